@@ -1,0 +1,75 @@
+// The program's main block: single instance, database, main window, message loop.
+#include "Instance/InstanceRegistry.h"
+#include "uGlobals.h"
+#include "uUnits.h"
+#include "ufMain.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// SIGTERM and SIGINT close the main window, so the program ends as when the user closes it.
+void installTerminationHandler(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TUnitsGuard units(QCoreApplication::applicationFilePath());
+    installTerminationHandler(app);
+
+    InstanceRegistry registry(QCoreApplication::applicationFilePath());
+    if (registry.Count() > 0) {
+        registry.SendActivation();
+        return 0;
+    }
+
+    std::unique_ptr<TfMain> mainWindow;
+    const bool databaseOpened = true;
+    if (databaseOpened) {
+        mainWindow = std::make_unique<TfMain>();
+        fMain = mainWindow.get();
+        mainWindow->show();
+    }
+
+    if (!registry.RegisterLimitOne())
+        return 0;
+    QObject::connect(&registry, &InstanceRegistry::activationRequested, &app,
+                     [] { TfZvForm::DispatchActivation(fMain); });
+
+    int rc = 0;
+    if (mainWindow)
+        rc = app.exec();
+    fMain = nullptr;
+    return rc;
+}

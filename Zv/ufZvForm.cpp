@@ -1,0 +1,146 @@
+#include "ufZvForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+constexpr quint32 kScanCodeW = 25; // the W key on X11 and evdev keyboards
+constexpr int kCyrillicTse = 0x0426; // the letter on the W key of the Russian layout
+} // namespace
+
+bool IsCloseShortcut(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::ControlModifier)
+        return false;
+    const int key = event->key();
+    return key == Qt::Key_W || key == kCyrillicTse || key == kCyrillicTse + 0x20 ||
+           (event->nativeScanCode() == kScanCodeW && key != 0 && key < Qt::Key_Escape);
+}
+
+TfZvForm::TfZvForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setFont(DefaultFont());
+    resize(622, 305);
+    tmr = new QTimer(this);
+    tmr->setInterval(50);
+    tmr->setSingleShot(false);
+    qApp->installEventFilter(this);
+}
+
+TfZvForm::~TfZvForm()
+{
+    if (m_loop)
+        m_loop->quit();
+}
+
+QFont TfZvForm::DefaultFont()
+{
+    static bool substituted = false;
+    if (!substituted) {
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        substituted = true;
+    }
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    return f;
+}
+
+int TfZvForm::ShowModal()
+{
+    m_modalResult = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    m_loop = &loop;
+    QPointer<TfZvForm> self(this);
+    show();
+    raise();
+    activateWindow();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return mrCancel;
+    m_loop = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    if (m_modalResult == mrNone)
+        m_modalResult = mrCancel;
+    return m_modalResult;
+}
+
+void TfZvForm::SetModalResult(int result)
+{
+    m_modalResult = result;
+    if (result != mrNone && m_loop)
+        close();
+}
+
+void TfZvForm::ActivateInstance()
+{
+    if (isMinimized())
+        showNormal();
+    else if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}
+
+void TfZvForm::DispatchActivation(QWidget *mainWindow)
+{
+    QWidget *target = QApplication::activeModalWidget();
+    if (!target)
+        target = mainWindow;
+    if (auto *form = qobject_cast<TfZvForm *>(target))
+        form->ActivateInstance();
+    else if (target) {
+        target->showNormal();
+        target->raise();
+        target->activateWindow();
+    }
+}
+
+bool TfZvForm::FormKeyDown(QKeyEvent *event)
+{
+    if (IsCloseShortcut(event)) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void TfZvForm::FormShow() { DoShow(); }
+
+void TfZvForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfZvForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && m_loop)
+        m_loop->quit();
+}
+
+bool TfZvForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Key preview: the window sees the keys of its controls before they do.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->window() == this && w->isVisible()) {
+            // Only the widget that receives the key first: the focus widget (or the window).
+            QWidget *focus = QApplication::focusWidget();
+            if (w == (focus && focus->window() == this ? focus : this))
+                return FormKeyDown(static_cast<QKeyEvent *>(event));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

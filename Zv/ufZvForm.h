@@ -1,0 +1,65 @@
+#pragma once
+// The base window of every window of the program: one font and look, Ctrl+W
+// closes it, a hook when it is shown, a spare 50 ms timer, modal showing with
+// a modal result, and the answer to the activation request of a second start.
+#include <QWidget>
+
+class QEventLoop;
+class QKeyEvent;
+class QTimer;
+
+// The activation request a second start sends to the running copy.
+constexpr int WM_ACTIVATEINSTANCE = 2024;
+
+enum TModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
+};
+
+class TfZvForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfZvForm(QWidget *parent = nullptr);
+    ~TfZvForm() override;
+
+    QTimer *tmr = nullptr; // disabled, 50 ms, no handler here
+
+    // Shows the window modally and returns its modal result.
+    int ShowModal();
+    int ModalResult() const { return m_modalResult; }
+    // A non-zero result closes a modal window, as a button with that result does.
+    void SetModalResult(int result);
+    bool IsModal() const { return m_loop != nullptr; }
+
+    // Creates a window of class F without owner, shows it modally, frees it.
+    template <class F>
+    static int ShowModalForm()
+    {
+        F form;
+        return form.ShowModal();
+    }
+
+    // Brings the window to the front (the answer to the activation request).
+    virtual void ActivateInstance();
+    // Key presses of the window and of its controls arrive here first; true when handled.
+    virtual bool FormKeyDown(QKeyEvent *event);
+    virtual void FormShow();
+    virtual void DoShow() {}
+
+    // The default font of the program's windows (Tahoma, 11 pixels, or the nearest face).
+    static QFont DefaultFont();
+    // The activation target: the modal window that is open, else the given main window.
+    static void DispatchActivation(QWidget *mainWindow);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_modalResult = mrNone;
+    QEventLoop *m_loop = nullptr;
+};
+
+// True for Ctrl+W with no other modifier, also for the same key in another keyboard layout.
+bool IsCloseShortcut(const QKeyEvent *event);
