@@ -2,6 +2,7 @@
 #include "Instance/InstanceRegistry.h"
 #include "uGlobals.h"
 #include "uUnits.h"
+#include "uZvLogger.h"
 #include "ufMain.h"
 
 #include <QApplication>
@@ -40,6 +41,10 @@ void installTerminationHandler(QApplication &app)
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 }
+void logHandOver()
+{
+    ZvLogger->Write(QStringLiteral("Программа уже запущена: запрос активации передан работающей копии"), 0, lmTextFile);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -47,9 +52,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TUnitsGuard units(QCoreApplication::applicationFilePath());
     installTerminationHandler(app);
+    ZvLogger->Write(QStringLiteral("Запуск программы: ") + QCoreApplication::applicationFilePath(), 0, lmTextFile);
 
     InstanceRegistry registry(QCoreApplication::applicationFilePath());
     if (registry.Count() > 0) {
+        logHandOver();
         registry.SendActivation();
         return 0;
     }
@@ -62,8 +69,10 @@ int main(int argc, char *argv[])
         mainWindow->show();
     }
 
-    if (!registry.RegisterLimitOne())
+    if (!registry.RegisterLimitOne()) {
+        logHandOver();
         return 0;
+    }
     QObject::connect(&registry, &InstanceRegistry::activationRequested, &app,
                      [] { TfZvForm::DispatchActivation(fMain); });
 
@@ -71,5 +80,6 @@ int main(int argc, char *argv[])
     if (mainWindow)
         rc = app.exec();
     fMain = nullptr;
+    ZvLogger->Write(QStringLiteral("Завершение работы программы"), 0, lmTextFile);
     return rc;
 }

@@ -1,11 +1,17 @@
 #include "uZvGlobals.h"
 
 #include "Ini/IniFile.h"
+#include "Text/TextFormat.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -205,8 +211,14 @@ void ZvGlobalsInitialize(const QString &programFile)
     LogsFolder = AppPath + QStringLiteral("Logs/");
 }
 
+namespace {
+TZvDialog *zvDialog = nullptr;
+}
+
 void ZvGlobalsFinalize()
 {
+    delete zvDialog;
+    zvDialog = nullptr;
     AppPath.clear();
     AppIniFileName.clear();
     AppGlobalIniFileName.clear();
@@ -531,3 +543,139 @@ void CenterInRect(QWidget *control, const QRect &rect)
 
 int RectWidth(const QRect &rect) { return qAbs(rect.width()); }
 int RectHeight(const QRect &rect) { return qAbs(rect.height()); }
+
+void EnableAction(QAction *action, bool value, bool alsoVisible)
+{
+    action->setEnabled(value);
+    if (alsoVisible)
+        action->setVisible(value);
+}
+
+// ---------------------------------------------------------------- message box
+
+TZvDialog *ZvDialog()
+{
+    if (!zvDialog)
+        zvDialog = new TZvDialog;
+    return zvDialog;
+}
+
+QString TZvDialog::Caption(TMsgDlgType dlgType)
+{
+    switch (dlgType) {
+    case mtWarning: return QStringLiteral("Внимание");
+    case mtError: return QStringLiteral("Ошибка");
+    case mtInformation: return QStringLiteral("Информация");
+    case mtConfirmation: return QStringLiteral("Подтверждение");
+    case mtCustom: break;
+    }
+    return MsgDlgCaption(mtCustom);
+}
+
+QPoint TZvDialog::MousePlacement(const QPoint &pointer, const QSize &window, const QSize &workArea)
+{
+    auto place = [](int p, int size, int area) {
+        const int x = p - size / 2;
+        if (x + size > area)
+            return area - size;
+        return x < 0 ? 0 : x;
+    };
+    return {place(pointer.x(), window.width(), workArea.width()),
+            place(pointer.y(), window.height(), workArea.height())};
+}
+
+int TZvDialog::Execute(const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, const QString &checkCaption,
+                       bool initiallyChecked, int autoCloseSeconds, bool centerOnMouse)
+{
+    CheckResult = false;
+    if (const MessageBoxAnswerer &answer = CurrentMessageBoxAnswerer()) {
+        MessageBoxRequest req;
+        req.Caption = Caption(dlgType);
+        req.Text = msg;
+        req.Type = dlgType;
+        req.Buttons = buttons;
+        req.CheckCaption = checkCaption;
+        req.Checked = initiallyChecked;
+        req.AutoCloseSeconds = autoCloseSeconds;
+        const MessageBoxAnswer a = answer(req);
+        CheckResult = !checkCaption.isEmpty() && a.Checked;
+        return a.Result;
+    }
+
+    // A box opened while another is open (from a timer, say) keeps the outer box's state.
+    struct State {
+        MessageDialogWindow *window;
+        QCheckBox *checkBox;
+        int countdown;
+        QString checkCaption, windowCaption;
+    };
+    const State outer{m_window, m_checkBox, m_countdown, m_checkCaption, m_windowCaption};
+    std::unique_ptr<MessageDialogWindow> window(CreateMessageDialog(msg, dlgType, buttons));
+    m_window = window.get();
+    m_checkBox = nullptr;
+    m_countdown = 0;
+    struct Restore {
+        TZvDialog *self;
+        const State &s;
+        ~Restore()
+        {
+            self->m_window = s.window;
+            self->m_checkBox = s.checkBox;
+            self->m_countdown = s.countdown;
+            self->m_checkCaption = s.checkCaption;
+            self->m_windowCaption = s.windowCaption;
+        }
+    } restore{this, outer};
+
+    window->setWindowTitle(Caption(dlgType));
+    m_windowCaption = window->windowTitle();
+    m_checkCaption.clear();
+    if (!checkCaption.isEmpty()) {
+        m_checkBox = new QCheckBox(checkCaption);
+        m_checkBox->setObjectName(QStringLiteral("CheckBox"));
+        m_checkBox->setChecked(initiallyChecked);
+        window->AddBottomWidget(m_checkBox);
+        m_checkCaption = checkCaption;
+    }
+    if (autoCloseSeconds > 0) {
+        m_countdown = autoCloseSeconds;
+        auto *timer = new QTimer(window.get());
+        timer->setObjectName(QStringLiteral("CountdownTimer"));
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, window.get(), [this] { Tick(); });
+        Tick();
+        timer->start();
+    }
+    if (centerOnMouse) {
+        window->adjustSize();
+        const QPoint pointer = QCursor::pos();
+        QScreen *screen = QGuiApplication::screenAt(pointer);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            window->move(MousePlacement(pointer, window->size(), screen->availableGeometry().size()));
+    }
+    const int result = window->exec();
+    if (m_checkBox)
+        CheckResult = m_checkBox->isChecked();
+    return result;
+}
+
+int TZvDialog::ShowMessage(const QString &msg) { return Execute(msg, mtCustom, mbOK); }
+
+void TZvDialog::ShowFmt(const QString &fmt, const QVariantList &args) { ShowMessage(TextFormat::format(fmt, args)); }
+
+void TZvDialog::Tick()
+{
+    if (!m_window)
+        return;
+    if (m_countdown <= 0) {
+        m_window->done(mrCancel);
+        return;
+    }
+    if (m_checkBox)
+        m_checkBox->setText(TextFormat::format(QStringLiteral("%s (%d)"), {m_checkCaption, m_countdown}));
+    else
+        m_window->setWindowTitle(TextFormat::format(QStringLiteral("%s (%d)"), {m_windowCaption, m_countdown}));
+    --m_countdown;
+}

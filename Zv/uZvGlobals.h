@@ -1,16 +1,21 @@
 #pragma once
 // Foundation: program paths, the settings bag, ini access and the text,
 // number, file and window helpers shared by the whole program.
+#include "Dialogs/MessageDialog.h"
+
 #include <QHash>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
+class QCheckBox;
 class QWidget;
 
 // Root of the objects that lists and bags may own.
@@ -98,6 +103,7 @@ extern const QString CRLF;
 extern const QString CRLF2;
 
 void ZvGlobalsInitialize(const QString &programFile);
+// Clears the paths and frees the message box.
 void ZvGlobalsFinalize();
 
 QString ReadIniString(const QString &fileName, const QString &section, const QString &key,
@@ -150,3 +156,46 @@ void ToggleAppToolWindow();
 void CenterInRect(QWidget *control, const QRect &rect);
 int RectWidth(const QRect &rect);
 int RectHeight(const QRect &rect);
+
+// Sets the action's Enabled to value, and its Visible as well when alsoVisible.
+void EnableAction(QAction *action, bool value, bool alsoVisible);
+
+// The program's message box: the standard box with a Russian caption by type
+// ("Внимание", "Ошибка", "Информация", "Подтверждение"; a custom box keeps the
+// application's title), an optional check box, an optional countdown that closes
+// the box with the Cancel result, and an optional placement at the mouse pointer.
+// In tests it is answered through SetMessageBoxAnswerer (Dialogs/MessageDialog.h).
+class TZvDialog : public TObject {
+public:
+    int Execute(const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, const QString &checkCaption = {},
+                bool initiallyChecked = false, int autoCloseSeconds = 0, bool centerOnMouse = false);
+    // A custom box with the OK button alone.
+    int ShowMessage(const QString &msg);
+    // ShowMessage of fmt formatted with args ("%s", "%d", ...).
+    void ShowFmt(const QString &fmt, const QVariantList &args);
+    // One step of the countdown: shows the remaining seconds, closes the box at 0.
+    void Tick();
+
+    // The state of the check box when the last box closed; false when it had none.
+    bool CheckResult = false;
+
+    // The box while it is open, and its check box.
+    MessageDialogWindow *Window() const { return m_window; }
+    QCheckBox *CheckBox() const { return m_checkBox; }
+
+    // The caption of the program's box of a type.
+    static QString Caption(TMsgDlgType dlgType);
+    // Top-left corner of a window of the given size centred on the pointer and
+    // kept within a work area of the given size (the area's position is not added).
+    static QPoint MousePlacement(const QPoint &pointer, const QSize &window, const QSize &workArea);
+
+private:
+    MessageDialogWindow *m_window = nullptr;
+    QCheckBox *m_checkBox = nullptr;
+    int m_countdown = 0;
+    QString m_checkCaption;
+    QString m_windowCaption;
+};
+
+// The one message box, created at the first call.
+TZvDialog *ZvDialog();

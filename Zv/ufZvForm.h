@@ -2,6 +2,8 @@
 // The base window of every window of the program: one font and look, Ctrl+W
 // closes it, a hook when it is shown, a spare 50 ms timer, modal showing with
 // a modal result, and the answer to the activation request of a second start.
+#include "Dialogs/ModalResult.h"
+
 #include <QWidget>
 
 class QEventLoop;
@@ -11,10 +13,6 @@ class QTimer;
 // The activation request a second start sends to the running copy.
 constexpr int WM_ACTIVATEINSTANCE = 2024;
 
-enum TModalResult : int {
-    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
-    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10
-};
 
 class TfZvForm : public QWidget {
     Q_OBJECT

@@ -3,7 +3,12 @@
 #include "uZvGlobals.h"
 #include "uZvKestrin.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
 
 QString ExePath;
 QString IniFileName;
@@ -11,6 +16,12 @@ QString HelpIniFileName;
 QString DBFileName;
 QString HelpFolder;
 QString AppTitle;
+TRPTabOptions *TabOptions = nullptr;
+
+const QStringList ProductLinkDomains = {QStringLiteral("uchplan.ru"), QStringLiteral("prosveta-izdat.ru"),
+                                        QStringLiteral("shkolnaya-kniga.ru"), QStringLiteral("metodkabinet.ru")};
+const QString TabSectionPrefix = QStringLiteral("Tab");
+const QString ColumnSectionPrefix = QStringLiteral("Column");
 
 namespace {
 struct DefaultSetting {
@@ -69,10 +80,13 @@ void GlobalsInitialize()
     DBFileName = ExePath + QStringLiteral("DB/DB.fdb");
     HelpFolder = ExePath + QStringLiteral("Help/");
     LoadSettings();
+    TabOptions = new TRPTabOptions(IniFileName);
 }
 
 void GlobalsFinalize()
 {
+    delete TabOptions;
+    TabOptions = nullptr;
     SaveSettings();
     ExePath.clear();
     IniFileName.clear();
@@ -80,4 +94,153 @@ void GlobalsFinalize()
     DBFileName.clear();
     HelpFolder.clear();
     AppTitle.clear();
+}
+
+// ---------------------------------------------------------------- help
+
+namespace {
+THelpTopicHandler &helpTopicHandler()
+{
+    static THelpTopicHandler handler;
+    return handler;
+}
+
+bool insideProgramFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(ExePath);
+    const QString clean = QDir::cleanPath(path);
+    return !folder.isEmpty() && clean.startsWith(folder + QLatin1Char('/'));
+}
+
+bool showHelpFile(const QString &section, const QString &key, bool showErrors)
+{
+    if (QFileInfo(HelpIniFileName).isFile())
+        return OpenHelp(section, key, HelpIniFileName, true);
+    if (showErrors)
+        ZvDialog()->Execute(QStringLiteral("Файл с настройками помощи не найден:") + CRLF + HelpIniFileName, mtError,
+                            mbOK);
+    return false;
+}
+} // namespace
+
+THelpTopicHandler SetHelpTopicHandler(THelpTopicHandler handler)
+{
+    THelpTopicHandler previous = std::move(helpTopicHandler());
+    helpTopicHandler() = std::move(handler);
+    return previous;
+}
+
+bool OpenHelp(const QString &section, const QString &key, const QString &iniFile, bool showErrors)
+{
+    QString value = ReadIniString(iniFile, section, key, QStringLiteral("Help/UserManual/Index.htm"));
+    value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = ExePath + value;
+    auto notFound = [&] {
+        if (showErrors)
+            ZvDialog()->Execute(QStringLiteral("Файл раздела помощи не найден:") + CRLF + path, mtError, mbOK);
+        return false;
+    };
+    if (!insideProgramFolder(path))
+        return notFound();
+    if (path.contains(QLatin1String(".rvf;"), Qt::CaseInsensitive)) {
+        bool isNumber = false;
+        const int code = key.trimmed().toInt(&isNumber);
+        const THelpTopicHandler &show = helpTopicHandler();
+        if (!isNumber || !show)
+            return notFound();
+        THelpTopicRequest request;
+        request.ContentsIniFile = HelpIniFileName;
+        request.ContentsSection = QStringLiteral("HelpContent");
+        request.Folder = ExePath;
+        request.TopicCode = code;
+        request.StayOnTop = false;
+        request.LinkConverter = HelpLinkConverter;
+        show(request);
+        return true;
+    }
+    if (QFileInfo(path).isFile())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return notFound();
+}
+
+bool ShowHelpTopic(int topicCode, bool showErrors)
+{
+    return showHelpFile(QStringLiteral("HelpContent"), QString::number(topicCode), showErrors);
+}
+
+bool ShowHelpByName(const QString &key, bool showErrors) { return showHelpFile(QStringLiteral("Help"), key, showErrors); }
+
+void HelpLinkConverter(const QString &link, QString &newLink)
+{
+    newLink = TagUrl(link, QStringLiteral("product"), GlobalSettings->GetValue(QStringLiteral("ID")).toUpper(), QString());
+}
+
+void AddProductLinkParams(const QString &url, QString &result)
+{
+    result = url;
+    const bool ours = std::any_of(ProductLinkDomains.begin(), ProductLinkDomains.end(),
+                                  [&](const QString &d) { return url.contains(d, Qt::CaseSensitive); });
+    if (!ours || url.trimmed().isEmpty())
+        return;
+    QString rest = url;
+    QString fragment;
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        fragment = rest.mid(hash);
+        rest.truncate(hash);
+    }
+    // The separator is chosen after the fragment is cut, so a "?" inside it does not count.
+    const QString sep = rest.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
+    if (!rest.contains(QLatin1String("r1=")) && !rest.contains(QLatin1String("&r2=")))
+        rest += sep + QStringLiteral("r1=product&r2=") + GlobalSettings->GetValue(QStringLiteral("ID")).toLower();
+    result = rest + fragment;
+}
+
+// ---------------------------------------------------------------- numbered option sections
+
+TRPTabOptions::TRPTabOptions(const QString &fileName) : m_iniFile(fileName) {}
+
+QString TRPTabOptions::SectionName(const QString &prefix, int index) { return prefix + QString::number(index); }
+
+int TRPTabOptions::readInt(const QString &prefix, int index, const char *key, int def) const
+{
+    return m_iniFile.readInteger(SectionName(prefix, index), QLatin1String(key), def);
+}
+
+bool TRPTabOptions::Visible(const QString &prefix, int index) const { return readInt(prefix, index, "Visible", 1) != 0; }
+
+QString TRPTabOptions::Caption(const QString &prefix, int index) const
+{
+    return m_iniFile.readString(SectionName(prefix, index), QStringLiteral("Caption"))
+        .replace(QLatin1Char('|'), CRLF);
+}
+
+int TRPTabOptions::Position(const QString &prefix, int index) const { return readInt(prefix, index, "Position", -1); }
+int TRPTabOptions::MinWidth(const QString &prefix, int index) const { return readInt(prefix, index, "MinWidth", 0); }
+int TRPTabOptions::MaxWidth(const QString &prefix, int index) const { return readInt(prefix, index, "MaxWidth", 2000); }
+int TRPTabOptions::Width(const QString &prefix, int index) const { return readInt(prefix, index, "Width", 0); }
+
+bool TRPTabOptions::UseDefaultTemplateOnly(const QString &prefix, int index) const
+{
+    return readInt(prefix, index, "UseDefaultTemplateOnly", 1) != 0;
+}
+
+QString TRPTabOptions::DefaultTemplate(const QString &prefix, int index) const
+{
+    return m_iniFile.readString(SectionName(prefix, index), QStringLiteral("DefaultTemplate"));
+}
+
+int TRPTabOptions::GeneratorKind(const QString &prefix, int index) const
+{
+    return readInt(prefix, index, "GeneratorKind", 0);
+}
+
+int TRPTabOptions::GeneratorShowTreeLevel(const QString &prefix, int index) const
+{
+    return readInt(prefix, index, "GeneratorShowTreeLevel", 0);
+}
+
+int TRPTabOptions::PrinterOrientation(const QString &prefix, int index) const
+{
+    return readInt(prefix, index, "PrinterOrientation", 0);
 }
