@@ -1,6 +1,7 @@
 #include "uUnits.h"
 
 #include "uGlobals.h"
+#include "uUser.h"
 #include "uZvGlobals.h"
 #include "uZvKestrin.h"
 
@@ -9,10 +10,12 @@ void InitializeUnits(const QString &programFile)
     ZvGlobalsInitialize(programFile);
     ZvKestrinInitialize();
     GlobalsInitialize();
+    UserInitialize();
 }
 
 void FinalizeUnits()
 {
+    UserFinalize();
     GlobalsFinalize();
     ZvKestrinFinalize();
     ZvGlobalsFinalize();
