@@ -1,6 +1,7 @@
 #include "uUnits.h"
 
 #include "uGlobals.h"
+#include "uUser.h"
 #include "uZvControlFunctions.h"
 #include "uZvGlobals.h"
 #include "uZvKestrin.h"
@@ -13,10 +14,12 @@ void InitializeUnits(const QString &programFile)
     ZvKestrinInitialize();
     ZvControlFunctionsInitialize();
     GlobalsInitialize();
+    UserInitialize();
 }
 
 void FinalizeUnits()
 {
+    UserFinalize();
     GlobalsFinalize();
     ZvControlFunctionsFinalize();
     ZvKestrinFinalize();
