@@ -589,15 +589,13 @@ int TZvDialog::Execute(const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons b
 {
     CheckResult = false;
     if (const MessageBoxAnswerer &answer = CurrentMessageBoxAnswerer()) {
-        MessageBoxRequest req;
-        req.Caption = Caption(dlgType);
-        req.Text = msg;
-        req.Type = dlgType;
-        req.Buttons = buttons;
-        req.CheckCaption = checkCaption;
-        req.Checked = initiallyChecked;
-        req.AutoCloseSeconds = autoCloseSeconds;
-        const MessageBoxAnswer a = answer(req);
+        const MessageBoxAnswer a = answer({.Caption = Caption(dlgType),
+                                           .Text = msg,
+                                           .Type = dlgType,
+                                           .Buttons = buttons,
+                                           .CheckCaption = checkCaption,
+                                           .Checked = initiallyChecked,
+                                           .AutoCloseSeconds = autoCloseSeconds});
         CheckResult = !checkCaption.isEmpty() && a.Checked;
         return a.Result;
     }

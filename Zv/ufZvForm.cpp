@@ -83,9 +83,10 @@ void TfZvForm::SetModalResult(int result)
 
 void TfZvForm::ActivateInstance()
 {
+    // A minimised window comes back as it was before, maximised or not.
     if (isMinimized())
-        showNormal();
-    else if (!isVisible())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
         show();
     raise();
     activateWindow();

@@ -1,10 +1,12 @@
 // A second start of the same program file hands over to the running copy and ends.
 #include "Instance/InstanceRegistry.h"
 #include "testutil.h"
+#include "uZvGlobals.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -65,6 +67,24 @@ TEST(SingleInstance, SecondStartActivatesFirstAndEnds)
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(dir.path() + "/workprogram.ini"));
+
+    // Each run left its run log: Logs/<date>/<date time>.log, lines of time, kind and message.
+    QStringList logs;
+    FindFiles(dir.path() + "/Logs/*.log", faAnyFile, &logs, 0, ffFullPath | ffSubFolders);
+    ASSERT_FALSE(logs.isEmpty());
+    const QRegularExpression name(R"(/Logs/(\d{4}\.\d{2}\.\d{2})/\1 \d{2}\.\d{2}\.\d{2}\.log$)");
+    const QRegularExpression line(R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \d{3}\t\d+\t[^\t\r\n]*$)");
+    QString all;
+    for (const QString &f : logs) {
+        EXPECT_TRUE(name.match(f).hasMatch()) << f.toStdString();
+        const QString text = testutil::readAnsi(f);
+        EXPECT_TRUE(text.endsWith("\r\n"));
+        for (const QString &l : text.split("\r\n", Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+        all += text;
+    }
+    EXPECT_EQ(all.count(QStringLiteral("\t0\tЗапуск программы: ")), 2);
+    EXPECT_EQ(all.count(QStringLiteral("\t0\tЗавершение работы программы")), 1);
 }
 
 TEST(SingleInstance, CopiesInOtherFoldersRunSideBySide)

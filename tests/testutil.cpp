@@ -61,4 +61,18 @@ void AppFolder::finalize()
     }
 }
 
+MessageBoxRecorder::MessageBoxRecorder()
+{
+    m_previous = SetMessageBoxAnswerer([this](const MessageBoxRequest &req) {
+        Requests.push_back(req);
+        if (Answers.empty())
+            return DefaultAnswer;
+        const MessageBoxAnswer a = Answers.front();
+        Answers.pop_front();
+        return a;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxAnswerer(std::move(m_previous)); }
+
 } // namespace testutil

@@ -1,10 +1,14 @@
 #pragma once
 // Shared test helpers: temporary program folders and Windows-1251 files.
+#include "Dialogs/MessageDialog.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace testutil {
 
@@ -29,6 +33,24 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_inited = false;
+};
+
+// While it lives, every message box of the program is answered instead of shown:
+// each request is recorded, and the queued answers are given in order, then
+// DefaultAnswer (OK).
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder &) = delete;
+    MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
+
+    std::vector<MessageBoxRequest> Requests;
+    std::deque<MessageBoxAnswer> Answers;
+    MessageBoxAnswer DefaultAnswer;
+
+private:
+    MessageBoxAnswerer m_previous;
 };
 
 } // namespace testutil

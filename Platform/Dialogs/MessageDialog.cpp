@@ -187,12 +187,9 @@ MessageDialogWindow *CreateMessageDialog(const QString &msg, TMsgDlgType type, T
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     if (const MessageBoxAnswerer &a = CurrentMessageBoxAnswerer()) {
-        MessageBoxRequest req;
-        req.Caption = MsgDlgCaption(type);
-        req.Text = msg;
-        req.Type = type;
-        req.Buttons = buttons;
-        return a(req).Result;
+        return a({.Caption = MsgDlgCaption(type), .Text = msg, .Type = type, .Buttons = buttons, .CheckCaption = {},
+                  .Checked = false, .AutoCloseSeconds = 0})
+            .Result;
     }
     MessageDialogWindow box(msg, type, buttons);
     return box.exec();
