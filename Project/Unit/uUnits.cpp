@@ -2,6 +2,7 @@
 
 #include "uGlobals.h"
 #include "uZvGlobals.h"
+#include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 
 void InitializeUnits(const QString &programFile)
@@ -13,6 +14,7 @@ void InitializeUnits(const QString &programFile)
 
 void FinalizeUnits()
 {
+    ZvFormInfoThreadedFinalize();
     GlobalsFinalize();
     ZvKestrinFinalize();
     ZvGlobalsFinalize();
