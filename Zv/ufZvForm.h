@@ -56,8 +56,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+    // The result without closing: a button handler may still change it.
     int m_modalResult = mrNone;
+
+private:
     QEventLoop *m_loop = nullptr;
 };
 

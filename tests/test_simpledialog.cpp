@@ -1,0 +1,140 @@
+// The OK/Cancel dialog base and the base window's keys.
+#include "ufSimpleDialog.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+struct Edited {
+    QString text = "original";
+};
+
+class TestDialog : public TfSimpleDialog {
+public:
+    explicit TestDialog(Edited *e) : edited(e)
+    {
+        edit = new QLineEdit(grp);
+        (new QVBoxLayout(grp))->addWidget(edit);
+    }
+    Edited *edited;
+    QLineEdit *edit;
+    bool refuse = false;
+    int loads = 0;
+
+protected:
+    void LoadData() override
+    {
+        ++loads;
+        edit->setText(edited->text);
+    }
+    void SaveData() override { edited->text = edit->text(); }
+    void btnOkClick() override
+    {
+        m_modalResult = mrNone;
+        if (refuse)
+            return;
+        m_modalResult = mrOk;
+        TfSimpleDialog::btnOkClick();
+    }
+};
+
+// Runs the dialog modally and acts on it once it is shown.
+int runWith(TestDialog &d, std::function<void()> act)
+{
+    QTimer::singleShot(0, &d, [&] {
+        d.edit->setFocus();
+        d.edit->setText("changed");
+        act();
+    });
+    return d.ShowModal();
+}
+} // namespace
+
+TEST(SimpleDialog, OkWritesBackCancelDoesNot)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TestDialog &)> act;
+        int result;
+        QString text;
+    } cases[] = {
+        {"ok button", [](TestDialog &d) { d.btnOk->click(); }, mrOk, "changed"},
+        {"enter", [](TestDialog &d) { QTest::keyClick(d.edit, Qt::Key_Return); }, mrOk, "changed"},
+        {"cancel button", [](TestDialog &d) { d.btnCancel->click(); }, mrCancel, "original"},
+        {"escape", [](TestDialog &d) { QTest::keyClick(d.edit, Qt::Key_Escape); }, mrCancel, "original"},
+        {"ctrl+w", [](TestDialog &d) { QTest::keyClick(d.edit, Qt::Key_W, Qt::ControlModifier); }, mrCancel,
+         "original"},
+        {"close box", [](TestDialog &d) { d.close(); }, mrCancel, "original"},
+    };
+    for (Case &c : cases) {
+        Edited e;
+        TestDialog d(&e);
+        EXPECT_EQ(runWith(d, [&] { c.act(d); }), c.result) << c.name;
+        EXPECT_EQ(e.text, c.text) << c.name;
+        EXPECT_EQ(d.loads, 1) << c.name;
+    }
+}
+
+TEST(SimpleDialog, RefusedOkKeepsTheDialogOpen)
+{
+    Edited e;
+    TestDialog d(&e);
+    d.refuse = true;
+    bool stillOpen = false;
+    const int r = runWith(d, [&] {
+        d.btnOk->click();
+        stillOpen = d.isVisible();
+        d.refuse = false;
+        d.btnOk->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(r, mrOk);
+}
+
+TEST(SimpleDialog, SelectionClearedAfterShowing)
+{
+    Edited e;
+    TestDialog d(&e);
+    QTimer::singleShot(0, &d, [&] {
+        d.edit->setFocus();
+        d.edit->selectAll();
+        ASSERT_TRUE(d.edit->hasSelectedText());
+        QTimer::singleShot(120, &d, [&] {
+            EXPECT_FALSE(d.edit->hasSelectedText());
+            EXPECT_EQ(d.edit->cursorPosition(), 0);
+            d.btnCancel->click();
+        });
+    });
+    d.ShowModal();
+}
+
+TEST(BaseWindow, OnlyCtrlWCloses)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool closes;
+    } cases[] = {
+        {Qt::Key_W, Qt::ControlModifier, true},
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, false},
+        {Qt::Key_W, Qt::NoModifier, false},
+        {Qt::Key(0x0426), Qt::ControlModifier, true}, // the same key in the Russian layout
+    };
+    for (const Case &c : cases) {
+        TfZvForm f;
+        auto *edit = new QLineEdit(&f);
+        f.show();
+        edit->setFocus();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(!f.isVisible(), c.closes) << c.key << " " << int(c.mods);
+    }
+}
