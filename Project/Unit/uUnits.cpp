@@ -4,6 +4,7 @@
 #include "uUser.h"
 #include "uZvControlFunctions.h"
 #include "uZvGlobals.h"
+#include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 
@@ -19,6 +20,7 @@ void InitializeUnits(const QString &programFile)
 
 void FinalizeUnits()
 {
+    ZvFormInfoThreadedFinalize();
     UserFinalize();
     GlobalsFinalize();
     ZvControlFunctionsFinalize();

@@ -1,0 +1,540 @@
+#include "NativeStream.h"
+
+#include "RichDocument.h"
+
+#include <QDataStream>
+#include <QHash>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <array>
+
+namespace {
+
+const QByteArray kMagic("WPRTF\x1A\r\n", 8);
+constexpr int kHeader = 8 + 4 + 8 + 4;
+constexpr int kMaxDepth = 64;
+
+quint32 crc32(const QByteArray &data)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    const auto *p = reinterpret_cast<const uchar *>(data.constData());
+    for (qsizetype i = 0, n = data.size(); i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+enum : quint8 { ElBlock = 1, ElTable = 2 };
+enum : quint8 { RunText = 1, RunPicture = 2 };
+enum : quint8 { BfPageBreak = 1, BfBreak = 2, BfVoid = 4 };
+
+void putColor(QDataStream &s, const QColor &c) { s << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0); }
+QColor getColor(QDataStream &s)
+{
+    quint8 v;
+    quint32 rgba;
+    s >> v >> rgba;
+    return v ? QColor::fromRgba(rgba) : QColor();
+}
+
+class Writer {
+public:
+    Writer(RichDocument &doc, QDataStream &s) : m_doc(doc), m_s(s) {}
+
+    void run()
+    {
+        // Walk once to gather lists and pictures, then write.
+        QByteArray body;
+        {
+            QDataStream b(&body, QIODevice::WriteOnly);
+            b.setVersion(QDataStream::Qt_6_4);
+            m_body = &b;
+            frame(m_doc.qt()->rootFrame()->begin());
+        }
+        const RichPageSetup &p = m_doc.pageSetup();
+        m_s << p.paperWidth << p.paperHeight << quint8(p.landscape) << p.marginLeft << p.marginTop << p.marginRight
+            << p.marginBottom << p.headerY << p.footerY;
+        putColor(m_s, m_doc.background().color);
+        m_s << m_doc.background().image;
+        m_s << quint32(m_doc.textStyles().size());
+        for (const RichTextStyle &t : m_doc.textStyles()) {
+            m_s << t.name << t.fontName << t.size << quint8(t.bold) << quint8(t.italic) << quint8(t.underline)
+                << quint8(t.strike) << quint8(t.caps) << qint8(t.vAlign) << quint8(t.jump);
+            putColor(m_s, t.color);
+            putColor(m_s, t.backColor);
+        }
+        m_s << quint32(m_doc.paraStyles().size());
+        for (const RichParaStyle &t : m_doc.paraStyles()) {
+            m_s << t.name << qint8(t.align) << t.leftIndent << t.rightIndent << t.firstIndent << t.spaceBefore
+                << t.spaceAfter << qint32(t.lineSpacing) << quint8(t.keepTogether) << quint8(t.keepWithNext);
+            putColor(m_s, t.background);
+            m_s << quint32(t.tabs.size());
+            for (const RichTabStop &tab : t.tabs)
+                m_s << tab.pos << qint8(tab.align);
+        }
+        m_s << quint32(m_lists.size());
+        for (QTextList *l : m_lists) {
+            const QTextListFormat f = l->format();
+            m_s << qint32(f.style()) << qint32(f.indent()) << f.numberPrefix() << f.numberSuffix();
+        }
+        m_s << quint32(m_pics.size());
+        for (const QByteArray &p : m_pics)
+            m_s << p;
+        m_s.writeRawData(body.constData(), int(body.size()));
+    }
+
+private:
+    void frame(QTextFrame::iterator it)
+    {
+        std::vector<std::pair<QTextBlock, QTextTable *>> el;
+        collect(it, el);
+        *m_body << quint32(el.size());
+        for (const auto &e : el) {
+            if (e.second)
+                table(e.second);
+            else
+                block(e.first);
+        }
+    }
+
+    void collect(QTextFrame::iterator it, std::vector<std::pair<QTextBlock, QTextTable *>> &el)
+    {
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame *f = it.currentFrame()) {
+                if (auto *t = qobject_cast<QTextTable *>(f))
+                    el.push_back({QTextBlock(), t});
+                else
+                    collect(f->begin(), el);
+            } else {
+                el.push_back({it.currentBlock(), nullptr});
+            }
+        }
+    }
+
+    int listIndex(QTextList *l)
+    {
+        if (!l)
+            return -1;
+        auto it = m_listIdx.find(l);
+        if (it != m_listIdx.end())
+            return *it;
+        m_lists.append(l);
+        return m_listIdx[l] = int(m_lists.size()) - 1;
+    }
+
+    int picIndex(const QByteArray &data)
+    {
+        auto it = m_picIdx.find(data);
+        if (it != m_picIdx.end())
+            return *it;
+        m_pics.append(data);
+        return m_picIdx[data] = int(m_pics.size()) - 1;
+    }
+
+    void block(const QTextBlock &b)
+    {
+        QDataStream &s = *m_body;
+        const QTextBlockFormat bf = b.blockFormat();
+        quint8 flags = 0;
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            flags |= BfPageBreak;
+        if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            flags |= BfBreak;
+        if (bf.boolProperty(RichProp::Void))
+            flags |= BfVoid;
+        const QTextCharFormat bcf = m_doc.blockItemFormat(b);
+        s << quint8(ElBlock) << qint32(m_doc.paraStyleOf(bf)) << flags << qint32(listIndex(b.textList()))
+          << qint32(m_doc.textStyleOf(bcf)) << RichDocument::tagOf(bcf);
+        // Runs: text fragments and single pictures.
+        quint32 n = 0;
+        for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi)
+            n += fi.fragment().charFormat().isImageFormat() ? fi.fragment().length() : 1;
+        s << n;
+        for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
+            const QTextFragment fr = fi.fragment();
+            const QTextCharFormat cf = fr.charFormat();
+            if (cf.isImageFormat()) {
+                const RichPicture p = m_doc.pictureOf(cf.toImageFormat());
+                for (int k = 0; k < fr.length(); ++k)
+                    s << quint8(RunPicture) << qint32(p.data.isEmpty() ? -1 : picIndex(p.data)) << p.size.width()
+                      << p.size.height();
+            } else {
+                s << quint8(RunText) << qint32(m_doc.textStyleOf(cf)) << RichDocument::tagOf(cf) << fr.text();
+            }
+        }
+    }
+
+    void table(QTextTable *t)
+    {
+        QDataStream &s = *m_body;
+        RichTable rt(&m_doc, t);
+        const RichTableProps p = rt.props();
+        s << quint8(ElTable) << p.borderWidth;
+        putColor(s, p.borderColor);
+        s << p.cellPadding << p.cellSpacing << p.width << qint8(p.align);
+        putColor(s, p.color);
+        s << quint8(rt.pageBreak()) << qint32(t->rows()) << qint32(t->columns());
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                if (rt.isCovered(r, c)) {
+                    s << quint8(0);
+                    continue;
+                }
+                const QTextTableCell cell = t->cellAt(r, c);
+                s << quint8(1) << qint32(cell.rowSpan()) << qint32(cell.columnSpan());
+                const RichCellProps cp = rt.cellProps(r, c);
+                putColor(s, cp.color);
+                s << qint8(cp.vAlign) << cp.bestWidth << cp.bestHeight;
+                putColor(s, cp.borderColor);
+                s << cp.borderWidth;
+                quint8 vis = 0;
+                for (int k = 0; k < 4; ++k)
+                    vis |= cp.visibleBorders[k] ? (1 << k) : 0;
+                s << vis;
+                frame(cell.begin());
+            }
+    }
+
+    RichDocument &m_doc;
+    QDataStream &m_s;
+    QDataStream *m_body = nullptr;
+    QList<QTextList *> m_lists;
+    QHash<QTextList *, int> m_listIdx;
+    QList<QByteArray> m_pics;
+    QHash<QByteArray, int> m_picIdx;
+};
+
+struct Fail {
+    QString what;
+};
+
+class Reader {
+public:
+    Reader(RichDocument &doc, QDataStream &s) : m_doc(doc), m_s(s) {}
+
+    void run()
+    {
+        RichPageSetup p;
+        quint8 land;
+        m_s >> p.paperWidth >> p.paperHeight >> land >> p.marginLeft >> p.marginTop >> p.marginRight >> p.marginBottom
+            >> p.headerY >> p.footerY;
+        p.landscape = land;
+        RichBackground bg;
+        bg.color = getColor(m_s);
+        m_s >> bg.image;
+        check();
+        QList<RichTextStyle> ts;
+        const quint32 nt = count(100000);
+        for (quint32 i = 0; i < nt; ++i) {
+            RichTextStyle t;
+            quint8 b, it, u, st, caps, jump;
+            qint8 va;
+            m_s >> t.name >> t.fontName >> t.size >> b >> it >> u >> st >> caps >> va >> jump;
+            t.bold = b, t.italic = it, t.underline = u, t.strike = st, t.caps = caps, t.vAlign = va, t.jump = jump;
+            t.color = getColor(m_s);
+            t.backColor = getColor(m_s);
+            check();
+            ts.append(t);
+        }
+        QList<RichParaStyle> ps;
+        const quint32 np = count(100000);
+        for (quint32 i = 0; i < np; ++i) {
+            RichParaStyle t;
+            qint8 al;
+            qint32 ls;
+            quint8 keep, keepn;
+            m_s >> t.name >> al >> t.leftIndent >> t.rightIndent >> t.firstIndent >> t.spaceBefore >> t.spaceAfter >> ls
+                >> keep >> keepn;
+            t.align = al, t.lineSpacing = ls, t.keepTogether = keep, t.keepWithNext = keepn;
+            t.background = getColor(m_s);
+            const quint32 ntab = count(1000);
+            for (quint32 k = 0; k < ntab; ++k) {
+                RichTabStop tab;
+                qint8 a;
+                m_s >> tab.pos >> a;
+                tab.align = a;
+                t.tabs.append(tab);
+            }
+            check();
+            ps.append(t);
+        }
+        if (ts.isEmpty() || ps.isEmpty())
+            throw Fail{QStringLiteral("no styles")};
+        m_doc.setStyles(ts, ps);
+        m_doc.setPageSetup(p);
+        const quint32 nl = count(100000);
+        for (quint32 i = 0; i < nl; ++i) {
+            qint32 style, indent;
+            QString pre, suf;
+            m_s >> style >> indent >> pre >> suf;
+            QTextListFormat f;
+            f.setStyle(QTextListFormat::Style(qBound(-8, int(style), 0)));
+            f.setIndent(qBound(0, int(indent), 20));
+            f.setNumberPrefix(pre);
+            f.setNumberSuffix(suf);
+            m_listFormats.append(f);
+            m_lists.append(nullptr);
+        }
+        const quint32 npic = count(1000000);
+        for (quint32 i = 0; i < npic; ++i) {
+            QByteArray b;
+            m_s >> b;
+            check();
+            m_pics.append(b);
+        }
+        m_doc.setBackground(bg);
+        QTextCursor c(m_doc.qt());
+        frame(c, 0);
+        check();
+        if (!m_s.atEnd())
+            throw Fail{QStringLiteral("trailing data")};
+    }
+
+private:
+    void check()
+    {
+        if (m_s.status() != QDataStream::Ok)
+            throw Fail{QStringLiteral("truncated")};
+    }
+
+    quint32 count(quint32 max)
+    {
+        quint32 n;
+        m_s >> n;
+        check();
+        if (n > max)
+            throw Fail{QStringLiteral("bad count")};
+        return n;
+    }
+
+    qint32 index(qint32 v, qsizetype size, bool allowNone = false)
+    {
+        if ((allowNone && v == -1) || (v >= 0 && v < size))
+            return v;
+        throw Fail{QStringLiteral("bad index")};
+    }
+
+    // Fills the container whose first block holds the cursor.
+    void frame(QTextCursor &c, int depth)
+    {
+        if (depth > kMaxDepth)
+            throw Fail{QStringLiteral("nested too deep")};
+        const quint32 n = count(50000000);
+        bool reuse = true; // the container's first block, or the one after a table
+        for (quint32 i = 0; i < n; ++i) {
+            quint8 kind;
+            m_s >> kind;
+            check();
+            if (kind == ElBlock) {
+                block(c, reuse);
+                reuse = false;
+            } else if (kind == ElTable) {
+                if (i == 0)
+                    throw Fail{QStringLiteral("table without a block before it")};
+                table(c, depth);
+                reuse = true;
+            } else {
+                throw Fail{QStringLiteral("bad element")};
+            }
+        }
+        if (n == 0 || reuse != false)
+            throw Fail{QStringLiteral("container must end with a block")};
+    }
+
+    void block(QTextCursor &c, bool reuse)
+    {
+        qint32 ps, list, bts;
+        quint8 flags;
+        QString btag;
+        m_s >> ps >> flags >> list >> bts >> btag;
+        check();
+        QTextBlockFormat bf = m_doc.blockFormat(index(ps, m_doc.paraStyles().size()));
+        if (flags & BfPageBreak)
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (flags & BfBreak)
+            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        if (flags & BfVoid)
+            bf.setProperty(RichProp::Void, true);
+        const QTextCharFormat bcf = m_doc.charFormat(index(bts, m_doc.textStyles().size()), btag);
+        if (reuse)
+            c.setBlockFormat(bf);
+        else
+            c.insertBlock(bf, bcf);
+        setBlockItemFormat(c, bcf);
+        list = index(list, m_lists.size(), true);
+        if (list >= 0) {
+            if (!m_lists[list])
+                m_lists[list] = c.createList(m_listFormats[list]);
+            else
+                m_lists[list]->add(c.block());
+        }
+        const quint32 nr = count(50000000);
+        for (quint32 k = 0; k < nr; ++k) {
+            quint8 kind;
+            m_s >> kind;
+            if (kind == RunText) {
+                qint32 ts;
+                QString tag, text;
+                m_s >> ts >> tag >> text;
+                check();
+                if (text.isEmpty())
+                    throw Fail{QStringLiteral("empty run")};
+                text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+                text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                c.insertText(text, m_doc.charFormat(index(ts, m_doc.textStyles().size()), tag));
+            } else if (kind == RunPicture) {
+                qint32 pic;
+                double w, h;
+                m_s >> pic >> w >> h;
+                check();
+                RichPicture p;
+                pic = index(pic, m_pics.size(), true);
+                if (pic >= 0)
+                    p.data = m_pics[pic];
+                p.size = QSizeF(w, h);
+                c.insertImage(m_doc.pictureFormat(p));
+            } else {
+                throw Fail{QStringLiteral("bad run")};
+            }
+        }
+    }
+
+    void table(QTextCursor &c, int depth)
+    {
+        RichTableProps p;
+        qint8 al;
+        quint8 pb;
+        qint32 rows, cols;
+        m_s >> p.borderWidth;
+        p.borderColor = getColor(m_s);
+        m_s >> p.cellPadding >> p.cellSpacing >> p.width >> al;
+        p.align = al;
+        p.color = getColor(m_s);
+        m_s >> pb >> rows >> cols;
+        check();
+        if (rows < 1 || cols < 1 || rows > 100000 || cols > 1000 || qint64(rows) * cols > 10000000)
+            throw Fail{QStringLiteral("bad table size")};
+        QTextTable *t = c.insertTable(rows, cols);
+        RichTable rt(&m_doc, t);
+        rt.setProps(p);
+        rt.setPageBreak(pb);
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < cols; ++col) {
+                quint8 present;
+                m_s >> present;
+                check();
+                if (!present) {
+                    if (!rt.isCovered(r, col))
+                        throw Fail{QStringLiteral("bad merge")};
+                    continue;
+                }
+                if (rt.isCovered(r, col))
+                    throw Fail{QStringLiteral("bad merge")};
+                qint32 rs, cs;
+                m_s >> rs >> cs;
+                check();
+                if (rs < 1 || cs < 1 || r + rs > rows || col + cs > cols)
+                    throw Fail{QStringLiteral("bad span")};
+                if (rs > 1 || cs > 1)
+                    t->mergeCells(r, col, rs, cs);
+                RichCellProps cp;
+                qint8 va;
+                quint8 vis;
+                cp.color = getColor(m_s);
+                m_s >> va >> cp.bestWidth >> cp.bestHeight;
+                cp.borderColor = getColor(m_s);
+                m_s >> cp.borderWidth >> vis;
+                check();
+                cp.vAlign = va;
+                for (int k = 0; k < 4; ++k)
+                    cp.visibleBorders[k] = vis & (1 << k);
+                rt.setCellProps(r, col, cp);
+                QTextCursor cc = t->cellAt(r, col).firstCursorPosition();
+                frame(cc, depth + 1);
+            }
+        c.setPosition(t->lastPosition() + 1);
+    }
+
+    RichDocument &m_doc;
+    QDataStream &m_s;
+    QList<QTextListFormat> m_listFormats;
+    QList<QTextList *> m_lists;
+    QList<QByteArray> m_pics;
+};
+
+} // namespace
+
+namespace NativeStream {
+
+bool isNative(const QByteArray &bytes)
+{
+    return bytes.startsWith(kMagic);
+}
+
+QByteArray write(RichDocument &doc)
+{
+    QByteArray payload;
+    {
+        QDataStream s(&payload, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_4);
+        Writer(doc, s).run();
+    }
+    QByteArray out;
+    out.reserve(payload.size() + kHeader);
+    QDataStream h(&out, QIODevice::WriteOnly);
+    h.writeRawData(kMagic.constData(), int(kMagic.size()));
+    h << Version << quint64(payload.size()) << crc32(payload);
+    out.append(payload);
+    return out;
+}
+
+bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
+{
+    auto fail = [&](const QString &e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    if (!isNative(bytes))
+        return fail(QStringLiteral("Не документ: нет заголовка формата"));
+    if (bytes.size() < kHeader)
+        return fail(QStringLiteral("Документ повреждён: заголовок обрезан"));
+    QDataStream h(bytes);
+    h.skipRawData(int(kMagic.size()));
+    quint32 version, crc;
+    quint64 len;
+    h >> version >> len >> crc;
+    if (version != Version)
+        return fail(QStringLiteral("Неизвестная версия формата документа: %1").arg(version));
+    if (len != quint64(bytes.size() - kHeader))
+        return fail(QStringLiteral("Документ повреждён: неверная длина"));
+    const QByteArray payload = bytes.mid(kHeader);
+    if (crc32(payload) != crc)
+        return fail(QStringLiteral("Документ повреждён: неверная контрольная сумма"));
+    RichDocument tmp;
+    tmp.qt()->setUndoRedoEnabled(false);
+    try {
+        QDataStream s(payload);
+        s.setVersion(QDataStream::Qt_6_4);
+        tmp.qt()->clear();
+        Reader(tmp, s).run();
+    } catch (const Fail &f) {
+        return fail(QStringLiteral("Документ повреждён: %1").arg(f.what));
+    }
+    doc.takeContents(tmp);
+    return true;
+}
+
+}

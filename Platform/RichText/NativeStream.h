@@ -1,0 +1,28 @@
+#pragma once
+// The native document stream: our own versioned, lossless format.
+//
+//   "WPRTF\x1A\r\n" (8 bytes)  magic
+//   quint32 version             1
+//   quint64 payload length
+//   quint32 CRC-32 of the payload
+//   payload (QDataStream, Qt 6.4, big-endian): page set-up, background, text and
+//   paragraph styles, lists, pictures (bytes once each), then the document's
+//   blocks and tables as Qt holds them, cells recursively.
+//
+// Reading builds a fresh document and hands it over only when everything was
+// read: an unknown version or a damaged stream leaves the target untouched.
+#include <QByteArray>
+#include <QString>
+
+class RichDocument;
+
+namespace NativeStream {
+
+constexpr quint32 Version = 1;
+
+bool isNative(const QByteArray &bytes);
+QByteArray write(RichDocument &doc);
+// On failure returns false, leaves doc as it was and sets *error.
+bool read(const QByteArray &bytes, RichDocument &doc, QString *error = nullptr);
+
+}

@@ -1,0 +1,1490 @@
+#include "RichDocument.h"
+
+#include "NativeStream.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// Values kept in points are rounded to twips, so that conversions round-trip.
+double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
+double toPx(double pt) { return pt * kPxPerPt; }
+double toPt(double px) { return twipRound(px / kPxPerPt); }
+
+bool sameColor(const QColor &a, const QColor &b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    return !a.isValid() || a.rgba() == b.rgba();
+}
+
+const QString kPicScheme = QStringLiteral("wpimg:");
+
+bool firstInCell(const QTextCursor &c)
+{
+    QTextTable *t = c.currentTable();
+    return t && t->cellAt(c.position()).firstPosition() == c.block().position();
+}
+
+} // namespace
+
+// The format of an empty paragraph's item is kept in the block format: the char
+// format of a cell's first block is the cell's own format (spans, colour).
+void setBlockItemFormat(QTextCursor &c, const QTextCharFormat &f)
+{
+    QTextBlockFormat bf = c.blockFormat();
+    bf.setProperty(RichProp::TextStyle, f.intProperty(RichProp::TextStyle));
+    if (f.hasProperty(RichProp::Tag))
+        bf.setProperty(RichProp::Tag, f.property(RichProp::Tag));
+    else
+        bf.clearProperty(RichProp::Tag);
+    c.setBlockFormat(bf);
+    if (!firstInCell(c))
+        c.setBlockCharFormat(f);
+}
+
+QTextCharFormat RichDocument::blockItemFormat(const QTextBlock &b) const
+{
+    const QTextBlockFormat bf = b.blockFormat();
+    if (bf.hasProperty(RichProp::TextStyle))
+        return charFormat(bf.intProperty(RichProp::TextStyle), bf.stringProperty(RichProp::Tag));
+    QTextCursor c(b);
+    if (firstInCell(c))
+        return charFormat(0);
+    return b.charFormat();
+}
+
+// ---------------------------------------------------------------- styles
+
+bool RichTextStyle::sameLook(const RichTextStyle &o) const
+{
+    return fontName.compare(o.fontName, Qt::CaseInsensitive) == 0 && twipRound(size) == twipRound(o.size)
+        && bold == o.bold && italic == o.italic && underline == o.underline && strike == o.strike
+        && caps == o.caps && vAlign == o.vAlign && sameColor(color, o.color) && sameColor(backColor, o.backColor)
+        && jump == o.jump;
+}
+
+bool RichParaStyle::sameLook(const RichParaStyle &o) const
+{
+    return align == o.align && twipRound(leftIndent) == twipRound(o.leftIndent)
+        && twipRound(rightIndent) == twipRound(o.rightIndent) && twipRound(firstIndent) == twipRound(o.firstIndent)
+        && twipRound(spaceBefore) == twipRound(o.spaceBefore) && twipRound(spaceAfter) == twipRound(o.spaceAfter)
+        && lineSpacing == o.lineSpacing && keepTogether == o.keepTogether && keepWithNext == o.keepWithNext
+        && sameColor(background, o.background) && tabs == o.tabs;
+}
+
+bool RichPageSetup::operator==(const RichPageSetup &o) const
+{
+    return paperWidth == o.paperWidth && paperHeight == o.paperHeight && landscape == o.landscape
+        && marginLeft == o.marginLeft && marginTop == o.marginTop && marginRight == o.marginRight
+        && marginBottom == o.marginBottom && headerY == o.headerY && footerY == o.footerY;
+}
+
+bool RichCellProps::operator==(const RichCellProps &o) const
+{
+    return sameColor(color, o.color) && vAlign == o.vAlign && bestWidth == o.bestWidth && bestHeight == o.bestHeight
+        && sameColor(borderColor, o.borderColor) && borderWidth == o.borderWidth
+        && std::equal(visibleBorders, visibleBorders + 4, o.visibleBorders);
+}
+
+bool RichTableProps::operator==(const RichTableProps &o) const
+{
+    return borderWidth == o.borderWidth && sameColor(borderColor, o.borderColor) && cellPadding == o.cellPadding
+        && cellSpacing == o.cellSpacing && width == o.width && align == o.align && sameColor(color, o.color);
+}
+
+QString RichPicture::format() const
+{
+    if (data.startsWith("\x89PNG"))
+        return QStringLiteral("png");
+    if (data.startsWith("\xFF\xD8"))
+        return QStringLiteral("jpeg");
+    return QString();
+}
+
+// ---------------------------------------------------------------- cache
+
+struct RichDocument::Cache {
+    quint64 rev = ~0ull;
+    std::map<std::tuple<QTextTable *, int, int>, std::vector<RichData::Entry>> lists;
+    std::map<QString, QByteArray> pictures; // key -> bytes
+};
+
+RichDocument::RichDocument(QObject *parent)
+    : QObject(parent), m_doc(new QTextDocument(this)), m_cache(std::make_unique<Cache>())
+{
+    attach();
+    m_cursor = QTextCursor(m_doc);
+    resetToDefaultStyles();
+    clear();
+}
+
+RichDocument::~RichDocument() = default;
+
+// ---------------------------------------------------------------- styles
+
+void RichDocument::resetToDefaultStyles()
+{
+    m_text.clear();
+    m_para.clear();
+    auto ts = [this](const char *name, const char *font, bool b, bool i, bool u, QColor c, bool jump) {
+        RichTextStyle s;
+        s.name = QString::fromLatin1(name);
+        s.fontName = QString::fromLatin1(font);
+        s.bold = b;
+        s.italic = i;
+        s.underline = u;
+        s.color = c;
+        s.jump = jump;
+        m_text.append(s);
+    };
+    ts("Normal text", "Times New Roman", false, false, false, Qt::black, false);
+    ts("Heading", "Arial", true, false, false, Qt::blue, false);
+    ts("Subheading", "Arial", true, false, false, QColor(0, 0, 128), false);
+    ts("Keywords", "Arial", false, true, false, QColor(128, 0, 0), false);
+    ts("Jump 1", "Arial", false, false, true, QColor(0, 128, 0), true);
+    ts("Jump 2", "Arial", false, false, true, QColor(0, 128, 0), true);
+    RichParaStyle p;
+    p.name = QStringLiteral("Paragraph Style");
+    m_para.append(p);
+    p.name = QStringLiteral("Centered");
+    p.align = 1;
+    m_para.append(p);
+    touch();
+}
+
+void RichDocument::setStyles(const QList<RichTextStyle> &text, const QList<RichParaStyle> &para)
+{
+    m_text = text;
+    m_para = para;
+    if (m_text.isEmpty())
+        m_text.append(RichTextStyle{QStringLiteral("Normal text")});
+    if (m_para.isEmpty())
+        m_para.append(RichParaStyle{QStringLiteral("Paragraph Style")});
+    touch();
+}
+
+int RichDocument::addTextStyle(const RichTextStyle &s)
+{
+    m_text.append(s);
+    return int(m_text.size()) - 1;
+}
+
+int RichDocument::addParaStyle(const RichParaStyle &s)
+{
+    m_para.append(s);
+    return int(m_para.size()) - 1;
+}
+
+void RichDocument::setTextStyle(int n, const RichTextStyle &s)
+{
+    if (n >= 0 && n < m_text.size())
+        m_text[n] = s;
+}
+
+void RichDocument::setParaStyle(int n, const RichParaStyle &s)
+{
+    if (n >= 0 && n < m_para.size())
+        m_para[n] = s;
+}
+
+int RichDocument::findTextStyle(const RichTextStyle &s, bool addIfNeeded)
+{
+    for (int i = 0; i < m_text.size(); ++i)
+        if (m_text[i].sameLook(s))
+            return i;
+    if (!addIfNeeded)
+        return -1;
+    RichTextStyle n = s;
+    if (n.name.isEmpty())
+        n.name = QStringLiteral("Style %1").arg(m_text.size());
+    return addTextStyle(n);
+}
+
+int RichDocument::findParaStyle(const RichParaStyle &s, bool addIfNeeded)
+{
+    for (int i = 0; i < m_para.size(); ++i)
+        if (m_para[i].sameLook(s))
+            return i;
+    if (!addIfNeeded)
+        return -1;
+    RichParaStyle n = s;
+    if (n.name.isEmpty())
+        n.name = QStringLiteral("Paragraph %1").arg(m_para.size());
+    return addParaStyle(n);
+}
+
+void RichDocument::resetStyles(int textMax, int paraMax)
+{
+    while (m_text.size() > qMax(textMax + 1, 1))
+        m_text.removeLast();
+    while (m_para.size() > qMax(paraMax + 1, 1))
+        m_para.removeLast();
+    touch();
+}
+
+QTextCharFormat RichDocument::charFormat(int textStyle, const QString &tag) const
+{
+    const RichTextStyle &s = m_text.value(textStyle, m_text.value(0));
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{s.fontName});
+    f.setFontPointSize(s.size);
+    f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(s.italic);
+    f.setFontUnderline(s.underline);
+    f.setFontStrikeOut(s.strike);
+    if (s.caps)
+        f.setFontCapitalization(QFont::AllUppercase);
+    if (s.vAlign == 1)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (s.vAlign == 2)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    f.setForeground(s.color.isValid() ? s.color : QColor(Qt::black));
+    if (s.backColor.isValid())
+        f.setBackground(s.backColor);
+    f.setProperty(RichProp::TextStyle, textStyle);
+    if (!tag.isEmpty())
+        f.setProperty(RichProp::Tag, tag);
+    if (s.jump) {
+        f.setAnchor(true);
+        if (!tag.isEmpty())
+            f.setAnchorHref(tag);
+    }
+    return f;
+}
+
+QTextBlockFormat RichDocument::blockFormat(int paraStyle) const
+{
+    const RichParaStyle &s = m_para.value(paraStyle, m_para.value(0));
+    QTextBlockFormat f;
+    static const Qt::Alignment al[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    f.setAlignment(al[qBound(0, s.align, 3)]);
+    f.setLeftMargin(toPx(s.leftIndent));
+    f.setRightMargin(toPx(s.rightIndent));
+    f.setTextIndent(toPx(s.firstIndent));
+    f.setTopMargin(toPx(s.spaceBefore));
+    f.setBottomMargin(toPx(s.spaceAfter));
+    if (s.lineSpacing != 100)
+        f.setLineHeight(s.lineSpacing, QTextBlockFormat::ProportionalHeight);
+    if (s.keepTogether)
+        f.setNonBreakableLines(true);
+    if (s.keepWithNext)
+        f.setProperty(RichProp::ParaStyle + 100, true);
+    if (s.background.isValid())
+        f.setBackground(s.background);
+    if (!s.tabs.isEmpty()) {
+        QList<QTextOption::Tab> tabs;
+        for (const RichTabStop &t : s.tabs)
+            tabs.append(QTextOption::Tab(toPx(t.pos), QTextOption::TabType(qBound(0, t.align, 3))));
+        f.setTabPositions(tabs);
+    }
+    f.setProperty(RichProp::ParaStyle, paraStyle);
+    return f;
+}
+
+RichTextStyle RichDocument::styleFromFormat(const QTextCharFormat &f)
+{
+    RichTextStyle s;
+    const QStringList fam = f.fontFamilies().toStringList();
+    s.fontName = fam.isEmpty() ? QStringLiteral("Times New Roman") : fam.first();
+    s.size = f.fontPointSize() > 0 ? twipRound(f.fontPointSize()) : 10;
+    s.bold = f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold;
+    s.italic = f.fontItalic();
+    s.underline = f.fontUnderline();
+    s.strike = f.fontStrikeOut();
+    s.caps = f.fontCapitalization() == QFont::AllUppercase;
+    s.vAlign = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+        : f.verticalAlignment() == QTextCharFormat::AlignSubScript      ? 2
+                                                                        : 0;
+    s.color = f.foreground().style() != Qt::NoBrush ? f.foreground().color() : QColor(Qt::black);
+    if (f.background().style() != Qt::NoBrush)
+        s.backColor = f.background().color();
+    s.jump = f.isAnchor();
+    return s;
+}
+
+RichParaStyle RichDocument::styleFromFormat(const QTextBlockFormat &f)
+{
+    RichParaStyle s;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    s.align = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
+    s.leftIndent = toPt(f.leftMargin());
+    s.rightIndent = toPt(f.rightMargin());
+    s.firstIndent = toPt(f.textIndent());
+    s.spaceBefore = toPt(f.topMargin());
+    s.spaceAfter = toPt(f.bottomMargin());
+    if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight)
+        s.lineSpacing = qRound(f.lineHeight());
+    s.keepTogether = f.nonBreakableLines();
+    s.keepWithNext = f.boolProperty(RichProp::ParaStyle + 100);
+    if (f.background().style() != Qt::NoBrush)
+        s.background = f.background().color();
+    for (const QTextOption::Tab &t : f.tabPositions())
+        s.tabs.append(RichTabStop{toPt(t.position), int(t.type)});
+    return s;
+}
+
+QString RichDocument::tagOf(const QTextCharFormat &f)
+{
+    if (f.hasProperty(RichProp::Tag))
+        return f.stringProperty(RichProp::Tag);
+    return f.isAnchor() ? f.anchorHref() : QString();
+}
+
+int RichDocument::textStyleOf(const QTextCharFormat &f)
+{
+    const RichTextStyle s = styleFromFormat(f);
+    if (f.hasProperty(RichProp::TextStyle)) {
+        const int n = f.intProperty(RichProp::TextStyle);
+        if (n >= 0 && n < m_text.size() && m_text[n].sameLook(s))
+            return n;
+    }
+    return findTextStyle(s, true);
+}
+
+int RichDocument::paraStyleOf(const QTextBlockFormat &f)
+{
+    const RichParaStyle s = styleFromFormat(f);
+    if (f.hasProperty(RichProp::ParaStyle)) {
+        const int n = f.intProperty(RichProp::ParaStyle);
+        if (n >= 0 && n < m_para.size() && m_para[n].sameLook(s))
+            return n;
+    }
+    return findParaStyle(s, true);
+}
+
+// ---------------------------------------------------------------- pictures
+
+QTextImageFormat RichDocument::pictureFormat(const RichPicture &pic)
+{
+    QString key;
+    if (!pic.data.isEmpty()) {
+        key = QString::fromLatin1(QCryptographicHash::hash(pic.data, QCryptographicHash::Sha1).toHex().left(20));
+        if (m_cache->pictures.find(key) == m_cache->pictures.end()) {
+            m_cache->pictures[key] = pic.data;
+            QImage img;
+            img.loadFromData(pic.data);
+            m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), img);
+        }
+    } else {
+        key = QStringLiteral("empty");
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), img);
+    }
+    QTextImageFormat f;
+    f.setName(kPicScheme + key);
+    f.setProperty(RichProp::PicData, key);
+    if (pic.size.isValid() && !pic.size.isEmpty()) {
+        f.setWidth(toPx(pic.size.width()));
+        f.setHeight(toPx(pic.size.height()));
+    }
+    return f;
+}
+
+RichPicture RichDocument::pictureOf(const QTextImageFormat &f) const
+{
+    RichPicture p;
+    const QString key = f.stringProperty(RichProp::PicData);
+    auto it = m_cache->pictures.find(key);
+    if (it != m_cache->pictures.end())
+        p.data = it->second;
+    p.size = QSizeF(toPt(f.width()), toPt(f.height()));
+    if (p.data.isEmpty() && key != QLatin1String("empty")) {
+        // A picture that came from elsewhere (pasted): keep it as PNG.
+        const QVariant v = m_doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+        QImage img = v.value<QImage>();
+        if (!img.isNull()) {
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "PNG");
+            p.data = png;
+            if (p.size.isEmpty())
+                p.size = QSizeF(toPt(img.width()), toPt(img.height()));
+        }
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------- whole document
+
+void RichDocument::clear()
+{
+    m_doc->clear();
+    QTextCursor c(m_doc);
+    QTextBlockFormat bf = blockFormat(0);
+    bf.setProperty(RichProp::Void, true);
+    c.setBlockFormat(bf);
+    setBlockItemFormat(c, charFormat(0));
+    m_cursor = QTextCursor(m_doc);
+    m_cache->pictures.clear();
+    m_back = RichBackground();
+    touch();
+}
+
+bool RichDocument::isEmpty()
+{
+    return root().count() == 0;
+}
+
+void RichDocument::setBackground(const RichBackground &b)
+{
+    m_back = b;
+}
+
+void RichDocument::setCursor(const QTextCursor &c)
+{
+    m_cursor = c;
+    emit cursorChangedByModel(m_cursor);
+}
+
+RichData RichDocument::dataAt(int pos)
+{
+    QTextCursor c(m_doc);
+    c.setPosition(qBound(0, pos, m_doc->characterCount() - 1));
+    QTextTable *t = c.currentTable();
+    while (t && (pos < t->firstPosition() || pos > t->lastPosition())) {
+        QTextFrame *p = t->parentFrame();
+        t = nullptr;
+        for (; p; p = p->parentFrame())
+            if ((t = qobject_cast<QTextTable *>(p)))
+                break;
+    }
+    if (!t)
+        return root();
+    const QTextTableCell cell = t->cellAt(pos);
+    return RichData(this, t, cell.row(), cell.column());
+}
+
+RichPos RichDocument::posAt(int docPos)
+{
+    RichPos p;
+    p.data = dataAt(docPos);
+    p.data.locate(docPos, &p.item, &p.offset);
+    return p;
+}
+
+void RichDocument::setCaret(const RichPos &p)
+{
+    QTextCursor c(m_doc);
+    c.setPosition(p.data.position(p.item, p.offset));
+    setCursor(c);
+}
+
+void RichDocument::setSelection(const RichPos &from, const RichPos &to)
+{
+    QTextCursor c(m_doc);
+    c.setPosition(from.data.position(from.item, from.offset));
+    c.setPosition(to.data.position(to.item, to.offset), QTextCursor::KeepAnchor);
+    setCursor(c);
+}
+
+void RichDocument::moveCaretToEnd()
+{
+    RichData r = root();
+    const int n = r.count();
+    RichPos p{r, qMax(0, n - 1), n > 0 ? r.itemLength(n - 1) : 0};
+    setCaret(p);
+}
+
+RichPos RichDocument::caretPos() { return posAt(m_cursor.position()); }
+RichPos RichDocument::selectionStart() { return posAt(m_cursor.selectionStart()); }
+RichPos RichDocument::selectionEnd() { return posAt(m_cursor.selectionEnd()); }
+
+QString RichDocument::selectedText() const
+{
+    return m_cursor.selectedText();
+}
+
+RichMatch RichDocument::find(const QString &what, const RichPos &from, bool caseSensitive)
+{
+    RichMatch m;
+    if (what.isEmpty())
+        return m;
+    int pos = from.data.isValid() ? from.data.position(from.item, from.offset) : 0;
+    const QTextDocument::FindFlags fl = caseSensitive ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
+    for (;;) {
+        const QTextCursor c = m_doc->find(what, pos, fl);
+        if (c.isNull())
+            return m;
+        const int s = c.selectionStart(), e = c.selectionEnd();
+        RichPos p = posAt(s);
+        // The whole match inside one text item.
+        const auto &en = p.data.entries();
+        if (p.item < int(en.size()) && en[p.item].kind == RichItemKind::Text && p.offset < en[p.item].len
+            && e <= en[p.item].pos + en[p.item].len) {
+            m.found = true;
+            m.start = p;
+            m.length = e - s;
+            setCursor(c);
+            return m;
+        }
+        pos = s + 1;
+    }
+}
+
+RichMatch RichDocument::findNext(const QString &what, bool caseSensitive)
+{
+    return find(what, posAt(m_cursor.selectionEnd()), caseSensitive);
+}
+
+void RichDocument::replaceSelection(const QString &text)
+{
+    QTextCursor c = m_cursor;
+    const QTextCharFormat f = c.hasSelection() ? [&] {
+        QTextCursor k(m_doc);
+        k.setPosition(c.selectionStart() + 1);
+        return k.charFormat();
+    }()
+                                               : c.charFormat();
+    c.insertText(text, f);
+    setCursor(c);
+    touch();
+}
+
+void RichDocument::assign(RichDocument &other)
+{
+    RichDocument tmp;
+    NativeStream::read(NativeStream::write(other), tmp);
+    takeContents(tmp);
+}
+
+void RichDocument::takeContents(RichDocument &other)
+{
+    disconnect(m_doc, nullptr, this, nullptr);
+    disconnect(other.m_doc, nullptr, &other, nullptr);
+    std::swap(m_doc, other.m_doc);
+    m_doc->setParent(this);
+    other.m_doc->setParent(&other);
+    std::swap(m_text, other.m_text);
+    std::swap(m_para, other.m_para);
+    std::swap(m_page, other.m_page);
+    std::swap(m_back, other.m_back);
+    std::swap(m_cache->pictures, other.m_cache->pictures);
+    attach();
+    other.attach();
+    m_cursor = QTextCursor(m_doc);
+    other.m_cursor = QTextCursor(other.m_doc);
+    touch();
+    other.touch();
+    emit documentReplaced(m_doc);
+    emit other.documentReplaced(other.m_doc);
+}
+
+void RichDocument::attach()
+{
+    connect(m_doc, &QTextDocument::contentsChange, this, [this](int, int, int) { touch(); });
+}
+
+// ---------------------------------------------------------------- item lists
+
+namespace {
+
+struct Element {
+    QTextBlock block;
+    QTextTable *table = nullptr;
+};
+
+void collectElements(QTextFrame::iterator it, std::vector<Element> &out)
+{
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame *f = it.currentFrame()) {
+            if (auto *t = qobject_cast<QTextTable *>(f))
+                out.push_back({QTextBlock(), t});
+            else
+                collectElements(f->begin(), out); // a plain frame: its contents
+        } else {
+            out.push_back({it.currentBlock(), nullptr});
+        }
+    }
+}
+
+bool isBreakBlock(const QTextBlock &b)
+{
+    return b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+}
+
+std::vector<Element> elementsOf(QTextDocument *doc, QTextTable *t, int r, int c)
+{
+    std::vector<Element> el;
+    if (!t) {
+        collectElements(doc->rootFrame()->begin(), el);
+    } else {
+        const QTextTableCell cell = t->cellAt(r, c);
+        if (cell.isValid())
+            collectElements(cell.begin(), el);
+    }
+    return el;
+}
+
+// Qt's structural blocks: empty blocks beside tables at the edges or between tables.
+bool isStructural(const std::vector<Element> &el, size_t i)
+{
+    const Element &e = el[i];
+    if (e.table || e.block.length() != 1 || isBreakBlock(e.block))
+        return false;
+    const bool prevTable = i > 0 && el[i - 1].table;
+    const bool nextTable = i + 1 < el.size() && el[i + 1].table;
+    return (i == 0 && nextTable) || (i + 1 == el.size() && prevTable) || (prevTable && nextTable);
+}
+
+} // namespace
+
+const std::vector<RichData::Entry> &RichData::entries() const
+{
+    static const std::vector<Entry> none;
+    if (!m_doc)
+        return none;
+    RichDocument::Cache &cache = *m_doc->m_cache;
+    if (cache.rev != m_doc->m_rev) {
+        cache.lists.clear();
+        cache.rev = m_doc->m_rev;
+    }
+    const auto key = std::make_tuple(m_table, m_row, m_col);
+    auto it = cache.lists.find(key);
+    if (it != cache.lists.end())
+        return it->second;
+    std::vector<Entry> &out = cache.lists[key];
+    const std::vector<Element> el = elementsOf(m_doc->m_doc, m_table, m_row, m_col);
+    if (!m_table && el.size() == 1 && !el[0].table && el[0].block.length() == 1
+        && el[0].block.blockFormat().boolProperty(RichProp::Void))
+        return out; // a cleared document
+    for (size_t i = 0; i < el.size(); ++i) {
+        const Element &e = el[i];
+        if (e.table) {
+            const int p = e.table->firstPosition() - 1;
+            out.push_back({RichItemKind::Table, p, e.table->lastPosition() + 1 - p, p, true, e.table});
+            continue;
+        }
+        if (isStructural(el, i))
+            continue;
+        const QTextBlock &b = e.block;
+        if (isBreakBlock(b)) {
+            out.push_back({RichItemKind::Break, b.position(), 0, b.position(), true, nullptr});
+            continue;
+        }
+        if (b.length() == 1) {
+            out.push_back({RichItemKind::Text, b.position(), 0, b.position(), true, nullptr});
+            continue;
+        }
+        bool first = true;
+        int lastFmt = -1;
+        for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
+            const QTextFragment fr = fi.fragment();
+            if (!fr.isValid())
+                continue;
+            if (fr.charFormat().isImageFormat()) {
+                for (int k = 0; k < fr.length(); ++k) {
+                    out.push_back({RichItemKind::Picture, fr.position() + k, 1, b.position(), first, nullptr});
+                    first = false;
+                }
+                lastFmt = -1;
+                continue;
+            }
+            if (!first && lastFmt == fr.charFormatIndex() && out.back().kind == RichItemKind::Text
+                && out.back().pos + out.back().len == fr.position()) {
+                out.back().len += fr.length();
+                continue;
+            }
+            out.push_back({RichItemKind::Text, fr.position(), fr.length(), b.position(), first, nullptr});
+            lastFmt = fr.charFormatIndex();
+            first = false;
+        }
+    }
+    return out;
+}
+
+int RichData::count() const { return int(entries().size()); }
+
+RichItemKind RichData::kind(int i) const
+{
+    const auto &e = entries();
+    return i >= 0 && i < int(e.size()) ? e[i].kind : RichItemKind::Text;
+}
+
+int RichData::itemLength(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()))
+        return 0;
+    return e[i].kind == RichItemKind::Text ? e[i].len : 1;
+}
+
+QString RichData::text(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || e[i].kind != RichItemKind::Text || e[i].len == 0)
+        return QString();
+    const QTextBlock b = m_doc->m_doc->findBlock(e[i].pos);
+    return b.text().mid(e[i].pos - b.position(), e[i].len);
+}
+
+static QTextCharFormat itemFormat(RichDocument *rd, const RichData::Entry &e)
+{
+    QTextDocument *doc = rd->qt();
+    if (e.len == 0 && e.kind == RichItemKind::Text)
+        return rd->blockItemFormat(doc->findBlock(e.pos));
+    QTextCursor c(doc);
+    c.setPosition(e.pos + 1);
+    return c.charFormat();
+}
+
+void RichData::setText(int i, const QString &s)
+{
+    const auto &en = entries();
+    if (i < 0 || i >= int(en.size()) || en[i].kind != RichItemKind::Text)
+        return;
+    const Entry e = en[i];
+    const QTextCharFormat f = itemFormat(m_doc, e);
+    QTextCursor c(m_doc->m_doc);
+    c.setPosition(e.pos);
+    c.setPosition(e.pos + e.len, QTextCursor::KeepAnchor);
+    c.insertText(s, f);
+    m_doc->touch();
+}
+
+int RichData::textStyle(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || e[i].kind != RichItemKind::Text)
+        return -1;
+    return m_doc->textStyleOf(itemFormat(m_doc, e[i]));
+}
+
+void RichData::setTextStyle(int i, int style)
+{
+    const auto &en = entries();
+    if (i < 0 || i >= int(en.size()) || en[i].kind != RichItemKind::Text)
+        return;
+    const Entry e = en[i];
+    const QString t = RichDocument::tagOf(itemFormat(m_doc, e));
+    QTextCursor c(m_doc->m_doc);
+    if (e.len == 0) {
+        c.setPosition(e.pos);
+        setBlockItemFormat(c, m_doc->charFormat(style, t));
+    } else {
+        c.setPosition(e.pos);
+        c.setPosition(e.pos + e.len, QTextCursor::KeepAnchor);
+        c.setCharFormat(m_doc->charFormat(style, t));
+    }
+    m_doc->touch();
+}
+
+int RichData::paraStyle(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()))
+        return 0;
+    if (e[i].kind == RichItemKind::Table)
+        return 0;
+    return m_doc->paraStyleOf(m_doc->m_doc->findBlock(e[i].block).blockFormat());
+}
+
+void RichData::setParaStyle(int i, int style)
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || e[i].kind == RichItemKind::Table)
+        return;
+    QTextCursor c(m_doc->m_doc);
+    c.setPosition(e[i].block);
+    const QTextBlockFormat old = c.blockFormat();
+    QTextBlockFormat f = m_doc->blockFormat(style);
+    f.setPageBreakPolicy(old.pageBreakPolicy());
+    for (int prop : {int(RichProp::TextStyle), int(RichProp::Tag)})
+        if (old.hasProperty(prop))
+            f.setProperty(prop, old.property(prop));
+    if (old.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, old.property(QTextFormat::BlockTrailingHorizontalRulerWidth));
+    c.setBlockFormat(f);
+    m_doc->touch();
+}
+
+bool RichData::startsPara(int i) const
+{
+    const auto &e = entries();
+    return i >= 0 && i < int(e.size()) && e[i].start;
+}
+
+bool RichData::setStartsPara(int i, bool starts)
+{
+    const auto &en = entries();
+    if (i <= 0 || i >= int(en.size()))
+        return false;
+    const Entry e = en[i], prev = en[i - 1];
+    if (e.kind == RichItemKind::Table || e.kind == RichItemKind::Break)
+        return false;
+    QTextDocument *d = m_doc->m_doc;
+    if (starts) {
+        if (e.start)
+            return true;
+        QTextCursor c(d);
+        c.setPosition(e.pos);
+        c.insertBlock(c.blockFormat(), c.charFormat());
+        m_doc->touch();
+        return true;
+    }
+    if (!e.start)
+        return true;
+    if (prev.kind == RichItemKind::Table || prev.kind == RichItemKind::Break)
+        return false;
+    const QTextBlock b = d->findBlock(e.block);
+    const QTextBlock a = b.previous();
+    if (!a.isValid() || a.position() != prev.block)
+        return false;
+    QTextBlockFormat keep = a.length() == 1 ? b.blockFormat() : a.blockFormat();
+    keep.setPageBreakPolicy(a.blockFormat().pageBreakPolicy());
+    QTextCursor c(d);
+    c.setPosition(b.position() - 1);
+    c.deleteChar();
+    c.setBlockFormat(keep);
+    m_doc->touch();
+    return true;
+}
+
+QString RichData::tag(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || e[i].kind == RichItemKind::Table || e[i].kind == RichItemKind::Break)
+        return QString();
+    return RichDocument::tagOf(itemFormat(m_doc, e[i]));
+}
+
+void RichData::setTag(int i, const QString &tag)
+{
+    const auto &en = entries();
+    if (i < 0 || i >= int(en.size()) || en[i].kind != RichItemKind::Text)
+        return;
+    const Entry e = en[i];
+    const int st = textStyle(i);
+    QTextCursor c(m_doc->m_doc);
+    c.setPosition(e.pos);
+    if (e.len == 0) {
+        setBlockItemFormat(c, m_doc->charFormat(st, tag));
+    } else {
+        c.setPosition(e.pos + e.len, QTextCursor::KeepAnchor);
+        c.setCharFormat(m_doc->charFormat(st, tag));
+    }
+    m_doc->touch();
+}
+
+bool RichData::pageBreak(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || !e[i].start)
+        return false;
+    if (e[i].kind == RichItemKind::Table)
+        return e[i].table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    return m_doc->m_doc->findBlock(e[i].block).blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+void RichData::setPageBreak(int i, bool on)
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || !e[i].start)
+        return;
+    const auto pol = on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto;
+    if (e[i].kind == RichItemKind::Table) {
+        QTextTableFormat f = e[i].table->format();
+        f.setPageBreakPolicy(pol);
+        e[i].table->setFormat(f);
+    } else {
+        QTextCursor c(m_doc->m_doc);
+        c.setPosition(e[i].block);
+        QTextBlockFormat f = c.blockFormat();
+        f.setPageBreakPolicy(pol);
+        c.setBlockFormat(f);
+    }
+    m_doc->touch();
+}
+
+RichListInfo RichData::listInfo(int i, bool *inList) const
+{
+    RichListInfo li;
+    const auto &e = entries();
+    QTextList *l = nullptr;
+    if (i >= 0 && i < int(e.size()) && e[i].kind != RichItemKind::Table)
+        l = m_doc->m_doc->findBlock(e[i].block).textList();
+    if (inList)
+        *inList = l != nullptr;
+    if (l) {
+        const QTextListFormat f = l->format();
+        li.style = int(f.style());
+        li.level = qMax(0, f.indent() - 1);
+        li.prefix = f.numberPrefix();
+        li.suffix = f.numberSuffix();
+    }
+    return li;
+}
+
+RichPicture RichData::picture(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || e[i].kind != RichItemKind::Picture)
+        return RichPicture();
+    return m_doc->pictureOf(itemFormat(m_doc, e[i]).toImageFormat());
+}
+
+RichTable RichData::table(int i) const
+{
+    const auto &e = entries();
+    if (i < 0 || i >= int(e.size()) || e[i].kind != RichItemKind::Table)
+        return RichTable();
+    return RichTable(m_doc, e[i].table);
+}
+
+QTextCursor RichData::endCursor(bool *reusable) const
+{
+    QTextDocument *d = m_doc->m_doc;
+    QTextCursor c(d);
+    const std::vector<Element> el = elementsOf(d, m_table, m_row, m_col);
+    const Element &last = el.back();
+    c.setPosition(last.block.position() + last.block.length() - 1);
+    const bool empty = last.block.length() == 1 && !isBreakBlock(last.block);
+    *reusable = empty
+        && ((el.size() >= 2 && el[el.size() - 2].table)
+            || (!m_table && el.size() == 1 && last.block.blockFormat().boolProperty(RichProp::Void)));
+    return c;
+}
+
+void RichData::addText(const QString &text, int textStyle, int paraStyle, bool newPara)
+{
+    if (!m_doc)
+        return;
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    bool reusable = false;
+    QTextCursor c = endCursor(&reusable);
+    const QTextCharFormat cf = m_doc->charFormat(textStyle);
+    if (reusable) {
+        c.setBlockFormat(m_doc->blockFormat(paraStyle));
+        setBlockItemFormat(c, cf);
+    } else if (newPara) {
+        c.insertBlock(m_doc->blockFormat(paraStyle), cf);
+    } else if (t.isEmpty()) {
+        return;
+    }
+    if (!t.isEmpty())
+        c.insertText(t, cf);
+    m_doc->touch();
+}
+
+void RichData::addPicture(const RichPicture &pic, int paraStyle, bool newPara)
+{
+    bool reusable = false;
+    QTextCursor c = endCursor(&reusable);
+    if (reusable)
+        c.setBlockFormat(m_doc->blockFormat(paraStyle));
+    else if (newPara)
+        c.insertBlock(m_doc->blockFormat(paraStyle), m_doc->charFormat(0));
+    c.insertImage(m_doc->pictureFormat(pic));
+    m_doc->touch();
+}
+
+void RichData::addBreak(int paraStyle)
+{
+    bool reusable = false;
+    QTextCursor c = endCursor(&reusable);
+    QTextBlockFormat f = m_doc->blockFormat(paraStyle);
+    f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    if (reusable)
+        c.setBlockFormat(f);
+    else
+        c.insertBlock(f, m_doc->charFormat(0));
+    m_doc->touch();
+}
+
+static void initTable(RichDocument *doc, QTextTable *t, int fromRow)
+{
+    const QTextCharFormat cf = doc->charFormat(0);
+    const QTextBlockFormat bf = doc->blockFormat(0);
+    for (int r = fromRow; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            QTextCursor k = t->cellAt(r, c).firstCursorPosition();
+            k.setBlockFormat(bf);
+            setBlockItemFormat(k, cf);
+        }
+}
+
+static QTextTableFormat defaultTableFormat()
+{
+    QTextTableFormat f;
+    f.setBorderCollapse(true);
+    f.setBorder(toPx(1));
+    f.setBorderBrush(QColor(Qt::black));
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    f.setCellPadding(toPx(2));
+    f.setCellSpacing(0);
+    f.setProperty(RichProp::TableBorderWidth, 1.0);
+    return f;
+}
+
+RichTable RichData::addTable(int rows, int cols)
+{
+    bool reusable = false;
+    QTextCursor c = endCursor(&reusable);
+    if (reusable)
+        c.setBlockFormat(m_doc->blockFormat(0));
+    QTextTable *t = c.insertTable(qMax(1, rows), qMax(1, cols), defaultTableFormat());
+    initTable(m_doc, t, 0);
+    m_doc->touch();
+    return RichTable(m_doc, t);
+}
+
+void RichData::insertText(int i, const QString &text, int textStyle, int paraStyle, bool newPara)
+{
+    const auto &en = entries();
+    if (i >= int(en.size())) {
+        addText(text, textStyle, paraStyle, newPara);
+        return;
+    }
+    const Entry e = en[qMax(0, i)];
+    QTextCursor c(m_doc->m_doc);
+    const QTextCharFormat cf = m_doc->charFormat(textStyle);
+    if (e.kind == RichItemKind::Table) {
+        // Before a table: into the block before it when that is structural.
+        c.setPosition(e.pos);
+        c.movePosition(QTextCursor::PreviousCharacter);
+        const bool structural = c.block().length() == 1 && (i == 0 || en[i - 1].kind == RichItemKind::Table);
+        if (structural) {
+            c.setBlockFormat(m_doc->blockFormat(paraStyle));
+            setBlockItemFormat(c, cf);
+        } else {
+            c.movePosition(QTextCursor::EndOfBlock);
+            c.insertBlock(m_doc->blockFormat(paraStyle), cf);
+        }
+        c.insertText(text, cf);
+    } else {
+        c.setPosition(e.pos);
+        if (newPara && e.start) {
+            c.insertBlock(c.blockFormat(), m_doc->blockItemFormat(c.block()));
+            c.setPosition(e.block);
+            c.setBlockFormat(m_doc->blockFormat(paraStyle));
+            setBlockItemFormat(c, cf);
+            c.insertText(text, cf);
+        } else if (newPara) {
+            c.insertBlock(m_doc->blockFormat(paraStyle), cf);
+            c.movePosition(QTextCursor::PreviousBlock);
+            c.movePosition(QTextCursor::EndOfBlock);
+            // Text after the new separator: the run of item i starts the new paragraph.
+            QTextCursor k(m_doc->m_doc);
+            k.setPosition(e.pos);
+            k.insertText(text, cf);
+        } else {
+            c.insertText(text, cf);
+        }
+    }
+    m_doc->touch();
+}
+
+RichTable RichData::insertTable(int i, int rows, int cols)
+{
+    const auto &en = entries();
+    if (i >= int(en.size()))
+        return addTable(rows, cols);
+    const Entry e = en[qMax(0, i)];
+    QTextDocument *d = m_doc->m_doc;
+    QTextCursor c(d);
+    c.setPosition(e.kind == RichItemKind::Table ? e.pos : e.block);
+    // Qt leaves an empty block before the table; merge it into the paragraph before,
+    // unless it is the structural first block or stands between two tables.
+    const QTextBlock before = c.block().previous();
+    const bool hasTextBefore = i > 0 && en[i - 1].kind != RichItemKind::Table && e.kind != RichItemKind::Table;
+    QTextTable *t = c.insertTable(qMax(1, rows), qMax(1, cols), defaultTableFormat());
+    if (hasTextBefore && before.isValid()) {
+        QTextCursor k(d);
+        k.setPosition(t->firstPosition() - 1);
+        if (k.block().length() == 1) {
+            k.setPosition(k.block().position() - 1);
+            k.deleteChar();
+        }
+    }
+    initTable(m_doc, t, 0);
+    m_doc->touch();
+    return RichTable(m_doc, t);
+}
+
+static int elementIndex(const std::vector<Element> &el, int blockPos, QTextTable *t)
+{
+    for (size_t i = 0; i < el.size(); ++i)
+        if (t ? el[i].table == t : (!el[i].table && el[i].block.position() == blockPos))
+            return int(i);
+    return -1;
+}
+
+void RichData::deleteItems(int i, int n)
+{
+    QTextDocument *d = m_doc->m_doc;
+    const bool all = i <= 0 && i + n >= count();
+    for (int k = qMin(i + n, count()) - 1; k >= i && k >= 0; --k) {
+        const auto &en = entries();
+        const Entry e = en[k];
+        const std::vector<Element> el = elementsOf(d, m_table, m_row, m_col);
+        QTextCursor c(d);
+        if (e.kind == RichItemKind::Table) {
+            const int j = elementIndex(el, 0, e.table);
+            const QTextBlock p = el[j - 1].block, nb = el[j + 1].block;
+            const bool pStruct = isStructural(el, j - 1), nStruct = isStructural(el, j + 1);
+            const QTextBlockFormat pf = p.blockFormat(), nf = nb.blockFormat();
+            const QTextCharFormat pcf = m_doc->blockItemFormat(p), ncf = m_doc->blockItemFormat(nb);
+            const int start = e.pos;
+            c.setPosition(start);
+            c.setPosition(e.pos + e.len, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            // Qt joins the blocks on both sides of the table.
+            c.setPosition(start);
+            if (nStruct) {
+                c.setBlockFormat(pf);
+                setBlockItemFormat(c, pcf);
+            } else if (pStruct) {
+                c.setBlockFormat(nf);
+                setBlockItemFormat(c, ncf);
+            } else {
+                c.setBlockFormat(pf);
+                setBlockItemFormat(c, pcf);
+                c.insertBlock(nf, ncf);
+            }
+        } else if (e.start && (k + 1 >= int(en.size()) || en[k + 1].start)) {
+            // The item is a whole paragraph: remove the block.
+            const int j = elementIndex(el, e.block, nullptr);
+            const QTextBlock b = el[j].block;
+            if (j > 0 && !el[j - 1].table) {
+                c.setPosition(b.position() - 1);
+                c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            } else if (j + 1 < int(el.size()) && !el[j + 1].table) {
+                const QTextBlockFormat nf = el[j + 1].block.blockFormat();
+                const QTextCharFormat ncf = m_doc->blockItemFormat(el[j + 1].block);
+                c.setPosition(b.position());
+                c.setPosition(b.position() + b.length(), QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+                c.setBlockFormat(nf);
+                setBlockItemFormat(c, ncf);
+            } else {
+                c.setPosition(b.position());
+                c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+                QTextBlockFormat f = c.blockFormat();
+                f.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+                c.setBlockFormat(f);
+            }
+        } else {
+            c.setPosition(e.pos);
+            c.setPosition(e.pos + qMax(e.len, 1), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+        m_doc->touch();
+    }
+    if (!isCell() && all) {
+        const std::vector<Element> el = elementsOf(d, nullptr, -1, -1);
+        if (el.size() == 1 && el[0].block.length() == 1 && !isBreakBlock(el[0].block)) {
+            QTextCursor c(d);
+            QTextBlockFormat f = c.blockFormat();
+            f.setProperty(RichProp::Void, true);
+            c.setBlockFormat(f);
+            m_doc->touch();
+        }
+    }
+}
+
+void RichData::clear()
+{
+    if (!m_doc)
+        return;
+    if (!isCell()) {
+        m_doc->clear();
+        return;
+    }
+    const QTextTableCell cell = m_table->cellAt(m_row, m_col);
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    c.setBlockFormat(m_doc->blockFormat(0));
+    setBlockItemFormat(c, m_doc->charFormat(0));
+    m_doc->touch();
+}
+
+int RichData::position(int i, int offset) const
+{
+    const auto &en = entries();
+    if (en.empty()) {
+        if (!m_table)
+            return 0;
+        return m_table->cellAt(m_row, m_col).firstPosition();
+    }
+    if (i >= int(en.size())) {
+        const Entry &e = en.back();
+        return e.pos + e.len;
+    }
+    const Entry &e = en[qMax(0, i)];
+    switch (e.kind) {
+    case RichItemKind::Table:
+        return offset > 0 ? e.pos + e.len : e.pos;
+    case RichItemKind::Break:
+        return e.pos;
+    default:
+        return e.pos + qBound(0, offset, qMax(e.len, 1));
+    }
+}
+
+bool RichData::locate(int pos, int *item, int *offset) const
+{
+    const auto &en = entries();
+    for (int i = 0; i < int(en.size()); ++i) {
+        const Entry &e = en[i];
+        if (e.kind == RichItemKind::Table) {
+            if (pos == e.pos || pos == e.pos + e.len) {
+                *item = i;
+                *offset = pos == e.pos ? 0 : 1;
+                return true;
+            }
+            continue;
+        }
+        if (pos >= e.pos && pos <= e.pos + e.len) {
+            *item = i;
+            *offset = pos - e.pos;
+            return true;
+        }
+    }
+    for (int i = 0; i < int(en.size()); ++i)
+        if (en[i].pos > pos) {
+            *item = i;
+            *offset = 0;
+            return false;
+        }
+    *item = qMax(0, int(en.size()) - 1);
+    *offset = en.empty() ? 0 : itemLength(*item);
+    return false;
+}
+
+// ---------------------------------------------------------------- tables
+
+int RichTable::rows() const { return m_table ? m_table->rows() : 0; }
+int RichTable::cols() const { return m_table ? m_table->columns() : 0; }
+
+bool RichTable::isCovered(int r, int c) const
+{
+    const QTextTableCell cell = m_table->cellAt(r, c);
+    return !cell.isValid() || cell.row() != r || cell.column() != c;
+}
+
+RichData RichTable::cell(int r, int c) const
+{
+    if (!m_table || r < 0 || c < 0 || r >= rows() || c >= cols() || isCovered(r, c))
+        return RichData();
+    return RichData(m_doc, m_table, r, c);
+}
+
+void RichTable::spanOf(int r, int c, int *rowSpan, int *colSpan) const
+{
+    const QTextTableCell cell = m_table->cellAt(r, c);
+    *rowSpan = cell.rowSpan();
+    *colSpan = cell.columnSpan();
+}
+
+void RichTable::ownerOf(int r, int c, int *orow, int *ocol) const
+{
+    const QTextTableCell cell = m_table->cellAt(r, c);
+    *orow = cell.row();
+    *ocol = cell.column();
+}
+
+bool RichTable::merge(int r, int c, int rowSpan, int colSpan)
+{
+    if (!m_table || r < 0 || c < 0 || r + rowSpan > rows() || c + colSpan > cols())
+        return false;
+    m_table->mergeCells(r, c, rowSpan, colSpan);
+    m_doc->touch();
+    return true;
+}
+
+void RichTable::unmerge(int r, int c)
+{
+    const QTextTableCell cell = m_table->cellAt(r, c);
+    m_table->splitCell(cell.row(), cell.column(), 1, 1);
+    m_doc->touch();
+}
+
+int RichTable::appendRow()
+{
+    m_table->appendRows(1);
+    initTable(m_doc, m_table, m_table->rows() - 1);
+    m_doc->touch();
+    return m_table->rows() - 1;
+}
+
+void RichTable::insertRows(int at, int n)
+{
+    m_table->insertRows(at, n);
+    for (int r = at; r < at + n; ++r)
+        for (int c = 0; c < cols(); ++c)
+            if (!isCovered(r, c)) {
+                QTextCursor k = m_table->cellAt(r, c).firstCursorPosition();
+                k.setBlockFormat(m_doc->blockFormat(0));
+                setBlockItemFormat(k, m_doc->charFormat(0));
+            }
+    m_doc->touch();
+}
+
+void RichTable::removeRows(int at, int n)
+{
+    m_table->removeRows(at, n);
+    m_doc->touch();
+}
+
+void RichTable::insertColumns(int at, int n)
+{
+    m_table->insertColumns(at, n);
+    m_doc->touch();
+}
+
+void RichTable::removeColumns(int at, int n)
+{
+    m_table->removeColumns(at, n);
+    m_doc->touch();
+}
+
+RichCellProps RichTable::cellProps(int r, int c) const
+{
+    RichCellProps p;
+    const QTextTableCellFormat f = m_table->cellAt(r, c).format().toTableCellFormat();
+    if (f.background().style() != Qt::NoBrush)
+        p.color = f.background().color();
+    p.vAlign = f.verticalAlignment() == QTextCharFormat::AlignMiddle ? 1
+        : f.verticalAlignment() == QTextCharFormat::AlignBottom     ? 2
+                                                                    : 0;
+    p.bestWidth = f.doubleProperty(RichProp::CellBestWidth);
+    p.bestHeight = f.doubleProperty(RichProp::CellBestHeight);
+    if (f.hasProperty(RichProp::CellBorderColor))
+        p.borderColor = f.colorProperty(RichProp::CellBorderColor);
+    p.borderWidth = f.hasProperty(RichProp::CellBorderWidth) ? f.doubleProperty(RichProp::CellBorderWidth) : -1;
+    const int vis = f.hasProperty(RichProp::CellVisible) ? f.intProperty(RichProp::CellVisible) : 15;
+    for (int k = 0; k < 4; ++k)
+        p.visibleBorders[k] = vis & (1 << k);
+    return p;
+}
+
+void RichTable::setCellProps(int r, int c, const RichCellProps &p)
+{
+    QTextTableCell cell = m_table->cellAt(r, c);
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    if (p.color.isValid())
+        f.setBackground(p.color);
+    else
+        f.clearBackground();
+    f.setVerticalAlignment(p.vAlign == 1 ? QTextCharFormat::AlignMiddle
+                               : p.vAlign == 2 ? QTextCharFormat::AlignBottom
+                                               : QTextCharFormat::AlignTop);
+    if (p.bestWidth != 0)
+        f.setProperty(RichProp::CellBestWidth, p.bestWidth);
+    else
+        f.clearProperty(RichProp::CellBestWidth);
+    if (p.bestHeight != 0)
+        f.setProperty(RichProp::CellBestHeight, p.bestHeight);
+    else
+        f.clearProperty(RichProp::CellBestHeight);
+    if (p.borderColor.isValid())
+        f.setProperty(RichProp::CellBorderColor, p.borderColor);
+    else
+        f.clearProperty(RichProp::CellBorderColor);
+    if (p.borderWidth >= 0)
+        f.setProperty(RichProp::CellBorderWidth, p.borderWidth);
+    else
+        f.clearProperty(RichProp::CellBorderWidth);
+    int vis = 0;
+    for (int k = 0; k < 4; ++k)
+        vis |= p.visibleBorders[k] ? (1 << k) : 0;
+    if (vis != 15)
+        f.setProperty(RichProp::CellVisible, vis);
+    else
+        f.clearProperty(RichProp::CellVisible);
+    // What Qt draws.
+    const RichTableProps tp = props();
+    const double w = toPx(p.borderWidth >= 0 ? p.borderWidth : tp.borderWidth);
+    const QBrush br(p.borderColor.isValid() ? p.borderColor : tp.borderColor);
+    f.setLeftBorder(p.visibleBorders[0] ? w : 0);
+    f.setTopBorder(p.visibleBorders[1] ? w : 0);
+    f.setRightBorder(p.visibleBorders[2] ? w : 0);
+    f.setBottomBorder(p.visibleBorders[3] ? w : 0);
+    f.setBorderBrush(br);
+    cell.setFormat(f);
+    // Column widths follow the cells' best widths.
+    if (p.bestWidth != 0 && cell.columnSpan() == 1) {
+        QTextTableFormat tf = m_table->format();
+        QList<QTextLength> cw = tf.columnWidthConstraints();
+        while (cw.size() < cols())
+            cw.append(QTextLength());
+        cw[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
+                                : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
+        tf.setColumnWidthConstraints(cw);
+        m_table->setFormat(tf);
+    }
+    m_doc->touch();
+}
+
+RichTableProps RichTable::props() const
+{
+    RichTableProps p;
+    const QTextTableFormat f = m_table->format();
+    p.borderWidth = f.hasProperty(RichProp::TableBorderWidth) ? f.doubleProperty(RichProp::TableBorderWidth) : toPt(f.border());
+    p.borderColor = f.borderBrush().style() != Qt::NoBrush ? f.borderBrush().color() : QColor(Qt::black);
+    p.cellPadding = toPt(f.cellPadding());
+    p.cellSpacing = toPt(f.cellSpacing());
+    p.width = f.hasProperty(RichProp::TableWidth) ? f.doubleProperty(RichProp::TableWidth) : 0;
+    const Qt::Alignment a = f.alignment();
+    p.align = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : 0;
+    if (f.background().style() != Qt::NoBrush)
+        p.color = f.background().color();
+    return p;
+}
+
+void RichTable::setProps(const RichTableProps &p)
+{
+    QTextTableFormat f = m_table->format();
+    f.setBorderCollapse(true);
+    f.setBorder(toPx(p.borderWidth));
+    f.setProperty(RichProp::TableBorderWidth, p.borderWidth);
+    f.setBorderBrush(p.borderColor);
+    f.setCellPadding(toPx(p.cellPadding));
+    f.setCellSpacing(toPx(p.cellSpacing));
+    if (p.width != 0) {
+        f.setProperty(RichProp::TableWidth, p.width);
+        f.setWidth(p.width < 0 ? QTextLength(QTextLength::PercentageLength, -p.width)
+                               : QTextLength(QTextLength::FixedLength, toPx(p.width)));
+    } else {
+        f.clearProperty(RichProp::TableWidth);
+        f.clearProperty(QTextFormat::FrameWidth);
+    }
+    f.setAlignment(p.align == 1 ? Qt::AlignHCenter : p.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
+    if (p.color.isValid())
+        f.setBackground(p.color);
+    else
+        f.clearBackground();
+    m_table->setFormat(f);
+    m_doc->touch();
+}
+
+bool RichTable::pageBreak() const
+{
+    return m_table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+void RichTable::setPageBreak(bool on)
+{
+    QTextTableFormat f = m_table->format();
+    f.setPageBreakPolicy(on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+    m_table->setFormat(f);
+    m_doc->touch();
+}

@@ -1,0 +1,187 @@
+#pragma once
+// A tree-table: a tree of nodes, each pointing at one object it does not own,
+// shown in columns under a header. Rows have heights of their own, cells take
+// the focus, and cells are edited in place through an edit link the owner
+// supplies. The owner fills cells through events, as a virtual list does.
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class VirtualTree;
+class VirtualTreeModel;
+
+// One row of the tree. The hidden root holds the top-level rows.
+struct VirtualNode {
+    VirtualNode *Parent = nullptr; // the hidden root for top-level rows
+    std::vector<std::unique_ptr<VirtualNode>> Children;
+    void *Data = nullptr; // not owned
+    int Index = 0;        // position among its siblings
+    int Height = 0;
+    bool HeightMeasured = false;
+    bool Expanded = false;
+    bool MultiLine = false;
+    bool Initialized = false;
+
+    int ChildCount() const { return static_cast<int>(Children.size()); }
+    VirtualNode *Child(int i) const { return Children[static_cast<size_t>(i)].get(); }
+};
+
+// Where a new node goes relative to a reference node.
+enum VirtualAttachMode { amInsertBefore = 1, amInsertAfter = 2, amAddChildFirst = 3, amAddChildLast = 4 };
+
+// The in-place editor of one edit: made by the owner, driven by the tree,
+// freed by the tree when the edit has ended or was cancelled.
+class VirtualEditLink {
+public:
+    virtual ~VirtualEditLink() = default;
+    virtual bool PrepareEdit(VirtualTree *tree, VirtualNode *node, int column) = 0;
+    virtual void SetBounds(const QRect &r) = 0; // viewport coordinates
+    virtual QRect GetBounds() const = 0;
+    virtual bool BeginEdit() = 0;
+    virtual bool EndEdit() = 0;
+    virtual bool CancelEdit() = 0;
+};
+
+struct VirtualColumn {
+    QString Caption;
+    QString Hint;
+    int MinWidth = 10;
+    int MaxWidth = 10000;
+};
+
+class VirtualTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit VirtualTree(QWidget *parent = nullptr);
+    ~VirtualTree() override;
+
+    // Events. Each may be left empty.
+    std::function<QString(VirtualNode *, int)> OnGetText;
+    // Called after the tree painted a cell; the painter is clipped to the cell.
+    std::function<void(QPainter &, VirtualNode *, int, const QRect &)> OnAfterCellPaint;
+    // Gets the proposed height, returns the row's height.
+    std::function<int(VirtualNode *, int)> OnMeasureItem;
+    std::function<void(VirtualNode *)> OnInitNode;
+    std::function<bool(VirtualNode *)> OnCollapsing; // false refuses
+    // Sees a key before the tree handles it; true consumes it.
+    std::function<bool(QKeyEvent *)> OnKeyDown;
+    // A typed character; may clear it so that the tree does nothing with it.
+    std::function<void(QChar &)> OnKeyPress;
+    std::function<bool(VirtualNode *, int)> OnEditing;
+    std::function<std::unique_ptr<VirtualEditLink>(VirtualNode *, int)> OnCreateEditor;
+    std::function<void(VirtualNode *)> OnFreeNode;
+
+    // Columns.
+    void SetColumnCount(int n);
+    int ColumnCount() const { return static_cast<int>(m_columns.size()); }
+    VirtualColumn &Column(int i) { return m_columns[static_cast<size_t>(i)]; }
+    void SetColumnCaption(int column, const QString &caption);
+    void SetColumnWidth(int column, int width);
+    int ColumnWidth(int column) const;
+    void SetColumnMinWidth(int column, int width);
+    void SetColumnMaxWidth(int column, int width);
+    void SetColumnVisible(int column, bool visible);
+    bool ColumnVisible(int column) const;
+    void SetColumnPosition(int column, int position);
+    int ColumnPosition(int column) const;
+    // The column that takes the width left over.
+    void SetAutoSizeColumn(int column);
+    void SetHeaderHeight(int h);
+    int MainColumn = 0; // the column with indentation and expand buttons
+    int Indent = 18;      // per level, in the main column
+    int ButtonWidth = 16; // the expand button after the indentation
+    int TextMargin = 4;
+
+    // Nodes.
+    VirtualNode *RootNode() const { return m_root.get(); }
+    VirtualNode *AddChild(VirtualNode *parent, void *data = nullptr);
+    VirtualNode *InsertNode(VirtualNode *ref, VirtualAttachMode mode, void *data = nullptr);
+    void DeleteNode(VirtualNode *node);
+    void Clear();
+    int TotalCount() const { return m_total; }
+    VirtualNode *GetFirst() const;
+    VirtualNode *GetNext(VirtualNode *node) const; // pre-order over all nodes
+    VirtualNode *NodeParent(VirtualNode *node) const; // nullptr for a top-level node
+    int GetNodeLevel(VirtualNode *node) const;       // 0 for a top-level node
+    // Holds back the view's updates while many nodes are added.
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Expansion.
+    bool Expanded(VirtualNode *node) const { return node && node->Expanded; }
+    // Collapsing asks OnCollapsing; returns whether the state is now the wanted one.
+    bool SetExpanded(VirtualNode *node, bool expanded);
+    void FullExpand();
+
+    // Focus and selection.
+    VirtualNode *FocusedNode() const;
+    void SetFocusedNode(VirtualNode *node);
+    int FocusedColumn() const { return m_focusedColumn; }
+    void SetFocusedColumn(int column);
+    bool Selected(VirtualNode *node) const;
+    void SetSelected(VirtualNode *node, bool selected);
+    void ClearSelection();
+    void ScrollIntoView(VirtualNode *node);
+
+    // Heights.
+    int DefaultNodeHeight() const { return m_defaultHeight; }
+    void SetDefaultNodeHeight(int h) { m_defaultHeight = h; }
+    int NodeHeight(VirtualNode *node);
+    void SetNodeHeight(VirtualNode *node, int h);
+    // Height of a text wrapped in a column's width, in the given font.
+    int ComputeNodeHeight(const QFont &font, int column, const QString &text) const;
+
+    // Geometry, in viewport coordinates.
+    QRect GetDisplayRect(VirtualNode *node, int column, bool textOnly) const;
+
+    // In-place editing.
+    bool EditNode(VirtualNode *node, int column);
+    bool EndEditNode();
+    bool CancelEditNode();
+    bool IsEditing() const { return m_editLink != nullptr; }
+    VirtualEditLink *EditLink() const { return m_editLink.get(); }
+
+    // Repaints a row (or all rows) with fresh texts.
+    void InvalidateNode(VirtualNode *node);
+    // The text the owner gives a cell.
+    QString Text(VirtualNode *node, int column) const;
+
+    QModelIndex IndexOf(VirtualNode *node, int column) const;
+    VirtualNode *NodeOf(const QModelIndex &index) const;
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    friend class VirtualTreeModel;
+    friend class VirtualTreeDelegate;
+    void initNode(VirtualNode *node) const;
+    void freeNodes(VirtualNode *node);
+    void syncExpansion(VirtualNode *node);
+    void insertAt(VirtualNode *parent, int position, std::unique_ptr<VirtualNode> node);
+    void moveColumnFocus(int step);
+    QRect buttonRect(VirtualNode *node, const QRect &cell) const;
+    QRect rowRect(VirtualNode *node) const;
+    void paintCell(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
+    void clampSection(int logical, int oldSize, int newSize);
+
+    std::unique_ptr<VirtualNode> m_root;
+    VirtualTreeModel *m_model = nullptr;
+    std::vector<VirtualColumn> m_columns;
+    std::unique_ptr<VirtualEditLink> m_editLink;
+    int m_total = 0;
+    int m_updateCount = 0;
+    int m_focusedColumn = 0;
+    int m_defaultHeight = 18;
+    bool m_ending = false;
+};

@@ -1,0 +1,79 @@
+// The please-wait window.
+#include "uZvFormInfoThreaded.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+bool hasColour(const QImage &img, const QRect &area, QRgb colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.pixel(x, y) == colour)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST(FormInfo, ShowsTextAndTime)
+{
+    TZvFormInfo info;
+    info.Show(QStringLiteral("Открытие рабочей программы"), QStringLiteral("Пожалуйста, подождите..."), true);
+    TZvFormInfoWindow *w = info.Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Открытие рабочей программы"));
+    EXPECT_EQ(w->size(), QSize(300, 150));
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->TimeText().startsWith(QStringLiteral(" Прошло времени: ")));
+
+    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(hasColour(img, QRect(0, 0, 300, 10), qRgb(0, 0, 0)));  // text starts 10 px down
+    EXPECT_TRUE(hasColour(img, QRect(0, 10, 300, 30), qRgb(0, 0, 0)));
+    EXPECT_TRUE(hasColour(img, QRect(0, 130, 300, 20), qRgb(255, 255, 255))); // time in the last 20 px
+    EXPECT_FALSE(hasColour(img, QRect(0, 0, 300, 130), qRgb(255, 255, 255)));
+
+    // The window is repainted on the thread's ticks even while the GUI thread is busy.
+    QTest::qWait(400);
+    info.Refresh();
+    info.Hide();
+    EXPECT_EQ(info.Window(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(FormInfo, WithoutTimeOnlyTheText)
+{
+    TZvFormInfo info;
+    info.Show("c", QString(200, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("слово ")), false);
+    const QImage img = info.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(hasColour(img, img.rect(), qRgb(255, 255, 255)));
+    EXPECT_TRUE(hasColour(img, QRect(0, 60, 300, 20), qRgb(0, 0, 0))); // the long text wraps
+}
+
+TEST(FormInfo, HideTwiceAndShowTwice)
+{
+    TZvFormInfo info;
+    info.Hide();
+    info.Show("a", "1", false);
+    TZvFormInfoWindow *first = info.Window();
+    info.Show("b", "2", false);
+    EXPECT_NE(info.Window(), first);
+    EXPECT_EQ(info.Window()->windowTitle(), "b");
+    int visible = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        visible += w->isVisible() && qobject_cast<TZvFormInfoWindow *>(w) ? 1 : 0;
+    EXPECT_EQ(visible, 1);
+    info.Hide();
+    info.Hide();
+    EXPECT_EQ(info.Window(), nullptr);
+}
+
+TEST(FormInfo, GlobalManagerEndsItsThreadsAtExit)
+{
+    ZvFormInfo()->Show("x", "y", true);
+    ZvFormInfoThreadedFinalize(); // waits for the thread, then frees the windows
+    ZvFormInfoThreadedFinalize();
+    SUCCEED();
+}

@@ -1,0 +1,287 @@
+// The document model: items, styles, tables, search, caret, native stream.
+#include "RichText/NativeStream.h"
+#include "RichText/RichDocument.h"
+#include "RichText/RichDump.h"
+#include "richtext_util.h"
+
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString kinds(const RichData &d)
+{
+    QString s;
+    for (int i = 0; i < d.count(); ++i)
+        switch (d.kind(i)) {
+        case RichItemKind::Text: s += d.text(i).isEmpty() ? QStringLiteral("e") : QStringLiteral("t"); break;
+        case RichItemKind::Picture: s += QStringLiteral("p"); break;
+        case RichItemKind::Table: s += QStringLiteral("T"); break;
+        case RichItemKind::Break: s += QStringLiteral("b"); break;
+        }
+    return s;
+}
+
+TEST(RichModel, NewDocumentHasDefaultStylesAndNoItems)
+{
+    RichDocument d;
+    EXPECT_EQ(d.textStyles().size(), 6);
+    EXPECT_EQ(d.paraStyles().size(), 2);
+    EXPECT_EQ(d.textStyles()[4].name, QStringLiteral("Jump 1"));
+    EXPECT_TRUE(d.textStyles()[4].jump);
+    EXPECT_EQ(d.paraStyles()[1].align, 1);
+    EXPECT_EQ(d.root().count(), 0);
+    EXPECT_TRUE(d.isEmpty());
+}
+
+TEST(RichModel, StructuralBlocksAroundTablesAreNoItems)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RichData)> build;
+        const char *expect;
+    };
+    const std::vector<Case> cases = {
+        {"table only", [](RichData r) { r.addTable(1, 1); }, "T"},
+        {"text then table", [](RichData r) { r.addText("a", 0, 0); r.addTable(1, 1); }, "tT"},
+        {"table then text", [](RichData r) { r.addTable(1, 1); r.addText("a", 0, 0); }, "Tt"},
+        {"two tables", [](RichData r) { r.addTable(1, 1); r.addTable(2, 2); }, "TT"},
+        {"text, empty, table", [](RichData r) { r.addText("a", 0, 0); r.addText("", 0, 0); r.addTable(1, 1); }, "teT"},
+        {"empty paragraph", [](RichData r) { r.addText("", 0, 0); }, "e"},
+        {"runs", [](RichData r) { r.addText("a", 0, 0); r.addText("b", 1, 0, false); r.addText("c", 1, 0, false); }, "tt"},
+        {"pictures and break", [](RichData r) {
+             r.addPicture(RichPicture{richtest::pngBytes(), QSizeF(5, 5)}, 0);
+             r.addPicture(RichPicture{richtest::pngBytes(), QSizeF(5, 5)}, 0, false);
+             r.addBreak(); }, "ppb"},
+    };
+    for (const Case &c : cases) {
+        RichDocument d;
+        c.build(d.root());
+        EXPECT_EQ(kinds(d.root()), QString::fromLatin1(c.expect)) << c.name;
+    }
+}
+
+TEST(RichModel, ItemsCarryStylesFlagsAndTags)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText(QStringLiteral("Учебно-тематический план"), 1, 1);
+    r.addText(QStringLiteral(" хвост"), 3, 1, false);
+    r.addText(QStringLiteral("ссылка"), 4, 0);
+    r.setTag(2, QStringLiteral("http://x/"));
+    ASSERT_EQ(r.count(), 3);
+    EXPECT_TRUE(r.startsPara(0));
+    EXPECT_FALSE(r.startsPara(1));
+    EXPECT_EQ(r.textStyle(1), 3);
+    EXPECT_EQ(r.paraStyle(1), 1);
+    EXPECT_EQ(r.tag(2), QStringLiteral("http://x/"));
+    EXPECT_EQ(r.textStyle(2), 4);
+    r.setText(0, QStringLiteral("План"));
+    EXPECT_EQ(r.text(0), QStringLiteral("План"));
+    EXPECT_EQ(r.textStyle(0), 1);
+    // Two equal-looking styles: the item keeps the one it was given.
+    EXPECT_EQ(d.textStyles()[4].sameLook(d.textStyles()[5]), true);
+    r.addText(QStringLiteral("j2"), 5, 0);
+    EXPECT_EQ(r.textStyle(3), 5);
+}
+
+TEST(RichModel, ResetStylesKeepsIndicesStable)
+{
+    RichDocument d;
+    RichTextStyle s;
+    s.size = 14;
+    for (int k = 0; k < 3; ++k) {
+        d.clear();
+        d.resetStyles(5, 1);
+        EXPECT_EQ(d.addTextStyle(s), 6);
+        EXPECT_EQ(d.addParaStyle(RichParaStyle{}), 2);
+        // A format without a style gets one added.
+        s.size = 15 + k;
+        QTextCursor c(d.qt());
+        c.insertText("x", [&] { QTextCharFormat f = d.charFormat(6); f.setFontPointSize(19); return f; }());
+        EXPECT_EQ(d.root().textStyle(0), 7);
+    }
+}
+
+TEST(RichModel, CellsAndJoiningParagraphs)
+{
+    RichDocument d;
+    RichTable t = d.root().addTable(2, 3);
+    RichData cell = t.cell(1, 1);
+    EXPECT_EQ(cell.count(), 1); // a new cell holds one empty item
+    cell.addText(QStringLiteral("3 ч"), 1, 1);
+    ASSERT_EQ(cell.count(), 2);
+    EXPECT_TRUE(cell.setStartsPara(1, false));
+    ASSERT_EQ(cell.count(), 1);
+    EXPECT_EQ(cell.text(0), QStringLiteral("3 ч"));
+    EXPECT_EQ(cell.textStyle(0), 1);
+    EXPECT_EQ(cell.paraStyle(0), 1);
+    // Joining is refused at the first item and right after a table.
+    EXPECT_FALSE(cell.setStartsPara(0, false));
+    RichData r = d.root();
+    r.addText("after", 0, 0);
+    EXPECT_FALSE(r.setStartsPara(1, false));
+    // Joining two text paragraphs keeps the first one's style.
+    r.addText("second", 0, 1);
+    EXPECT_TRUE(r.setStartsPara(2, false));
+    EXPECT_EQ(r.paraStyle(2), 0);
+    EXPECT_EQ(r.text(1) + r.text(2), QStringLiteral("aftersecond"));
+}
+
+TEST(RichModel, MergedCellsHaveNoData)
+{
+    RichDocument d;
+    RichTable t = d.root().addTable(3, 4);
+    t.cell(0, 1).setText(0, "x");
+    EXPECT_TRUE(t.merge(0, 0, 1, 4));
+    EXPECT_TRUE(t.merge(1, 1, 2, 1));
+    EXPECT_FALSE(t.cell(0, 2).isValid());
+    EXPECT_FALSE(t.cell(2, 1).isValid());
+    int rs, cs, orow, ocol;
+    t.spanOf(0, 0, &rs, &cs);
+    EXPECT_EQ(cs, 4);
+    t.ownerOf(2, 1, &orow, &ocol);
+    EXPECT_EQ(orow, 1);
+    EXPECT_EQ(ocol, 1);
+    EXPECT_FALSE(t.merge(2, 3, 2, 1));
+    EXPECT_EQ(t.appendRow(), 3);
+    EXPECT_EQ(t.cell(3, 3).count(), 1);
+}
+
+// The template table expansion: a new table after the template one, then the
+// template deleted: the new table stands where the template was.
+TEST(RichModel, GeneratedTableTakesTheTemplatesPlace)
+{
+    for (bool textAfter : {false, true}) {
+        RichDocument d;
+        RichData r = d.root();
+        r.addText("before", 0, 0);
+        RichTable tmpl = r.addTable(3, 2);
+        if (textAfter)
+            r.addText("after", 0, 0);
+        d.moveCaretToEnd();
+        RichTable gen = r.addTable(1, 2);
+        gen.cell(0, 0).setText(0, "gen");
+        int ti = -1;
+        for (int i = 0; i < r.count(); ++i)
+            if (r.kind(i) == RichItemKind::Table && r.table(i) == tmpl)
+                ti = i;
+        ASSERT_GE(ti, 0);
+        r.deleteItems(ti);
+        EXPECT_EQ(kinds(r), textAfter ? QStringLiteral("ttT") : QStringLiteral("tT"));
+        EXPECT_EQ(r.text(0), QStringLiteral("before"));
+        EXPECT_EQ(r.table(r.count() - 1).cell(0, 0).text(0), QStringLiteral("gen"));
+    }
+    // A template that is only a table.
+    RichDocument d;
+    RichData r = d.root();
+    RichTable tmpl = r.addTable(2, 2);
+    r.addTable(1, 1);
+    r.deleteItems(0);
+    EXPECT_EQ(kinds(r), QStringLiteral("T"));
+    r.deleteItems(0);
+    EXPECT_EQ(r.count(), 0);
+}
+
+TEST(RichModel, InsertAndDeleteItems)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText("a", 0, 0);
+    r.addText("c", 0, 0);
+    r.insertText(1, "b", 1, 1, true);
+    EXPECT_EQ(r.text(0) + r.text(1) + r.text(2), QStringLiteral("abc"));
+    EXPECT_EQ(r.paraStyle(1), 1);
+    EXPECT_EQ(r.paraStyle(2), 0);
+    r.insertTable(1, 1, 1);
+    EXPECT_EQ(kinds(r), QStringLiteral("tTtt"));
+    r.deleteItems(0);
+    EXPECT_EQ(kinds(r), QStringLiteral("Ttt"));
+    r.deleteItems(1, 2);
+    EXPECT_EQ(kinds(r), QStringLiteral("T"));
+}
+
+TEST(RichModel, SearchStaysInsideOneItemAndEntersCells)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText(QStringLiteral("Имя: {"), 0, 0);
+    r.addText(QStringLiteral("Имя}"), 1, 0, false); // split by format: no match
+    RichTable t = r.addTable(1, 2);
+    t.cell(0, 1).setText(0, QStringLiteral("x {имя} y {ИМЯ}"));
+    RichMatch m = d.find(QStringLiteral("{Имя}"), RichPos{r, 0, 0});
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.start.data, t.cell(0, 1));
+    EXPECT_EQ(m.start.offset, 2);
+    d.replaceSelection(QStringLiteral("Иван {Имя}"));
+    m = d.findNext(QStringLiteral("{Имя}"));
+    ASSERT_TRUE(m.found);
+    d.replaceSelection(QStringLiteral("Пётр"));
+    EXPECT_FALSE(d.findNext(QStringLiteral("{Имя}")).found);
+    EXPECT_EQ(t.cell(0, 1).text(0), QStringLiteral("x Иван {Имя} y Пётр"));
+}
+
+TEST(RichModel, CaretByItemAndOffset)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText("hello", 0, 0);
+    r.addTable(1, 1);
+    d.moveCaretToEnd();
+    RichPos p = d.caretPos();
+    EXPECT_EQ(p.item, 1);
+    EXPECT_EQ(p.offset, 1); // after the table
+    d.setSelection(RichPos{r, 0, 1}, RichPos{r, 0, 4});
+    EXPECT_EQ(d.selectedText(), QStringLiteral("ell"));
+    EXPECT_EQ(d.selectionEnd().offset, 4);
+}
+
+TEST(RichNative, RoundTripIsExact)
+{
+    RichDocument a;
+    richtest::buildRich(a);
+    const QString dumpA = richDump(a);
+    const QByteArray bytes = NativeStream::write(a);
+    ASSERT_TRUE(NativeStream::isNative(bytes));
+    RichDocument b;
+    QString err;
+    ASSERT_TRUE(NativeStream::read(bytes, b, &err)) << err.toStdString();
+    EXPECT_EQ(richDump(b).toStdString(), dumpA.toStdString());
+    EXPECT_EQ(NativeStream::write(b), bytes);
+    EXPECT_TRUE(dumpA.contains(QStringLiteral("span 1x2")));
+    EXPECT_TRUE(dumpA.contains(QStringLiteral("jpeg")));
+    // An empty document too.
+    RichDocument e, f;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(e), f));
+    EXPECT_EQ(f.root().count(), 0);
+}
+
+TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)
+{
+    RichDocument a;
+    richtest::buildRich(a);
+    const QByteArray good = NativeStream::write(a);
+    QByteArray wrongVersion = good;
+    wrongVersion[11] = 9;
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x55);
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"version", wrongVersion},
+        {"truncated", good.left(good.size() - 7)},
+        {"header only", good.left(10)},
+        {"bit flip", flipped},
+        {"not native", QByteArray("{\\rtf1 x}")},
+    };
+    for (const auto &c : cases) {
+        RichDocument d;
+        d.root().addText(QStringLiteral("keep"), 0, 0);
+        QString err;
+        EXPECT_FALSE(NativeStream::read(c.second, d, &err)) << c.first;
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_EQ(d.root().text(0), QStringLiteral("keep")) << c.first;
+        if (std::string(c.first) == "version")
+            EXPECT_TRUE(err.contains(QStringLiteral("версия"))) << err.toStdString();
+    }
+}
+
+} // namespace
