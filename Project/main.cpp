@@ -2,7 +2,9 @@
 #include "Instance/InstanceRegistry.h"
 #include "uGlobals.h"
 #include "uUnits.h"
+#include "uDB.h"
 #include "uZvLogger.h"
+#include "udmDB.h"
 #include "ufMain.h"
 
 #include <QApplication>
@@ -61,9 +63,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    auto dataModule = std::make_unique<TdmDB>();
+    dmDB = dataModule.get();
     std::unique_ptr<TfMain> mainWindow;
-    const bool databaseOpened = true;
-    if (databaseOpened) {
+    if (dmDB->OpenDatabase()) {
+        SetDatabase(&dmDB->DB);
         mainWindow = std::make_unique<TfMain>();
         fMain = mainWindow.get();
         mainWindow->show();
@@ -79,7 +83,10 @@ int main(int argc, char *argv[])
     int rc = 0;
     if (mainWindow)
         rc = app.exec();
+    mainWindow.reset();
     fMain = nullptr;
+    dmDB = nullptr;
+    dataModule.reset();
     ZvLogger->Write(QStringLiteral("Завершение работы программы"), 0, lmTextFile);
     return rc;
 }
