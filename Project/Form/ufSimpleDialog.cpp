@@ -1,5 +1,8 @@
 #include "ufSimpleDialog.h"
 
+#include "uPlanElement.h"
+#include "uZvKestrin.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QGroupBox>
@@ -12,6 +15,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
 {
@@ -105,4 +110,13 @@ bool TfSimpleDialog::FormKeyDown(QKeyEvent *event)
         return true;
     }
     return false;
+}
+
+void TfSimpleDialog::SetFontSizeFromSettings()
+{
+    int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    size = size <= 0 ? 10 : std::clamp(size, 6, 20);
+    QFont f = font();
+    f.setPixelSize(PointsToPixels(size));
+    setFont(f);
 }

@@ -24,6 +24,8 @@ protected:
     // Runs with the modal result already OK; an override may set it to mrNone to refuse.
     virtual void btnOkClick() { SaveData(); }
     void tmrTimer();
+    // The form's font at the size the program's settings give ("FontSize", held within 6 to 20; 10 when missing).
+    void SetFontSizeFromSettings();
 
 private:
     void okClicked();
