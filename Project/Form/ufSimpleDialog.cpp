@@ -112,11 +112,15 @@ bool TfSimpleDialog::FormKeyDown(QKeyEvent *event)
     return false;
 }
 
+int TfSimpleDialog::FontSizeSetting()
+{
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    return size <= 0 ? 10 : std::clamp(size, 6, 20);
+}
+
 void TfSimpleDialog::SetFontSizeFromSettings()
 {
-    int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    size = size <= 0 ? 10 : std::clamp(size, 6, 20);
     QFont f = font();
-    f.setPixelSize(PointsToPixels(size));
+    f.setPixelSize(PointsToPixels(FontSizeSetting()));
     setFont(f);
 }

@@ -24,7 +24,9 @@ protected:
     // Runs with the modal result already OK; an override may set it to mrNone to refuse.
     virtual void btnOkClick() { SaveData(); }
     void tmrTimer();
-    // The form's font at the size the program's settings give ("FontSize", held within 6 to 20; 10 when missing).
+    // "FontSize" of the program's settings, held within 6 to 20; 10 when missing.
+    static int FontSizeSetting();
+    // The form's font at that size.
     void SetFontSizeFromSettings();
 
 private:
