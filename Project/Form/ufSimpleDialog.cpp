@@ -1,5 +1,8 @@
 #include "ufSimpleDialog.h"
 
+#include "uPlanElement.h"
+#include "uZvKestrin.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QGroupBox>
@@ -12,6 +15,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
 {
@@ -105,4 +110,17 @@ bool TfSimpleDialog::FormKeyDown(QKeyEvent *event)
         return true;
     }
     return false;
+}
+
+int TfSimpleDialog::FontSizeSetting()
+{
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    return size <= 0 ? 10 : std::clamp(size, 6, 20);
+}
+
+void TfSimpleDialog::SetFontSizeFromSettings()
+{
+    QFont f = font();
+    f.setPixelSize(PointsToPixels(FontSizeSetting()));
+    setFont(f);
 }

@@ -24,6 +24,10 @@ protected:
     // Runs with the modal result already OK; an override may set it to mrNone to refuse.
     virtual void btnOkClick() { SaveData(); }
     void tmrTimer();
+    // "FontSize" of the program's settings, held within 6 to 20; 10 when missing.
+    static int FontSizeSetting();
+    // The form's font at that size.
+    void SetFontSizeFromSettings();
 
 private:
     void okClicked();

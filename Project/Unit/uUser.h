@@ -20,7 +20,7 @@ public:
     QString LastName;
     QString SecondName;
 
-    bool operator==(const TUser &other) const = default;
+    bool operator==(const TUser &other) const;
 };
 
 extern TUser *CurrentUser;

@@ -1,0 +1,169 @@
+// RTF reading and writing.
+#include "RichText/NativeStream.h"
+#include "RichText/RichDocument.h"
+#include "RichText/RichDump.h"
+#include "RichText/RtfReader.h"
+#include "richtext_util.h"
+#include "testutil.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+RichDumpOptions lookDump()
+{
+    RichDumpOptions o;
+    o.styles = false;
+    o.styleNumbers = false;
+    return o;
+}
+
+QString loadDump(const QByteArray &rtf, RichDocument &d)
+{
+    QString err;
+    EXPECT_TRUE(RtfReader::read(rtf, d, &err)) << err.toStdString();
+    return richDump(d, lookDump());
+}
+
+// Fixtures written as a word processor writes them, each with its expected dump
+// (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
+TEST(RtfRead, FixturesLoadWithTheirDumps)
+{
+    for (const char *f : {"cyrillic", "tables", "picture_landscape"}) {
+        const QString name = QString::fromLatin1(f);
+        RichDocument d;
+        const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
+        const QString dumpFile = testutil::dataPath(name + ".dump");
+        if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS"))
+            testutil::writeFile(dumpFile, dump.toUtf8());
+        EXPECT_EQ(dump.toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString()) << f;
+    }
+}
+
+TEST(RtfRead, PlaceholderSplitIntoRunsIsOneItem)
+{
+    RichDocument d;
+    loadDump(testutil::readFile(testutil::dataPath("cyrillic.rtf")), d);
+    RichData r = d.root();
+    ASSERT_GE(r.count(), 2);
+    EXPECT_EQ(r.text(1), QStringLiteral("Учитель: {ФИО}, "));
+    const RichMatch m = d.find(QStringLiteral("{фио}"), RichPos{r, 0, 0});
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.start.item, 1);
+    EXPECT_EQ(m.start.offset, 9);
+}
+
+TEST(RtfRead, StylesAreAddedOnlyWhenNoneLooksTheSame)
+{
+    RichDocument d;
+    const int before = int(d.textStyles().size());
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs20 plain\\par}";
+    ASSERT_TRUE(RtfReader::read(rtf, d));
+    EXPECT_EQ(d.textStyles().size(), before); // "Normal text" looks the same
+    EXPECT_EQ(d.root().textStyle(0), 0);
+    ASSERT_TRUE(RtfReader::read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs30\\b big\\par}", d));
+    EXPECT_EQ(d.textStyles().size(), before + 1);
+    EXPECT_EQ(d.root().text(0), QStringLiteral("big"));
+}
+
+TEST(RtfRead, CharactersAndCodePages)
+{
+    struct Case {
+        const char *rtf;
+        const char *text;
+    };
+    const std::vector<Case> cases = {
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}", "Привет"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 X;}}\\f0 \\'e0}", "а"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset238 X;}}\\f0 \\'9a}", "š"},
+        {"{\\rtf1\\ansi\\uc1 \\u1071?\\u-3913?}", "Я\xEF\x82\xB7"},
+        {"{\\rtf1\\ansi\\uc2 \\u1071\\'3f\\'3fz}", "Яz"},
+        {"{\\rtf1\\ansi\\uc0 \\u1071 z}", "Яz"},
+        {"{\\rtf1\\ansi {\\uc3 \\u1071 abc}d}", "Яd"},
+        {"{\\rtf1\\ansi \\{a\\}\\\\\\~\\_\\-}", "{a}\\\xC2\xA0\xE2\x80\x91\xC2\xAD"},
+        {"{\\rtf1\\ansi \\ldblquote x\\rdblquote \\endash \\emdash \\bullet }", "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA2"},
+        {"{\\rtf1\\ansi a\\tab b\\line c}", "a\tb\xE2\x80\xA8" "c"},
+        {"{\\rtf1\\ansi a{\\v hidden}b{\\*\\unknown x}c{\\fonttbl{\\f0 F;}}d}", "abcd"},
+        {"{\\rtf1\\ansi a\\bin3 {}}b}", "ab"},
+    };
+    for (const Case &c : cases) {
+        RichDocument d;
+        ASSERT_TRUE(RtfReader::read(QByteArray(c.rtf), d)) << c.rtf;
+        QString all;
+        for (int i = 0; i < d.root().count(); ++i)
+            all += d.root().text(i);
+        EXPECT_EQ(all.toStdString(), std::string(c.text)) << c.rtf;
+    }
+}
+
+TEST(RtfRead, PageSetUpInPortraitTerms)
+{
+    RichDocument d;
+    ASSERT_TRUE(RtfReader::read("{\\rtf1\\paperw16838\\paperh11906\\margl567\\margr1134\\margt850\\margb850 x\\par}", d));
+    EXPECT_TRUE(d.pageSetup().landscape);
+    EXPECT_EQ(d.pageSetup().paperWidth, 210);
+    EXPECT_EQ(d.pageSetup().paperHeight, 297);
+    EXPECT_EQ(d.pageSetup().marginLeft, 10);
+    EXPECT_EQ(d.pageSetup().marginRight, 20);
+    EXPECT_EQ(d.pageSetup().marginTop, 15);
+}
+
+TEST(RtfRead, NotRtfFailsAndKeepsTheDocument)
+{
+    RichDocument d;
+    d.root().addText(QStringLiteral("keep"), 0, 0);
+    QString err;
+    EXPECT_FALSE(RtfReader::read("plain text", d, &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(d.root().text(0), QStringLiteral("keep"));
+}
+
+// Hostile and damaged input: a document or a clear failure, never a crash or a hang.
+TEST(RtfRead, DamagedInputNeverCrashes)
+{
+    const QByteArray fixture = testutil::readFile(testutil::dataPath("tables.rtf"));
+    std::vector<QByteArray> inputs = {
+        QByteArray("{\\rtf1 ") + QByteArray(200000, '{') + "x",
+        QByteArray("{\\rtf1 ") + QByteArray(5000, '}') + "x",
+        "{\\rtf1 a\\bin999999999 b}",
+        "{\\rtf1 {\\pict\\pngblip\\bin99999999 abc}}",
+        "{\\rtf1 {\\pict\\jpegblip 0a0b0c}}",
+        "{\\rtf1 \\intbl\\itap900 x\\nestcell\\nestrow\\cell\\row}",
+        "{\\rtf1 \\cellx-5\\cellx-10\\intbl a\\cell b\\cell c\\cell\\row}",
+        "{\\rtf1 \\trowd\\clvmrg\\cellx100\\clmrg\\cellx50\\intbl\\cell\\cell\\row\\trowd\\clvmrg\\cellx100\\intbl\\cell\\row}",
+        "{\\rtf1 \\row\\row\\cell\\nestrow\\nestcell}",
+        "{\\rtf1 \\u99999999999999\\uc-5\\u-99999 \\fs-100\\fs999999999 x\\'",
+        "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \\l}{\\fldrslt x}}{\\field{\\fldrslt}}",
+        "{\\rtf1 {\\colortbl;\\red999;}\\cf9999\\highlight-1 x}",
+        "{\\rtf1 \\ls99\\ilvl99 x\\par {\\*\\listtable{\\list{\\listlevel{\\leveltext}}}}}",
+        "{\\rtf1\\ansicpg932{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'81",
+        fixture.left(fixture.size() / 2),
+        fixture + "}}}}",
+    };
+    for (int k = 0; k < fixture.size(); k += 97)
+        inputs.push_back(fixture.left(k));
+    QRandomGenerator rng(20261212);
+    for (int k = 0; k < 300; ++k) {
+        QByteArray m = fixture;
+        const int edits = 1 + rng.bounded(8);
+        for (int e = 0; e < edits; ++e) {
+            const int at = rng.bounded(int(m.size()));
+            switch (rng.bounded(3)) {
+            case 0: m[at] = char(rng.bounded(256)); break;
+            case 1: m.remove(at, rng.bounded(40)); break;
+            default: m.insert(at, "{}\\\\cell\\row\\par\\'ff"[rng.bounded(18)]); break;
+            }
+        }
+        inputs.push_back(m);
+    }
+    for (const QByteArray &in : inputs) {
+        RichDocument d;
+        RtfReader::read(in, d);
+        // The result is a sound document: it writes and reads back.
+        RichDocument e;
+        ASSERT_TRUE(NativeStream::read(NativeStream::write(d), e));
+    }
+}
+
+} // namespace
