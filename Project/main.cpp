@@ -63,6 +63,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    FbDatabase::KeepConnectionsOnSignal(); // SIGTERM ends the program through its own handler
     auto dataModule = std::make_unique<TdmDB>();
     dmDB = dataModule.get();
     std::unique_ptr<TfMain> mainWindow;
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
 
     if (!registry.RegisterLimitOne()) {
         logHandOver();
+        mainWindow.reset();
+        FbDatabase::ShutdownEngine();
         return 0;
     }
     QObject::connect(&registry, &InstanceRegistry::activationRequested, &app,
@@ -85,6 +88,8 @@ int main(int argc, char *argv[])
         rc = app.exec();
     mainWindow.reset();
     fMain = nullptr;
+    // The engine closes the connection itself: a detach after a signal can hang.
+    FbDatabase::ShutdownEngine();
     dmDB = nullptr;
     dataModule.reset();
     ZvLogger->Write(QStringLiteral("Завершение работы программы"), 0, lmTextFile);

@@ -23,6 +23,9 @@ IMaster *master()
 
 IUtil *util() { return master()->getUtilInterface(); }
 
+// Set once the engine is shut down: handles are then only forgotten, never used.
+bool engineDown = false;
+
 // One status vector; check() turns a failure into an FbError.
 class Status {
 public:
@@ -146,6 +149,8 @@ void FbDatabase::Connect()
 {
     if (m_attachment)
         return;
+    if (engineDown)
+        throw FbError(QStringLiteral("Работа с базой данных завершена"));
     const QByteArray dpb = buildDpb(UserName, CharSet, false);
     const QByteArray path = QDir::toNativeSeparators(DatabaseName).toUtf8();
     Status st;
@@ -159,6 +164,11 @@ void FbDatabase::Connect()
 
 void FbDatabase::Disconnect()
 {
+    if (engineDown) {
+        m_transactions.clear();
+        m_attachment = nullptr;
+        return;
+    }
     const std::set<FbTransaction *> trs = m_transactions;
     for (FbTransaction *t : trs) {
         try {
@@ -174,6 +184,28 @@ void FbDatabase::Disconnect()
             m_attachment->release();
         m_attachment = nullptr;
     }
+}
+
+namespace {
+int refuseSignalShutdown(const int reason, const int, void *) { return reason == fb_shutrsn_signal ? 1 : 0; }
+} // namespace
+
+void FbDatabase::KeepConnectionsOnSignal()
+{
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status = {};
+        fb_shutdown_callback(status, refuseSignalShutdown, fb_shut_confirmation, nullptr);
+        return status[1] == 0;
+    }();
+    (void)registered;
+}
+
+void FbDatabase::ShutdownEngine()
+{
+    if (engineDown)
+        return;
+    fb_shutdown(10000, fb_shutrsn_app_stopped);
+    engineDown = true;
 }
 
 void FbDatabase::ExecuteImmediate(FbTransaction &transaction, const QString &sql)
@@ -265,6 +297,10 @@ void FbTransaction::Commit()
 {
     if (!m_handle)
         throw FbError(QStringLiteral("Транзакция не активна"));
+    if (engineDown) {
+        m_handle = nullptr;
+        throw FbError(QStringLiteral("Работа с базой данных завершена"));
+    }
     endQueries();
     Status st;
     m_handle->commit(st.get());
@@ -286,6 +322,10 @@ void FbTransaction::Rollback()
 {
     if (!m_handle)
         throw FbError(QStringLiteral("Транзакция не активна"));
+    if (engineDown) {
+        m_handle = nullptr;
+        return;
+    }
     endQueries();
     Status st;
     m_handle->rollback(st.get());
@@ -812,6 +852,8 @@ void FbQuery::ExecSQL()
 
 void FbQuery::releaseCursor()
 {
+    if (engineDown)
+        m_cursor = nullptr;
     if (m_cursor) {
         Status st;
         m_cursor->close(st.get());
@@ -828,6 +870,11 @@ void FbQuery::Close() { releaseCursor(); }
 
 void FbQuery::releaseStatement()
 {
+    if (engineDown) {
+        m_inMeta = nullptr;
+        m_outMeta = nullptr;
+        m_statement = nullptr;
+    }
     if (m_inMeta) {
         m_inMeta->release();
         m_inMeta = nullptr;

@@ -56,6 +56,14 @@ public:
     void ExecuteImmediate(FbTransaction &transaction, const QString &sql);
     Firebird::IAttachment *Attachment() const { return m_attachment; }
 
+    // The client library ends every connection of the process when it gets
+    // SIGTERM or SIGINT, behind the program's back. A program that ends itself
+    // in order on these signals calls this once, before connecting.
+    static void KeepConnectionsOnSignal();
+    // Ends every connection of the process and stops the engine; called once,
+    // at the very end of the run. Objects still holding handles only forget them.
+    static void ShutdownEngine();
+
     // Creates a new, empty database file (dialect 3, default character set
     // WIN1251, synchronous writes) and leaves it closed. Throws FbError, also
     // when the file exists.
