@@ -478,8 +478,8 @@ TfMain::~TfMain()
 
 int TfMain::FontSize()
 {
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 8;
-    return std::clamp(size, kMinFontSize, kMaxFontSize);
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    return size <= 0 ? 10 : std::clamp(size, kMinFontSize, kMaxFontSize);
 }
 
 void TfMain::ApplyFontSize(int size)
