@@ -266,10 +266,8 @@ VirtualNode *VirtualTree::AddChild(VirtualNode *parent, void *data)
     return raw;
 }
 
-VirtualNode *VirtualTree::InsertNode(VirtualNode *ref, VirtualAttachMode mode, void *data)
+void VirtualTree::attachPlace(VirtualNode *ref, VirtualAttachMode mode, VirtualNode *&parent, int &position) const
 {
-    VirtualNode *parent;
-    int position;
     if (!ref) {
         parent = m_root.get();
         position = (mode == amInsertBefore || mode == amAddChildFirst) ? 0 : parent->ChildCount();
@@ -280,6 +278,13 @@ VirtualNode *VirtualTree::InsertNode(VirtualNode *ref, VirtualAttachMode mode, v
         parent = ref;
         position = mode == amAddChildFirst ? 0 : ref->ChildCount();
     }
+}
+
+VirtualNode *VirtualTree::InsertNode(VirtualNode *ref, VirtualAttachMode mode, void *data)
+{
+    VirtualNode *parent;
+    int position;
+    attachPlace(ref, mode, parent, position);
     auto node = std::make_unique<VirtualNode>();
     node->Data = data;
     VirtualNode *raw = node.get();
@@ -345,16 +350,7 @@ void VirtualTree::MoveTo(VirtualNode *node, VirtualNode *target, VirtualAttachMo
             return; // not into its own subtree
     VirtualNode *parent;
     int position;
-    if (!target) {
-        parent = m_root.get();
-        position = (mode == amInsertBefore || mode == amAddChildFirst) ? 0 : parent->ChildCount();
-    } else if (mode == amInsertBefore || mode == amInsertAfter) {
-        parent = target->Parent;
-        position = target->Index + (mode == amInsertAfter ? 1 : 0);
-    } else {
-        parent = target;
-        position = mode == amAddChildFirst ? 0 : target->ChildCount();
-    }
+    attachPlace(target, mode, parent, position);
     VirtualNode *oldParent = node->Parent;
     const int from = node->Index;
     if (oldParent == parent && (position == from || position == from + 1))
