@@ -62,7 +62,7 @@ public:
         case Qt::ToolTipRole:
             return c.Hint.isEmpty() ? QVariant() : QVariant(c.Hint);
         case Qt::TextAlignmentRole:
-            return int(Qt::AlignCenter);
+            return int(Qt::AlignCenter | (c.WrapCaption ? Qt::TextWordWrap : 0));
         default:
             return {};
         }
@@ -88,7 +88,8 @@ private:
     VirtualTree *m_tree;
 };
 
-// Row heights come from the nodes; the rows themselves are painted by the tree.
+// Row heights come from the nodes; each cell is painted by the tree's own
+// drawing followed by the owner's OnAfterCellPaint.
 class VirtualTreeDelegate : public QStyledItemDelegate {
 public:
     explicit VirtualTreeDelegate(VirtualTree *tree) : QStyledItemDelegate(tree), m_tree(tree) {}
@@ -96,6 +97,11 @@ public:
     {
         VirtualNode *n = m_tree->NodeOf(index);
         return QSize(m_tree->ColumnWidth(index.column()), n ? m_tree->NodeHeight(n) : 0);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (VirtualNode *n = m_tree->NodeOf(index))
+            m_tree->paintCellAndAfter(*painter, n, index.column(), option.rect);
     }
 
 private:
@@ -123,6 +129,7 @@ VirtualTree::VirtualTree(QWidget *parent) : QTreeView(parent), m_root(std::make_
     header()->setMinimumSectionSize(1);
     header()->setDefaultAlignment(Qt::AlignCenter);
     connect(header(), &QHeaderView::sectionResized, this, &VirtualTree::clampSection);
+    connect(header(), &QHeaderView::sectionHandleDoubleClicked, this, &VirtualTree::AutoFitColumn);
 }
 
 VirtualTree::~VirtualTree()
@@ -502,6 +509,23 @@ void VirtualTree::SetNodeHeight(VirtualNode *node, int h)
         scheduleDelayedItemsLayout();
 }
 
+void VirtualTree::RemeasureNode(VirtualNode *node)
+{
+    if (!node)
+        return;
+    node->HeightMeasured = false;
+    if (m_updateCount == 0)
+        scheduleDelayedItemsLayout();
+}
+
+void VirtualTree::RemeasureNodes()
+{
+    for (VirtualNode *n = GetFirst(); n; n = GetNext(n))
+        n->HeightMeasured = false;
+    if (m_updateCount == 0)
+        scheduleDelayedItemsLayout();
+}
+
 int VirtualTree::ComputeNodeHeight(const QFont &font, int column, const QString &text) const
 {
     const int width = std::max(1, ColumnWidth(column) - 2 * TextMargin);
@@ -589,6 +613,16 @@ void VirtualTree::paintCell(QPainter &p, VirtualNode *node, int column, const QR
     }
 }
 
+void VirtualTree::paintCellAndAfter(QPainter &p, VirtualNode *node, int column, const QRect &cell) const
+{
+    p.save();
+    p.setClipRect(cell);
+    paintCell(p, node, column, cell);
+    if (OnAfterCellPaint)
+        OnAfterCellPaint(p, node, column, cell);
+    p.restore();
+}
+
 void VirtualTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     VirtualNode *node = NodeOf(index);
@@ -596,6 +630,7 @@ void VirtualTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
         return;
     const QRect row = option.rect;
     const int viewportWidth = viewport()->width();
+    QStyleOptionViewItem cellOption = option;
     for (int v = 0; v < header()->count(); ++v) {
         const int column = header()->logicalIndex(v);
         if (header()->isSectionHidden(column))
@@ -604,13 +639,33 @@ void VirtualTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                          row.height());
         if (cell.right() < 0 || cell.left() >= viewportWidth)
             continue;
-        painter->save();
-        painter->setClipRect(cell);
-        paintCell(*painter, node, column, cell);
-        if (OnAfterCellPaint)
-            OnAfterCellPaint(*painter, node, column, cell);
-        painter->restore();
+        cellOption.rect = cell;
+        itemDelegate()->paint(painter, cellOption, IndexOf(node, column));
     }
+}
+
+void VirtualTree::AutoFitColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    const QFontMetrics fm(font());
+    int width = 0;
+    for (VirtualNode *n = GetFirst(); n; n = GetNext(n)) {
+        bool shown = true;
+        for (VirtualNode *p = n->Parent; p && p != m_root.get(); p = p->Parent)
+            shown = shown && p->Expanded;
+        if (!shown)
+            continue;
+        QString t = Text(n, column);
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        int w = 0;
+        for (const QString &line : t.split(QLatin1Char('\n')))
+            w = std::max(w, fm.horizontalAdvance(line));
+        if (column == MainColumn)
+            w += GetNodeLevel(n) * Indent + ButtonWidth;
+        width = std::max(width, w + 2 * TextMargin);
+    }
+    SetColumnWidth(column, width);
 }
 
 // Keyboard and mouse.

@@ -53,6 +53,7 @@ struct VirtualColumn {
     QString Hint;
     int MinWidth = 10;
     int MaxWidth = 10000;
+    bool WrapCaption = true; // the header caption wraps at word boundaries
 };
 
 class VirtualTree : public QTreeView {
@@ -134,6 +135,9 @@ public:
     void SetDefaultNodeHeight(int h) { m_defaultHeight = h; }
     int NodeHeight(VirtualNode *node);
     void SetNodeHeight(VirtualNode *node, int h);
+    // The row is measured again (OnMeasureItem) before it is next laid out.
+    void RemeasureNode(VirtualNode *node);
+    void RemeasureNodes();
     // Height of a text wrapped in a column's width, in the given font.
     int ComputeNodeHeight(const QFont &font, int column, const QString &text) const;
 
@@ -146,6 +150,9 @@ public:
     bool CancelEditNode();
     bool IsEditing() const { return m_editLink != nullptr; }
     VirtualEditLink *EditLink() const { return m_editLink.get(); }
+
+    // Widens the column to its longest text (a double click on the header divider).
+    void AutoFitColumn(int column);
 
     // Repaints a row (or all rows) with fresh texts.
     void InvalidateNode(VirtualNode *node);
@@ -173,6 +180,7 @@ private:
     QRect buttonRect(VirtualNode *node, const QRect &cell) const;
     QRect rowRect(VirtualNode *node) const;
     void paintCell(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
+    void paintCellAndAfter(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
     void clampSection(int logical, int oldSize, int newSize);
 
     std::unique_ptr<VirtualNode> m_root;

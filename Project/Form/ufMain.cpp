@@ -1,12 +1,819 @@
 #include "ufMain.h"
 
+#include "Dialogs/MessageDialog.h"
+#include "Graphics/GradientFill.h"
+#include "Text/Cp1251.h"
 #include "uGlobals.h"
+#include "uPlanElement.h"
+#include "uSpTBXUtils.h"
+#include "uVTVUtils.h"
+#include "uZvControlFunctions.h"
+#include "uZvFunctions.h"
+#include "uZvKestrin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 TfMain *fMain = nullptr;
+QString PendingEditKey;
+TPlanElement *EditRootElement = nullptr;
 
-TfMain::TfMain(QWidget *parent) : TfZvForm(parent)
+namespace {
+constexpr int kMinFontSize = 6;
+constexpr int kMaxFontSize = 20;
+constexpr int kMaxSpinHours = 5000;
+
+const QColor kFocusedTop(73, 202, 253);
+const QColor kFocusedBottom(47, 127, 251);
+const QColor kProgrammeTop(255, 221, 111);
+const QColor kProgrammeBottom(255, 194, 0);
+const QColor kSectionColor(236, 233, 216);
+const QColor kGridColor(128, 128, 128);
+
+bool isNamed(const TPlanElement *e) // programmes and sections
+{
+    return e->Kind == pekProgramme || e->Kind == pekSection;
+}
+
+// A rectangle given by its edge coordinates: lines drawn on its sides lie on them.
+QRect edges(int l, int t, int r, int b)
+{
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+QPixmap makeGlyph(bool expanded)
+{
+    QPixmap pm(11, 11);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(Qt::white);
+    p.drawRect(0, 0, 10, 10);
+    p.setPen(Qt::black);
+    p.drawLine(3, 5, 7, 5);
+    if (!expanded)
+        p.drawLine(5, 3, 5, 7);
+    return pm;
+}
+
+// Hours: the arrows keep to 0..5000, typed values are taken as they stand.
+class THoursSpinEdit : public QSpinBox {
+public:
+    explicit THoursSpinEdit(QWidget *parent) : QSpinBox(parent) { setRange(0, INT_MAX); }
+    void stepBy(int steps) override
+    {
+        setValue(std::clamp(value() + steps, 0, kMaxSpinHours));
+        selectAll();
+    }
+    void CaretToEnd()
+    {
+        lineEdit()->deselect();
+        lineEdit()->setCursorPosition(lineEdit()->text().size());
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled s = StepNone;
+        if (value() > 0)
+            s |= StepDownEnabled;
+        if (value() != kMaxSpinHours) // above the range an arrow brings it back
+            s |= StepUpEnabled;
+        return s;
+    }
+};
+
+struct EditedValues {
+    QString Title;
+    int Hours = 0;
+    int CheckHours = 0;
+};
+} // namespace
+
+// ---------------------------------------------------------------- the store
+
+
+namespace MainPlanStore {
+bool ReadTree(TPlanElement *root)
+{
+    (void)root;
+    return true;
+}
+
+bool SaveElement(TPlanElement *element, int parentId)
+{
+    (void)element;
+    (void)parentId;
+    return true;
+}
+
+bool RereadElement(TPlanElement *element)
+{
+    (void)element;
+    return false;
+}
+} // namespace MainPlanStore
+
+namespace {
+// Writes an edited element; on failure tells the user and shows what the database holds.
+void storeEditedElement(TPlanElement *element, int parentId, const EditedValues &before)
+{
+    if (MainPlanStore::SaveElement(element, parentId))
+        return;
+    MessageDlg(QStringLiteral("Не удалось сохранить изменения в базе данных."), mtError, mbOK);
+    if (!MainPlanStore::RereadElement(element)) {
+        element->Title = before.Title;
+        element->Hours = before.Hours;
+        element->CheckHours = before.CheckHours;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- the in-place editor
+
+class TVTCustomEditor::Filter : public QObject {
+public:
+    Filter(TVTCustomEditor *editor, QObject *parent) : QObject(parent), m_editor(editor) {}
+    void Detach() { m_editor = nullptr; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_editor && event->type() == QEvent::KeyPress)
+            return m_editor->EditKeyDown(static_cast<QKeyEvent *>(event));
+        if (m_editor && event->type() == QEvent::ShortcutOverride) {
+            // Enter and Esc belong to the editor, not to the window's shortcuts.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TVTCustomEditor *m_editor;
+};
+
+TVTCustomEditor::~TVTCustomEditor()
+{
+    freeControl();
+}
+
+void TVTCustomEditor::freeControl()
+{
+    if (!EditControl)
+        return;
+    if (m_filter)
+        m_filter->Detach();
+    m_filter = nullptr;
+    EditControl->hide();
+    // It may be in the middle of handling its own key press.
+    EditControl->deleteLater();
+    EditControl = nullptr;
+}
+
+QPlainTextEdit *TVTCustomEditor::memo() const
+{
+    return qobject_cast<QPlainTextEdit *>(EditControl);
+}
+
+QSpinBox *TVTCustomEditor::spinEdit() const
+{
+    return qobject_cast<QSpinBox *>(EditControl);
+}
+
+bool TVTCustomEditor::PrepareEdit(VirtualTree *tree, VirtualNode *node, int column)
+{
+    Element = static_cast<TPlanElement *>(VTVNodeObject(tree, node));
+    if (!Element)
+        return false;
+    Tree = tree;
+    Node = node;
+    Column = column;
+    freeControl();
+    QFont font;
+    QColor color;
+    SetElementFont(font, color, Element->Kind, false, TfMain::FontSize());
+    font.setFamily(QStringLiteral("Tahoma"));
+    bool result = true;
+    if (column == TfMain::colSection || column == TfMain::colTitle) {
+        auto *m = new QPlainTextEdit(tree->viewport());
+        m->hide();
+        m->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setFont(font);
+        QString text = PendingEditKey.isEmpty() ? Element->Title : PendingEditKey;
+        m->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { AdjustMemoHeight(); });
+        EditControl = m;
+    } else if (column == TfMain::colHours || column == TfMain::colCheckHours) {
+        auto *s = new THoursSpinEdit(tree->viewport());
+        s->hide();
+        s->setFont(font);
+        s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        if (ControlEvents)
+            ControlEvents->HookSpinEditExit(s);
+        bool ok = false;
+        const int typed = PendingEditKey.toInt(&ok);
+        s->setValue(ok && typed >= 0 ? typed : (column == TfMain::colHours ? Element->Hours : Element->CheckHours));
+        EditControl = s;
+    } else {
+        result = false;
+    }
+    if (EditControl) {
+        m_filter = new Filter(this, EditControl);
+        EditControl->installEventFilter(m_filter);
+    }
+    PendingEditKey.clear();
+    return result;
+}
+
+void TVTCustomEditor::SetBounds(const QRect &cell)
+{
+    QHeaderView *h = Tree->header();
+    int left = h->sectionViewportPosition(Column);
+    int right = left + h->sectionSize(Column); // one past the last pixel
+    int top = cell.top(), bottom = cell.bottom() + 1;
+    if (memo()) {
+        if (isNamed(Element)) {
+            const int other = Column == TfMain::colSection ? TfMain::colTitle : TfMain::colSection;
+            const int otherLeft = h->sectionViewportPosition(other);
+            if (Column == TfMain::colSection)
+                right = otherLeft + h->sectionSize(other);
+            else
+                left = otherLeft;
+        }
+        right -= 1;
+        bottom += 1;
+    }
+    Bounds = QRect(left, top, right - left, bottom - top);
+    EditControl->setGeometry(Bounds);
+    if (memo())
+        AdjustMemoHeight();
+}
+
+QRect TVTCustomEditor::GetBounds() const
+{
+    return EditControl ? EditControl->geometry() : Bounds;
+}
+
+void TVTCustomEditor::AdjustMemoHeight()
+{
+    QPlainTextEdit *m = memo();
+    if (!m)
+        return;
+    int lines = 0;
+    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.lineCount());
+    const int h = QFontMetrics(m->font()).height() * lines + 6;
+    const int rowHeight = Tree && Node ? Tree->NodeHeight(Node) : Bounds.height();
+    m->resize(m->width(), std::max(h, rowHeight));
+}
+
+bool TVTCustomEditor::BeginEdit()
+{
+    if (!EditControl)
+        return false;
+    EditControl->show();
+    EditControl->raise();
+    EditControl->setFocus();
+    if (QPlainTextEdit *m = memo()) {
+        m->moveCursor(QTextCursor::End);
+        AdjustMemoHeight(); // wrapped lines are known once the memo is shown
+    } else if (auto *s = static_cast<THoursSpinEdit *>(spinEdit())) {
+        s->CaretToEnd();
+    }
+    return true;
+}
+
+bool TVTCustomEditor::EditKeyDown(QKeyEvent *event)
+{
+    const int key = event->key();
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (memo() && mods != Qt::NoModifier) {
+            if (mods == Qt::ShiftModifier)
+                memo()->textCursor().insertText(QStringLiteral("\n"));
+            return true; // the edit stays open
+        }
+        Tree->EndEditNode();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        Tree->CancelEditNode();
+        return true;
+    }
+    return false;
+}
+
+bool TVTCustomEditor::EndEdit()
+{
+    QString text;
+    if (QPlainTextEdit *m = memo())
+        text = m->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    else if (QSpinBox *s = spinEdit())
+        text = s->text();
+    if (EditControl)
+        EditControl->hide();
+    Tree->setFocus();
+    const EditedValues before{Element->Title, Element->Hours, Element->CheckHours};
+    bool ok = false;
+    switch (Column) {
+    case TfMain::colSection:
+    case TfMain::colTitle:
+        Element->Title = text;
+        break;
+    case TfMain::colHours: {
+        const int v = text.trimmed().toInt(&ok);
+        if (ok && v >= 0)
+            Element->Hours = v;
+        break;
+    }
+    case TfMain::colCheckHours: {
+        const int v = text.trimmed().toInt(&ok);
+        if (ok && v >= 0)
+            Element->CheckHours = v;
+        break;
+    }
+    default:
+        return true;
+    }
+    VirtualNode *parentNode = Tree->NodeParent(Node);
+    auto *parent = parentNode ? static_cast<TPlanElement *>(VTVNodeObject(Tree, parentNode)) : EditRootElement;
+    storeEditedElement(Element, parent ? parent->Id : 0, before);
+    Tree->RemeasureNode(Node);
+    return true;
+}
+
+bool TVTCustomEditor::CancelEdit()
+{
+    if (EditControl)
+        EditControl->hide();
+    Tree->setFocus();
+    return true;
+}
+
+// ---------------------------------------------------------------- the window
+
+TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
 {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(AppTitle);
-    resize(900, 600);
+    resize(792, 386);
+    RootElement = new TPlanElement;
+    EditRootElement = RootElement;
+    il[0] = makeGlyph(false);
+    il[1] = makeGlyph(true);
+
+    vst = new VirtualTree(this);
+    vst->setObjectName(QStringLiteral("vst"));
+    vst->SetColumnCount(colCount);
+    struct Design {
+        const char *caption;
+        int width, min, max;
+        bool visible;
+        const char *hint;
+    };
+    static const Design design[colCount] = {
+        {"+", 20, 20, 20, true, "Свернуть/развернуть рабочую программу"},
+        {"ID", 30, 30, 10000, false, ""},
+        {"Раздел", 80, 50, 10000, true, ""},
+        {"Название", 492, 100, 10000, true, ""},
+        {"Кол-во\r\nчасов", 90, 90, 10000, true, ""},
+        {"В том числе\r\nконтр. раб.", 110, 90, 10000, true, "Количество часов на контрольные работы"},
+        {"№", 30, 30, 100, false, ""},
+    };
+    for (int c = 0; c < colCount; ++c) {
+        const Design &d = design[c];
+        VirtualColumn &col = vst->Column(c);
+        col.Hint = QString::fromUtf8(d.hint);
+        col.WrapCaption = c != colTitle;
+        vst->SetColumnCaption(c, QString::fromUtf8(d.caption));
+        vst->SetColumnMinWidth(c, d.min);
+        vst->SetColumnMaxWidth(c, d.max);
+        vst->SetColumnWidth(c, d.width);
+        vst->SetColumnVisible(c, d.visible);
+    }
+    vst->SetHeaderHeight(50);
+    vst->header()->setFont(DefaultFont());
+    vst->SetAutoSizeColumn(colTitle);
+    vst->MainColumn = colExpand;
+    vst->Indent = 0;
+    vst->ButtonWidth = 20;
+    vst->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    vst->OnGetText = [this](VirtualNode *n, int c) { return vstGetText(n, c); };
+    vst->OnAfterCellPaint = [this](QPainter &p, VirtualNode *n, int c, const QRect &r) { vstAfterCellPaint(p, n, c, r); };
+    vst->OnMeasureItem = [this](VirtualNode *n, int proposed) { return vstMeasureItem(n, proposed); };
+    vst->OnInitNode = [this](VirtualNode *n) { vstInitNode(n); };
+    vst->OnCollapsing = [this](VirtualNode *n) { return vstCollapsing(n); };
+    vst->OnKeyDown = [this](QKeyEvent *e) { return vstKeyDown(e); };
+    vst->OnKeyPress = [this](QChar &c) { vstKeyPress(c); };
+    vst->OnEditing = [this](VirtualNode *n, int c) { return vstEditing(n, c); };
+    vst->OnCreateEditor = [this](VirtualNode *n, int c) { return vstCreateEditor(n, c); };
+
+    sb1 = new QWidget(this);
+    sb1->setObjectName(QStringLiteral("sb1"));
+    sb1->setFixedHeight(25);
+    auto *sbLayout = new QHBoxLayout(sb1);
+    sbLayout->setContentsMargins(4, 0, 4, 0);
+    sbLayout->addStretch();
+    lblFontSize = new QLabel(QStringLiteral("Размер шрифта:"), sb1);
+    eFontSize = new QSpinBox(sb1);
+    eFontSize->setRange(kMinFontSize, kMaxFontSize);
+    eFontSize->setValue(8);
+    eFontSize->setFixedWidth(40);
+    const QString fontHint = QStringLiteral("Изменение размера шрифта для улучшения читаемости текста.\r\n"
+                                            "Горячие клавиши:\r\nAlt+Up - увеличить размер шрифта\r\n"
+                                            "Alt+Down - уменьшить размер шрифта");
+    for (QWidget *w : {static_cast<QWidget *>(lblFontSize), static_cast<QWidget *>(eFontSize)}) {
+        w->setToolTip(fontHint);
+        w->setProperty("FontSizePercent", 100);
+        sbLayout->addWidget(w);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(vst, 1);
+    layout->addWidget(sb1);
+
+    VTVInitObjectTree(vst);
+    ApplyColumnOptions();
+    {
+        const QSignalBlocker block(eFontSize);
+        eFontSize->setValue(FontSize());
+    }
+    ApplyFontSize(FontSize());
+    connect(eFontSize, &QSpinBox::valueChanged, this, &TfMain::eFontSizeChange);
+    if (loadTree)
+        LoadPlanTree();
+}
+
+TfMain::~TfMain()
+{
+    vst->Clear();
+    if (EditRootElement == RootElement)
+        EditRootElement = nullptr;
+    delete RootElement;
+    RootElement = nullptr;
+}
+
+int TfMain::FontSize()
+{
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 8;
+    return std::clamp(size, kMinFontSize, kMaxFontSize);
+}
+
+void TfMain::ApplyFontSize(int size)
+{
+    size = std::clamp(size, kMinFontSize, kMaxFontSize);
+    QFont f = DefaultFont();
+    f.setPixelSize(PointsToPixels(size));
+    setFont(f);
+    vst->header()->setFont(f);
+    vst->SetDefaultNodeHeight(size * 20 / 8);
+    VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
+    vst->RemeasureNodes(); // wrapped titles keep their room
+    SpTBXSetFormFontSize(this, size);
+}
+
+void TfMain::eFontSizeChange(int value)
+{
+    if (ProgramSettings)
+        ProgramSettings->SetInt(QStringLiteral("FontSize"), value);
+    ApplyFontSize(value);
+}
+
+void TfMain::LoadPlanTree()
+{
+    vst->Clear();
+    RootElement->Children.Clear();
+    MainPlanStore::ReadTree(RootElement);
+    vst->BeginUpdate();
+    AddElementNodes(RootElement, nullptr);
+    vst->EndUpdate();
+    if (VirtualNode *first = vst->GetFirst()) {
+        // The first row's name cell takes the focus, as Down and Right would give it.
+        vst->SetFocusedColumn(colExpand);
+        VTVSelectNode(vst, first);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(vst, &right);
+    }
+}
+
+TPlanElement *TfMain::NodeElement(VirtualNode *node) const
+{
+    return static_cast<TPlanElement *>(VTVNodeObject(vst, node));
+}
+
+TPlanElement *TfMain::FocusedElement() const
+{
+    return static_cast<TPlanElement *>(VTVFocusedObject(vst));
+}
+
+TPlanElement *TfMain::ParentElement() const
+{
+    VirtualNode *parent = vst->NodeParent(vst->FocusedNode());
+    TPlanElement *e = parent ? NodeElement(parent) : nullptr;
+    return e ? e : RootElement;
+}
+
+TPlanElement *TfMain::CurrentProgramme() const
+{
+    for (VirtualNode *n = vst->FocusedNode(); n; n = vst->NodeParent(n))
+        if (TPlanElement *e = NodeElement(n); e && e->Kind == pekProgramme)
+            return e;
+    return nullptr;
+}
+
+void TfMain::AddElementNodes(TPlanElement *Element, VirtualNode *ParentNode)
+{
+    // Nodes of the whole subtree first, then one full expansion: the same
+    // result as expanding after every level, without walking the tree each time.
+    struct Adder {
+        VirtualTree *tree;
+        void add(TPlanElement *e, VirtualNode *parent)
+        {
+            for (int i = 0; i < e->Children.Count(); ++i) {
+                TPlanElement *child = e->Children.GetItem(i);
+                add(child, VTVAddObjectNode(tree, child, parent));
+            }
+        }
+    };
+    Adder{vst}.add(Element, ParentNode);
+    vst->FullExpand();
+}
+
+void TfMain::UpdateElementLinks()
+{
+    for (VirtualNode *n = vst->GetFirst(); n; n = vst->GetNext(n)) {
+        TPlanElement *e = NodeElement(n);
+        if (!e)
+            break;
+        VirtualNode *parent = vst->NodeParent(n);
+        e->Level = parent ? vst->GetNodeLevel(parent) + 2 : 1;
+        e->Parent = parent ? NodeElement(parent) : nullptr;
+        e->Index = n->Index + 1;
+    }
+}
+
+void TfMain::ApplyColumnOptions()
+{
+    if (!TabOptions)
+        return;
+    const QString &prefix = ColumnSectionPrefix;
+    for (int n = 0; n < colCount; ++n) {
+        if (TabOptions->Visible(prefix, n)) {
+            vst->SetColumnCaption(n, TabOptions->Caption(prefix, n));
+            vst->SetColumnVisible(n, true);
+        } else {
+            vst->SetColumnVisible(n, false);
+        }
+        const int position = TabOptions->Position(prefix, n);
+        if (position >= 0)
+            vst->SetColumnPosition(n, position);
+        vst->SetColumnMinWidth(n, TabOptions->MinWidth(prefix, n));
+        vst->SetColumnMaxWidth(n, TabOptions->MaxWidth(prefix, n));
+        vst->SetColumnWidth(n, TabOptions->Width(prefix, n));
+    }
+}
+
+void TfMain::closeEvent(QCloseEvent *event)
+{
+    if (vst->IsEditing())
+        vst->EndEditNode();
+    TfZvForm::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- tree events
+
+QString TfMain::CellText(VirtualNode *node, int column) const
+{
+    return vstGetText(node, column);
+}
+
+QString TfMain::vstGetText(VirtualNode *node, int column) const
+{
+    TPlanElement *e = NodeElement(node);
+    if (!e)
+        return {};
+    const bool named = isNamed(e);
+    switch (column) {
+    case colId:
+        return QString::number(e->Id);
+    case colSection: {
+        if (named)
+            return e->Title;
+        TPlanElement *programme = FindKindOnPath(RootElement, e, pekProgramme);
+        return IntToRoman(TopicNumber(programme ? programme : RootElement, e));
+    }
+    case colTitle:
+        return named ? QString() : e->Title;
+    case colHours:
+        return QString::number(SumHours(e, false));
+    case colCheckHours:
+        return QString::number(SumHours(e, true));
+    case colNumber:
+        return vst->GetNodeLevel(node) == 2 ? QString::number(node->Index + 1) : QString();
+    default:
+        return {};
+    }
+}
+
+bool TfMain::isFocusedCell(VirtualNode *node, int column) const
+{
+    return vst->FocusedNode() == node && vst->FocusedColumn() == column;
+}
+
+QRect TfMain::mergedRect(VirtualNode *node, const QRect &cell) const
+{
+    (void)node;
+    QHeaderView *h = vst->header();
+    const int l2 = h->sectionViewportPosition(colSection), l3 = h->sectionViewportPosition(colTitle);
+    const int left = std::min(l2, l3);
+    const int right = std::max(l2 + h->sectionSize(colSection), l3 + h->sectionSize(colTitle));
+    return QRect(left, cell.top(), right - left, cell.height());
+}
+
+void TfMain::PaintCellBackground(QPainter &p, VirtualNode *node, int column, const QRect &cell) const
+{
+    TPlanElement *e = NodeElement(node);
+    if (!e)
+        return;
+    QRect r = cell;
+    bool focused;
+    if (isNamed(e) && (column == colSection || column == colTitle)) {
+        r = mergedRect(node, cell);
+        focused = vst->FocusedNode() == node &&
+                  (vst->FocusedColumn() == colSection || vst->FocusedColumn() == colTitle);
+    } else {
+        focused = isFocusedCell(node, column);
+    }
+    if (focused)
+        GradientFillRect(p, r, kFocusedTop, kFocusedBottom);
+    else if (e->Kind == pekProgramme)
+        GradientFillRect(p, r, kProgrammeTop, kProgrammeBottom);
+    else if (e->Kind == pekSection && column > 0)
+        p.fillRect(r, kSectionColor);
+    else
+        p.fillRect(r, vst->palette().color(QPalette::Base));
+    if (column == colExpand && e->Kind == pekProgramme) {
+        const QPixmap &glyph = il[node->Expanded ? 1 : 0];
+        p.drawPixmap(r.left() + (r.width() - glyph.width()) / 2, r.top() + (r.height() - glyph.height()) / 2, glyph);
+    }
+}
+
+void TfMain::vstAfterCellPaint(QPainter &p, VirtualNode *node, int column, const QRect &cell) const
+{
+    TPlanElement *e = NodeElement(node);
+    if (!e)
+        return;
+    PaintCellBackground(p, node, column, cell);
+    const bool named = isNamed(e);
+    const bool pair = named && (column == colSection || column == colTitle);
+    bool focused = isFocusedCell(node, column);
+    QString text = vstGetText(node, column);
+    if (pair) {
+        text = e->Title;
+        focused = focused || isFocusedCell(node, column == colSection ? colTitle : colSection);
+    }
+    QFont font;
+    QColor color;
+    SetElementFont(font, color, e->Kind, focused, FontSize());
+    if (column == colSection && e->Kind == pekTopic)
+        font.setBold(true);
+    if (column >= colCount || column < 0)
+        return;
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kGridColor, 1));
+    // Edges as the cell's coordinates: right and bottom one past the last pixel.
+    const int L = cell.left(), T = cell.top(), R = cell.right() + 1, B = cell.bottom() + 1;
+    const int wl = column > colSection ? L - 1 : L, wt = T - 1;
+    QRect textRect;
+    int align = Qt::AlignHCenter;
+    if (pair) {
+        const QHeaderView *h = vst->header();
+        const int l3 = h->sectionViewportPosition(colTitle);
+        textRect = edges(l3, wt + 2, l3 + h->sectionSize(colTitle), B);
+        align = Qt::AlignLeft;
+        DrawRectSides(&p, edges(wl, wt, R - 1, B - 1), column == colSection ? (2 | 8) : (2 | 4 | 8));
+    } else if (column == colExpand && e->Kind == pekProgramme) {
+        DrawRectSides(&p, edges(wl, wt, R - 1, B - 1), 2 | 8);
+    } else if (column == colExpand) {
+        textRect = edges(wl + 3, wt + 3, R - 1, B);
+        DrawRectSides(&p, edges(wl, wt, R - 1, B), 4);
+    } else {
+        const QRect box = edges(wl, wt, R - 2, B - 2);
+        textRect = edges(box.left() + 3, box.top() + 3, box.right(), box.bottom());
+        if (column == colTitle && !named)
+            align = Qt::AlignLeft;
+        DrawRectSides(&p, box, column == colSection && e->Kind == pekTopic ? (2 | 4 | 8) : (1 | 2 | 4 | 8));
+    }
+    if (text.isEmpty() || textRect.isEmpty())
+        return;
+    p.setFont(font);
+    p.setPen(color);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    p.drawText(textRect, align | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
+int TfMain::vstMeasureItem(VirtualNode *node, int proposed) const
+{
+    TPlanElement *e = NodeElement(node);
+    if (!e)
+        return proposed;
+    QFont font;
+    QColor color;
+    SetElementFont(font, color, e->Kind, vst->Selected(node), FontSize());
+    QString s = isNamed(e) ? e->Title : vstGetText(node, colTitle);
+    if (isNamed(e) && !s.isEmpty()) {
+        const int a = QFontMetrics(font).horizontalAdvance(s) / static_cast<int>(s.size());
+        if (a != 0) {
+            const int n = vst->ColumnWidth(colSection) / a + 1;
+            if (n > 0 && s.size() - n > 0)
+                s = s.left(s.size() - n);
+        }
+    }
+    const int h = vst->ComputeNodeHeight(font, colTitle, s) + 4;
+    if (std::abs(h - proposed) > 6)
+        return std::max(h, vst->DefaultNodeHeight());
+    return proposed;
+}
+
+void TfMain::vstInitNode(VirtualNode *node)
+{
+    node->MultiLine = true;
+}
+
+bool TfMain::vstCollapsing(VirtualNode *node)
+{
+    TPlanElement *e = NodeElement(node);
+    return e && e->Kind == pekProgramme;
+}
+
+bool TfMain::vstKeyDown(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event->key();
+    if (mods == Qt::NoModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        TPlanElement *e = FocusedElement();
+        if (e && isNamed(e)) {
+            if (key == Qt::Key_Right && vst->FocusedColumn() == colSection)
+                vst->SetFocusedColumn(colTitle);
+            else if (key == Qt::Key_Left && vst->FocusedColumn() == colTitle)
+                vst->SetFocusedColumn(colSection);
+        }
+    } else if (mods == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        eFontSize->setValue(eFontSize->value() + (key == Qt::Key_Up ? 1 : -1));
+        return true;
+    }
+    return false;
+}
+
+bool TfMain::vstEditing(VirtualNode *node, int column)
+{
+    TPlanElement *e = NodeElement(node);
+    if (!e)
+        return false;
+    if (isNamed(e))
+        return column == colSection || column == colTitle;
+    return column > colSection;
+}
+
+std::unique_ptr<VirtualEditLink> TfMain::vstCreateEditor(VirtualNode *, int)
+{
+    EditRootElement = RootElement;
+    return std::make_unique<TVTCustomEditor>();
+}
+
+void TfMain::vstKeyPress(QChar &key)
+{
+    if (!vst->FocusedNode() || !Cp1251::canEncode(QString(key)))
+        return;
+    const QByteArray code = Cp1251::encode(QString(key));
+    const int c = code.isEmpty() ? 0 : static_cast<unsigned char>(code[0]);
+    if (!((c >= 32 && c <= 126) || c == 184 || c == 185 || c >= 192))
+        return;
+    PendingEditKey = QString(key);
+    if (!vst->EditNode(vst->FocusedNode(), vst->FocusedColumn()))
+        PendingEditKey.clear();
 }

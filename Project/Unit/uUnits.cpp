@@ -1,12 +1,14 @@
 #include "uUnits.h"
 
 #include "uGlobals.h"
+#include "uRVGenerators.h"
 #include "uUser.h"
 #include "uZvControlFunctions.h"
 #include "uZvGlobals.h"
 #include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
+#include "uZvVTVUtils.h"
 
 void InitializeUnits(const QString &programFile)
 {
@@ -14,15 +16,19 @@ void InitializeUnits(const QString &programFile)
     ZvLoggerInitialize();
     ZvKestrinInitialize();
     ZvControlFunctionsInitialize();
+    uZvVTVUtils::Initialize();
     GlobalsInitialize();
     UserInitialize();
+    RVGeneratorsInitialize();
 }
 
 void FinalizeUnits()
 {
+    RVGeneratorsFinalize();
     ZvFormInfoThreadedFinalize();
     UserFinalize();
     GlobalsFinalize();
+    uZvVTVUtils::Finalize();
     ZvControlFunctionsFinalize();
     ZvKestrinFinalize();
     ZvLoggerFinalize();
