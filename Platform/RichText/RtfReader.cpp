@@ -1491,9 +1491,10 @@ private:
                 const int c0 = qMin(col(spans[r][k].first), cols - 1);
                 const int c1 = qBound(c0 + 1, col(spans[r][k].second), cols);
                 int o = -1;
-                if (def && def->hNext && prev >= 0 && cells[prev].row == r) {
-                    o = prev;
-                    cells[o].colSpan = qMax(cells[o].colSpan, c1 - cells[o].col);
+                if (def && def->hNext && prev >= 0) {
+                    o = prev; // the cell on the left, or the one above it reaches down to
+                    if (cells[o].row == r)
+                        cells[o].colSpan = qMax(cells[o].colSpan, c1 - cells[o].col);
                 } else if (def && def->vNext && r > 0 && owner[size_t(r - 1) * cols + c0] >= 0) {
                     o = owner[size_t(r - 1) * cols + c0];
                     if (cells[o].col == c0)
