@@ -1,7 +1,11 @@
 // Plan editing commands of the main window: add, delete, duplicate, move.
 #include "mainfixture.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include "ufPlanParams.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -196,4 +200,27 @@ TEST(PlanEditing, DeleteAsksFirst)
         EXPECT_EQ(f.p1->OrderPosition, 100); // the programmes were renumbered
         EXPECT_EQ(f.p2->OrderPosition, 200);
     }
+}
+
+TEST(PlanEditing, EditInTheDialog)
+{
+    MainFixture f;
+    f.focus(f.nt2, 3);
+    // The dialog opens modally: answer it once it is up.
+    auto answer = [](const QString &title, bool ok) {
+        QTimer::singleShot(0, [title, ok] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TfPlanParams *>(w); d && d->isVisible()) {
+                    d->eTitle->setText(title);
+                    QTest::mouseClick(ok ? d->btnOk : d->btnCancel, Qt::LeftButton);
+                }
+        });
+    };
+    answer("Отменённое", false);
+    f.window.actEditExecute();
+    EXPECT_EQ(f.t2->Title, "Тождества");
+    answer("Тождества и преобразования", true);
+    f.window.actEditExecute();
+    EXPECT_EQ(f.t2->Title, "Тождества и преобразования");
+    EXPECT_EQ(f.window.CellText(f.nt2, 3), "Тождества и преобразования");
 }
