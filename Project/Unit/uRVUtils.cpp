@@ -3,23 +3,14 @@
 #include "RichText/NativeStream.h"
 #include "Text/Cp1251.h"
 
-#if __has_include("RichText/RtfReader.h")
 #include "RichText/RtfReader.h"
-#define WP_HAVE_RTF_READER 1
-#endif
 
 #include <QStringDecoder>
 #include <QTextTable>
 
 bool LoadRtf(RichDocument &View, const QByteArray &Bytes)
 {
-#ifdef WP_HAVE_RTF_READER
     return RtfReader::read(Bytes, View);
-#else
-    Q_UNUSED(View);
-    Q_UNUSED(Bytes);
-    return false;
-#endif
 }
 
 static bool looksLikeRtf(const QByteArray &b)
