@@ -1,6 +1,7 @@
 #include "NativeStream.h"
 
 #include "RichDocument.h"
+#include "RichElements.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -98,28 +99,14 @@ public:
 private:
     void frame(QTextFrame::iterator it)
     {
-        std::vector<std::pair<QTextBlock, QTextTable *>> el;
-        collect(it, el);
+        std::vector<RichElements::Element> el;
+        RichElements::collect(it, el);
         *m_body << quint32(el.size());
         for (const auto &e : el) {
-            if (e.second)
-                table(e.second);
+            if (e.table)
+                table(e.table);
             else
-                block(e.first);
-        }
-    }
-
-    void collect(QTextFrame::iterator it, std::vector<std::pair<QTextBlock, QTextTable *>> &el)
-    {
-        for (; !it.atEnd(); ++it) {
-            if (QTextFrame *f = it.currentFrame()) {
-                if (auto *t = qobject_cast<QTextTable *>(f))
-                    el.push_back({QTextBlock(), t});
-                else
-                    collect(f->begin(), el);
-            } else {
-                el.push_back({it.currentBlock(), nullptr});
-            }
+                block(e.block);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "RtfWriter.h"
 
 #include "RichDocument.h"
+#include "RichElements.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -40,37 +41,10 @@ const std::array<uchar, 65536> &cp1251Table()
 
 const char kHex[] = "0123456789abcdef";
 
-struct Element {
-    QTextBlock block;
-    QTextTable *table = nullptr;
-};
-
-void collect(QTextFrame::iterator it, std::vector<Element> &out)
-{
-    for (; !it.atEnd(); ++it) {
-        if (QTextFrame *f = it.currentFrame()) {
-            if (auto *t = qobject_cast<QTextTable *>(f))
-                out.push_back({QTextBlock(), t});
-            else
-                collect(f->begin(), out);
-        } else {
-            out.push_back({it.currentBlock(), nullptr});
-        }
-    }
-}
-
-bool isBreak(const QTextBlock &b) { return b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth); }
-
-// Qt's empty blocks beside tables that hold no item (see RichDocument.h).
-bool structural(const std::vector<Element> &el, size_t i)
-{
-    const Element &e = el[i];
-    if (e.table || e.block.length() != 1 || isBreak(e.block))
-        return false;
-    const bool prevTable = i > 0 && el[i - 1].table;
-    const bool nextTable = i + 1 < el.size() && el[i + 1].table;
-    return (i == 0 && nextTable) || (i + 1 == el.size() && prevTable) || (prevTable && nextTable);
-}
+using RichElements::Element;
+using RichElements::collect;
+using RichElements::isStructural;
+using RichElements::isBreakBlock;
 
 class Writer {
 public:
@@ -241,7 +215,7 @@ private:
             m_out += ta[qBound(0, t.align, 3)];
             num("\\tx", twips(t.pos));
         }
-        if (isBreak(b))
+        if (isBreakBlock(b))
             m_out += "\\brdrb\\brdrs\\brdrw10\\brsp20";
         if (QTextList *l = b.textList()) {
             num("\\ls", listIndex(l) + 1);
@@ -394,7 +368,7 @@ private:
                 table(e.table, level + 1);
                 continue;
             }
-            if (structural(el, i)) {
+            if (isStructural(el, i)) {
                 if (level > 0 && last) {
                     // The cell's end after a nested table.
                     m_out += "\\pard\\plain\\intbl";
