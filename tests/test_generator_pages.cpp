@@ -376,3 +376,56 @@ TEST(ShippedTemplates, StylesAfterTwoGenerationsAreThoseOfTheLastOnly)
     EXPECT_EQ(richDump(*twice.Editor), richDump(*once.Editor));
     EXPECT_EQ(twice.Editor->textStyles()[TRvUMKGenerator::tsPlanPhase].name, QStringLiteral("Plan Phase"));
 }
+
+TEST(OddTemplates, MergesAcrossRowsNestedTablesAndPicturesDoNotBreakGeneration)
+{
+    // Rows each generation appends for the plan: 5 elements, 3 lessons.
+    struct Case {
+        const char *file;
+        int rows;
+    } cases[] = {{"gen_odd_merges.rtf", 4}, {"gen_odd_cells.rtf", 4}, {"gen_odd_one_column.rtf", 4}};
+    for (const Case &c : cases) {
+        MessageBoxRecorder rec;
+        Plan p;
+        TRvUMKGenerator g(nullptr, p.prog);
+        ASSERT_TRUE(g.GeneratePlaceholderTable(data(c.file))) << c.file;
+        RichTable t = lastTable(*g.Editor);
+        ASSERT_TRUE(t.isValid()) << c.file;
+        EXPECT_EQ(t.rows(), c.rows - 2 + 5) << c.file;
+        ASSERT_TRUE(g.GenerateCalendarPlan(data(c.file))) << c.file;
+        t = lastTable(*g.Editor);
+        ASSERT_TRUE(t.isValid()) << c.file;
+        EXPECT_EQ(t.rows(), c.rows - 3 + 5 + 3) << c.file;
+        EXPECT_TRUE(rec.Requests.empty()) << c.file;
+        EXPECT_EQ(g.Table->Count(), 0);
+    }
+}
+
+TEST(OddTemplates, CellsKeepPicturesAndNestedTablesAndAWordAfterAPictureIsNone)
+{
+    Plan p;
+    TRvUMKGenerator g(nullptr, p.prog);
+    ASSERT_TRUE(g.GeneratePlaceholderTable(data("gen_odd_cells.rtf")));
+    RichTable t = lastTable(*g.Editor);
+    ASSERT_EQ(t.rows(), 2 + 5);
+    // A heading row with a nested table is copied as it stands.
+    const RichData c10 = t.cell(1, 0);
+    ASSERT_EQ(c10.count(), 2);
+    EXPECT_EQ(c10.kind(0), RichItemKind::Table);
+    EXPECT_EQ(cellText(c10.table(0), 0, 0), QStringLiteral("ТЕМА"));
+    EXPECT_EQ(c10.text(1), QStringLiteral("{У1}"));
+    EXPECT_EQ(cellText(t, 1, 1), QStringLiteral("{У2}"));
+    EXPECT_EQ(rowTexts(t, 2), (QStringList{QString(), QString()}));
+    // Topic row: two paragraphs and a picture.
+    EXPECT_EQ(cellText(t, 3, 0), QStringLiteral("N1|N2"));
+    EXPECT_EQ(t.cell(3, 1).kind(0), RichItemKind::Picture);
+    EXPECT_EQ(t.cell(3, 1).picture(0).format(), QStringLiteral("png"));
+
+    ASSERT_TRUE(g.GenerateCalendarPlan(data("gen_odd_merges.rtf")));
+    t = lastTable(*g.Editor);
+    // A template cell covered from the heading gives nothing; in the topic row the
+    // cell whose first item is a picture has no reserved word.
+    EXPECT_EQ(rowTexts(t, 1), (QStringList{QString(), QStringLiteral("A"), QString()}));
+    EXPECT_EQ(rowTexts(t, 2), (QStringList{QString(), QStringLiteral("2 ч"), QString()}));
+    EXPECT_EQ(rowTexts(t, 3), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QString()}));
+}
