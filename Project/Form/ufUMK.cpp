@@ -11,7 +11,7 @@
 #include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
-#include "ufSimpleDialog.h"
+#include "ufMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,9 +102,9 @@ TfUMK::TfUMK() : TfZvForm(nullptr)
     pcChange();
 
     QFont f = font();
-    f.setPixelSize(PointsToPixels(TfSimpleDialog::FontSizeSetting()));
+    f.setPixelSize(PointsToPixels(TfMain::FontSize()));
     setFont(f);
-    SpTBXSetFormFontSize(this, TfSimpleDialog::FontSizeSetting());
+    SpTBXSetFormFontSize(this, TfMain::FontSize());
     QFont tabFont = tc->tabBar()->font();
     tabFont.setPixelSize(PointsToPixels(10));
     tc->tabBar()->setFont(tabFont);
@@ -207,10 +207,12 @@ void TfUMK::createPages()
         auto *sheet = new QWidget;
         sheet->setObjectName(QString::fromLatin1(kPages[i].sheet));
         sheet->setProperty("Tag", i + 1);
+        sheet->installEventFilter(this);
         auto *editor = new PageEditor(sheet);
         editor->setObjectName(QString::fromLatin1(kPages[i].editor));
         editor->setTag(i + 1);
         editor->doc().resetToDefaultStyles();
+        editor->setModified(false);
         tc->addTab(sheet, tabText(QString::fromUtf8(kPages[i].caption)));
         m_sheets[i] = sheet;
         m_editors[i] = editor;
@@ -581,6 +583,15 @@ void TfUMK::resizeEvent(QResizeEvent *event)
 {
     TfZvForm::resizeEvent(event);
     LayoutPage();
+}
+
+bool TfUMK::eventFilter(QObject *watched, QEvent *event)
+{
+    // A sheet gets its size when it is shown: the page follows it.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_created &&
+        watched == tc->currentWidget())
+        LayoutPage();
+    return TfZvForm::eventFilter(watched, event);
 }
 
 bool TfUMK::FormKeyDown(QKeyEvent *event)
