@@ -1,15 +1,18 @@
 // The document window: pages and tabs, paper and layout, the close question.
+#include "mainfixture.h"
 #include "testutil.h"
 #include "RichText/PageEditor.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
 #include "uZvKestrin.h"
+#include "uRVGenerators.h"
 #include "ufUMK.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,14 +56,6 @@ void press(QWidget *window, int key, Qt::KeyboardModifiers mods)
     QWidget *focus = QApplication::focusWidget();
     QKeyEvent e(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(focus && focus->window() == window ? focus : window, &e);
-}
-
-void typeInto(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &e);
-    }
 }
 
 } // namespace
@@ -257,4 +252,33 @@ TEST(DocumentWindow, CloseAsksOnlyWithChanges)
         EXPECT_EQ(boxes.Requests.size(), 1u);
         EXPECT_FALSE(w.isVisible());
     }
+}
+
+TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
+{
+    MainFixture m;
+    MessageBoxRecorder boxes;
+    m.focus(m.nt1, TfMain::colTitle);
+    m.window.ActionListUpdate();
+    EXPECT_TRUE(m.window.actDocs->isEnabled());
+    TfUMK *seen = nullptr;
+    bool mainHidden = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *u = qobject_cast<TfUMK *>(w); u && u->isVisible())
+                seen = u;
+        mainHidden = !m.window.isVisible();
+        if (seen) {
+            EXPECT_EQ(seen->FPlanElement, m.p1);
+            EXPECT_EQ(seen->FFocusedElement, m.t1);
+            EXPECT_EQ(seen->FGenerator->PlanElement, m.p1);
+            seen->close();
+        }
+    });
+    m.window.actDocs->trigger();
+    EXPECT_NE(seen, nullptr);
+    EXPECT_TRUE(mainHidden);
+    EXPECT_TRUE(m.window.isVisible());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TfUMK *>(w), nullptr);
 }

@@ -261,7 +261,12 @@ void TfUMK::SetPlanElement(TPlanElement *Element)
     FPlanElement = Element;
     Element->RVFs.Clear();
     QList<int> damagedIds;
-    UMKPageStore::ReadPages(Element, &damagedIds);
+    if (!UMKPageStore::ReadPages(Element, &damagedIds)) {
+        // Pages that could not be read are never saved over what is stored.
+        logLine(QStringLiteral("Не удалось прочитать страницы рабочей программы %1").arg(Element->Id), 7);
+        m_readFailed = true;
+        m_damaged.fill(true);
+    }
     for (int i = 0; i < Element->RVFs.Count(); ++i) {
         TRVFMemoryStream *s = Element->RVFs.GetItem(i);
         if (damagedIds.contains(s->Id) && s->Kind >= 1 && s->Kind <= PageCount)
@@ -317,7 +322,12 @@ void TfUMK::LoadPages()
         if (tabVisible(k))
             damaged << QStringLiteral("\"%1\"").arg(PageName(k));
     }
-    if (!damaged.isEmpty())
+    if (m_readFailed)
+        MessageDlg(QStringLiteral("Не удалось прочитать страницы рабочей программы из базы данных.\r\n"
+                                  "Страницы открыты пустыми только для просмотра и не будут сохраняться, "
+                                  "чтобы не затереть хранимые данные."),
+                   mtError, mbOK);
+    else if (!damaged.isEmpty())
         MessageDlg(QStringLiteral("Не удалось прочитать сохранённые страницы: %1.\r\n"
                                   "Эти страницы повреждены, открыты пустыми только для просмотра "
                                   "и не будут сохраняться, чтобы не затереть хранимые данные.")

@@ -122,4 +122,5 @@ private:
     std::array<QWidget *, PageCount> m_sheets{};
     std::array<bool, PageCount> m_damaged{};
     bool m_created = false;
+    bool m_readFailed = false;
 };
