@@ -8,10 +8,12 @@
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "uZvControlFunctions.h"
+#include "uZvFormInfoThreaded.h"
 #include "uZvFunctions.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 #include "ufPlanParams.h"
+#include "ufUMK.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -889,6 +892,8 @@ void TfMain::createActions()
     actMoveDown = make("Вниз", "Переместить текущую строку на одну позицию ниже",
                        {QKeySequence(Qt::CTRL | Qt::Key_Down)});
     actClone = make("Дублировать", "Сделать копию выделенной строки", {});
+    actDocs = make("Генератор документов", "", {QKeySequence(Qt::Key_F9)});
+    connect(actDocs, &QAction::triggered, this, &TfMain::actDocsExecute);
     connect(actNew, &QAction::triggered, this, [this] { actNewExecute(0); });
     connect(actNewAbove, &QAction::triggered, this, [this] { actNewExecute(-1); });
     connect(actNewBelow, &QAction::triggered, this, [this] { actNewExecute(1); });
@@ -934,6 +939,30 @@ void TfMain::ActionListUpdate()
         a->setEnabled(row);
     for (QAction *a : {actNew, actNewAbove, actNewBelow, actNewInto})
         a->setEnabled(!vst->IsEditing());
+    actDocs->setEnabled(!vst->IsEditing() && CurrentProgramme());
+}
+
+void TfMain::actDocsExecute()
+{
+    TPlanElement *programme = CurrentProgramme();
+    if (!programme)
+        return;
+    UpdateElementLinks();
+    ZvFormInfo()->Show(QStringLiteral("Открытие рабочей программы"), QStringLiteral("Пожалуйста, подождите..."), true);
+    std::unique_ptr<TfUMK> documents;
+    auto restore = qScopeGuard([this, &documents] {
+        ZvFormInfo()->Hide();
+        documents.reset();
+        ToggleAppToolWindow();
+        show();
+    });
+    documents = std::make_unique<TfUMK>();
+    documents->SetPlanElement(programme);
+    documents->SetPlanNode(FocusedElement());
+    ZvFormInfo()->Hide();
+    hide();
+    SetAppToolWindow();
+    documents->ShowModal();
 }
 
 void TfMain::storeFailed(const QString &what)

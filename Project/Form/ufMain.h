@@ -96,6 +96,7 @@ public:
     QAction *actMoveUp = nullptr;
     QAction *actMoveDown = nullptr;
     QAction *actClone = nullptr;
+    QAction *actDocs = nullptr; // F9: the document window of the focused row's programme
     QMenu *pm = nullptr;
 
     enum : int { colExpand, colId, colSection, colTitle, colHours, colCheckHours, colNumber, colCount };
@@ -122,6 +123,7 @@ public:
     void actEditExecute();
     void actDeleteExecute();
     void actCloneExecute();
+    void actDocsExecute();
     // Tag -1 up, 1 down.
     void DoMoveElementExecute(int Tag);
     // Enables the commands by the focused row and a running edit.
