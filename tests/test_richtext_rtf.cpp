@@ -229,3 +229,45 @@ TEST(RtfWrite, ListsCharactersAndAdjacentTables)
 }
 
 } // namespace
+
+namespace {
+
+// Many merges in several tables, nested ones inside merged cells: both readers
+// build them in one go and must give the same document back.
+TEST(RtfWrite, ManyMergesSurviveBothFormats)
+{
+    RichDocument a;
+    RichData r = a.root();
+    for (int k = 0; k < 3; ++k) {
+        r.addText(QStringLiteral("Таблица %1").arg(k), 0, 0);
+        RichTable t = r.addTable(5, 5);
+        t.merge(0, 0, 1, 3);
+        t.merge(1, 0, 3, 1);
+        t.merge(1, 1, 2, 2);
+        t.merge(3, 3, 2, 2);
+        t.merge(4, 0, 1, 2);
+        for (int row = 0; row < 5; ++row)
+            for (int c = 0; c < 5; ++c)
+                if (RichData cell = t.cell(row, c); cell.isValid())
+                    cell.setText(0, QStringLiteral("%1.%2").arg(row).arg(c));
+        RichCellProps cp;
+        cp.color = QColor(200, 220, 240);
+        cp.vAlign = 2;
+        t.setCellProps(1, 1, cp);
+        cp.visibleBorders[1] = false;
+        t.setCellProps(4, 2, cp); // after the nested table in reading order
+        RichTable inner = t.cell(1, 1).addTable(3, 3);
+        inner.merge(0, 1, 2, 2);
+        inner.cell(0, 1).setText(0, QStringLiteral("внутри"));
+        inner.merge(2, 0, 1, 3);
+    }
+    const QString dumpA = richDump(a, lookDump());
+    RichDocument n;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(a), n));
+    EXPECT_EQ(richDump(n, lookDump()).toStdString(), dumpA.toStdString());
+    RichDocument b;
+    EXPECT_EQ(loadDump(RtfWriter::write(a), b).toStdString(), dumpA.toStdString());
+    EXPECT_EQ(dumpA.count(QStringLiteral("span 2x2")), 6 + 3);
+}
+
+} // namespace

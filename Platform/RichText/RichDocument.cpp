@@ -1355,6 +1355,8 @@ RichCellProps RichTable::cellProps(int r, int c) const
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
     QTextTableCell cell = m_table->cellAt(r, c);
+    if (!cell.isValid())
+        return;
     QTextTableCellFormat f = cell.format().toTableCellFormat();
     if (p.color.isValid())
         f.setBackground(p.color);
