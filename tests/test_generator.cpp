@@ -2,6 +2,7 @@
 // table model and its expansion; the rich-text helpers it stands on.
 #include "RichText/NativeStream.h"
 #include "RichText/RichDump.h"
+#include "generator_testutil.h"
 #include "testutil.h"
 #include "uPlanElement.h"
 #include "uRVGenerators.h"
@@ -12,6 +13,7 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+using gentest::cellText;
 using testutil::MessageBoxRecorder;
 
 namespace {
@@ -27,18 +29,6 @@ RichTable buildTemplate(RichDocument &d, const QStringList &rowWords, int cols =
             t.cell(i, c).setText(0, c == 0 ? rowWords[i] : QStringLiteral("r%1c%2").arg(i).arg(c));
     r.addText(QStringLiteral("После таблицы"), 0, 0);
     return t;
-}
-
-QString cellText(const RichTable &t, int r, int c)
-{
-    const RichData d = t.cell(r, c);
-    QString s;
-    for (int i = 0; i < d.count(); ++i) {
-        if (i > 0 && d.startsPara(i))
-            s += QLatin1Char('|');
-        s += d.text(i);
-    }
-    return s;
 }
 
 QString allText(RichDocument &d)

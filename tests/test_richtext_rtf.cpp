@@ -7,6 +7,8 @@
 #include "testutil.h"
 
 #include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +166,108 @@ TEST(RtfRead, DamagedInputNeverCrashes)
         RichDocument e;
         ASSERT_TRUE(NativeStream::read(NativeStream::write(d), e));
     }
+}
+
+} // namespace
+
+#include "RichText/RtfWriter.h"
+
+namespace {
+
+// Model -> RTF -> model keeps text, looks of styles, tables, pictures, links and
+// the page set-up (style names and the background are not RTF's).
+TEST(RtfWrite, RoundTripKeepsWhatMatters)
+{
+    RichDocument a;
+    richtest::buildRich(a);
+    a.setBackground(RichBackground());
+    const QString dumpA = richDump(a, lookDump());
+    const QByteArray rtf = RtfWriter::write(a);
+    RichDocument b;
+    const QString dumpB = loadDump(rtf, b);
+    EXPECT_EQ(dumpB.toStdString(), dumpA.toStdString());
+    // Once read, written again: the same bytes.
+    EXPECT_EQ(RtfWriter::write(b), rtf);
+}
+
+TEST(RtfWrite, ListsCharactersAndAdjacentTables)
+{
+    RichDocument a;
+    RichData r = a.root();
+    r.addText(QStringLiteral("Ω≠€ 你 «ёлка»\tтаб"), 0, 0);
+    r.addText(QStringLiteral("{Фамилия} \\ конец"), 1, 0);
+    for (const char *t : {"один", "два"})
+        r.addText(QString::fromUtf8(t), 0, 0);
+    QTextCursor c(a.qt());
+    c.setPosition(r.position(2, 0));
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::ListDecimal);
+    lf.setNumberSuffix(QStringLiteral(")"));
+    QTextList *list = c.createList(lf);
+    c.setPosition(r.position(3, 0));
+    list->add(c.block());
+    r.addTable(1, 2);
+    r.addTable(2, 1);
+    const QByteArray rtf = RtfWriter::write(a);
+    EXPECT_TRUE(rtf.contains("\\u937?")) << rtf.constData();      // Ω is not in the code page
+    EXPECT_TRUE(rtf.contains("\\'b8")) << rtf.constData();        // ё is
+    EXPECT_TRUE(rtf.contains("\\{\\'d4")) << rtf.constData();    // the brace is escaped
+    RichDocument b;
+    loadDump(rtf, b);
+    RichData s = b.root();
+    // The paragraph that keeps the tables apart in RTF is Qt's block between them again.
+    ASSERT_EQ(s.count(), 6) << qPrintable(richDump(b, lookDump()));
+    EXPECT_EQ(s.text(0), r.text(0));
+    EXPECT_EQ(s.text(1), r.text(1));
+    bool inList = false;
+    const RichListInfo li = s.listInfo(3, &inList);
+    EXPECT_TRUE(inList);
+    EXPECT_EQ(li.style, int(QTextListFormat::ListDecimal));
+    EXPECT_EQ(li.suffix, QStringLiteral(")"));
+    EXPECT_EQ(s.table(4).cols(), 2);
+    EXPECT_EQ(s.table(5).rows(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Many merges in several tables, nested ones inside merged cells: both readers
+// build them in one go and must give the same document back.
+TEST(RtfWrite, ManyMergesSurviveBothFormats)
+{
+    RichDocument a;
+    RichData r = a.root();
+    for (int k = 0; k < 3; ++k) {
+        r.addText(QStringLiteral("Таблица %1").arg(k), 0, 0);
+        RichTable t = r.addTable(5, 5);
+        t.merge(0, 0, 1, 3);
+        t.merge(1, 0, 3, 1);
+        t.merge(1, 1, 2, 2);
+        t.merge(3, 3, 2, 2);
+        t.merge(4, 0, 1, 2);
+        for (int row = 0; row < 5; ++row)
+            for (int c = 0; c < 5; ++c)
+                if (RichData cell = t.cell(row, c); cell.isValid())
+                    cell.setText(0, QStringLiteral("%1.%2").arg(row).arg(c));
+        RichCellProps cp;
+        cp.color = QColor(200, 220, 240);
+        cp.vAlign = 2;
+        t.setCellProps(1, 1, cp);
+        cp.visibleBorders[1] = false;
+        t.setCellProps(4, 2, cp); // after the nested table in reading order
+        RichTable inner = t.cell(1, 1).addTable(3, 3);
+        inner.merge(0, 1, 2, 2);
+        inner.cell(0, 1).setText(0, QStringLiteral("внутри"));
+        inner.merge(2, 0, 1, 3);
+    }
+    const QString dumpA = richDump(a, lookDump());
+    RichDocument n;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(a), n));
+    EXPECT_EQ(richDump(n, lookDump()).toStdString(), dumpA.toStdString());
+    RichDocument b;
+    EXPECT_EQ(loadDump(RtfWriter::write(a), b).toStdString(), dumpA.toStdString());
+    EXPECT_EQ(dumpA.count(QStringLiteral("span 2x2")), 6 + 3);
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST(VirtualTree, KeysMoveColumnsAndStartEdits)
 
     QString typed;
     f.tree.OnKeyPress = [&](QChar &c) { typed += c; };
-    for (const QString t : {QStringLiteral("ж"), QStringLiteral("1")}) {
+    for (const QString &t : {QStringLiteral("ж"), QStringLiteral("1")}) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, t);
         QApplication::sendEvent(&f.tree, &press);
     }
@@ -246,4 +246,37 @@ TEST(SpTBX, PercentOfTheStandardFont)
         SpTBXSetItemFontSize(item, c.size);
         EXPECT_EQ(item->property("FontSizePercent").toInt(), c.percent) << c.size;
     }
+}
+
+TEST(VirtualTree, MovesAndLevelNeighbours)
+{
+    Fixture f; // a (a1, a2 (a21)), b
+    Obj c, c1;
+    VirtualNode *nc = VTVAddObjectNode(&f.tree, &c, nullptr);
+    VirtualNode *nc1 = VTVAddObjectNode(&f.tree, &c1, nc);
+    f.tree.FullExpand();
+    // Previous and next nodes of a level, seen from the ancestor on that level.
+    EXPECT_EQ(f.tree.GetPreviousLevel(f.na2, 1), f.na1);
+    EXPECT_EQ(f.tree.GetPreviousLevel(f.na1, 1), nullptr);
+    EXPECT_EQ(f.tree.GetPreviousLevel(nc1, 1), f.na2); // b has no children: skipped
+    EXPECT_EQ(f.tree.GetNextLevel(f.na2, 1), nc1);
+    EXPECT_EQ(f.tree.GetPreviousLevel(f.na21, 0), nullptr);
+    EXPECT_EQ(f.tree.GetNextLevel(f.na21, 0), f.nb);
+    EXPECT_EQ(f.tree.GetPreviousLevel(f.na, -1), nullptr);
+
+    VTVSelectNode(&f.tree, f.na1);
+    f.tree.MoveTo(f.na1, f.na2, amInsertAfter);
+    EXPECT_EQ(f.na->Child(1), f.na1);
+    EXPECT_EQ(f.na1->Index, 1);
+    EXPECT_EQ(f.tree.FocusedNode(), f.na1);
+    f.tree.MoveTo(f.na2, nc, amAddChildFirst); // children go with it
+    EXPECT_EQ(nc->Child(0), f.na2);
+    EXPECT_EQ(f.na2->Child(0), f.na21);
+    EXPECT_EQ(f.tree.NodeParent(f.na21), f.na2);
+    EXPECT_EQ(f.tree.model()->rowCount(f.tree.IndexOf(nc, 0)), 2);
+    f.tree.MoveTo(nc, f.na2, amAddChildLast); // never into its own subtree
+    EXPECT_EQ(f.tree.NodeParent(nc), nullptr);
+    f.tree.DeleteChildren(nc);
+    EXPECT_EQ(nc->ChildCount(), 0);
+    EXPECT_EQ(f.tree.TotalCount(), 4);
 }

@@ -1,6 +1,8 @@
 #include "NativeStream.h"
 
 #include "RichDocument.h"
+#include "TableLooks.h"
+#include "RichElements.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -98,28 +100,14 @@ public:
 private:
     void frame(QTextFrame::iterator it)
     {
-        std::vector<std::pair<QTextBlock, QTextTable *>> el;
-        collect(it, el);
+        std::vector<RichElements::Element> el;
+        RichElements::collect(it, el);
         *m_body << quint32(el.size());
         for (const auto &e : el) {
-            if (e.second)
-                table(e.second);
+            if (e.table)
+                table(e.table);
             else
-                block(e.first);
-        }
-    }
-
-    void collect(QTextFrame::iterator it, std::vector<std::pair<QTextBlock, QTextTable *>> &el)
-    {
-        for (; !it.atEnd(); ++it) {
-            if (QTextFrame *f = it.currentFrame()) {
-                if (auto *t = qobject_cast<QTextTable *>(f))
-                    el.push_back({QTextBlock(), t});
-                else
-                    collect(f->begin(), el);
-            } else {
-                el.push_back({it.currentBlock(), nullptr});
-            }
+                block(e.block);
         }
     }
 
@@ -427,28 +415,35 @@ private:
         if (rows < 1 || cols < 1 || rows > 100000 || cols > 1000 || qint64(rows) * cols > 10000000)
             throw Fail{QStringLiteral("bad table size")};
         QTextTable *t = c.insertTable(rows, cols);
-        RichTable rt(&m_doc, t);
-        rt.setProps(p);
-        rt.setPageBreak(pb);
+        const int look = m_looks.addTable(t, p, pb);
+        // Spans as the cells are read: a covered position must lie in an earlier span.
+        std::vector<char> covered(size_t(rows) * cols, 0);
         for (int r = 0; r < rows; ++r)
             for (int col = 0; col < cols; ++col) {
                 quint8 present;
                 m_s >> present;
                 check();
                 if (!present) {
-                    if (!rt.isCovered(r, col))
+                    if (!covered[size_t(r) * cols + col])
                         throw Fail{QStringLiteral("bad merge")};
                     continue;
                 }
-                if (rt.isCovered(r, col))
+                if (covered[size_t(r) * cols + col])
                     throw Fail{QStringLiteral("bad merge")};
                 qint32 rs, cs;
                 m_s >> rs >> cs;
                 check();
                 if (rs < 1 || cs < 1 || r + rs > rows || col + cs > cols)
                     throw Fail{QStringLiteral("bad span")};
+                for (int rr = r; rr < r + rs; ++rr)
+                    for (int cc = col; cc < col + cs; ++cc) {
+                        if ((rr != r || cc != col) && covered[size_t(rr) * cols + cc])
+                            throw Fail{QStringLiteral("bad merge")};
+                        if (rr != r || cc != col)
+                            covered[size_t(rr) * cols + cc] = 1;
+                    }
                 if (rs > 1 || cs > 1)
-                    t->mergeCells(r, col, rs, cs);
+                    m_looks.merge(look, r, col, rs, cs);
                 RichCellProps cp;
                 qint8 va;
                 quint8 vis;
@@ -460,15 +455,21 @@ private:
                 cp.vAlign = va;
                 for (int k = 0; k < 4; ++k)
                     cp.visibleBorders[k] = vis & (1 << k);
-                rt.setCellProps(r, col, cp);
+                m_looks.cell(look, r, col, cp);
                 QTextCursor cc = t->cellAt(r, col).firstCursorPosition();
                 frame(cc, depth + 1);
             }
         c.setPosition(t->lastPosition() + 1);
     }
 
+
+public:
+    void applyTableLooks() { m_looks.apply(m_doc); }
+
+private:
     RichDocument &m_doc;
     QDataStream &m_s;
+    TableLooks m_looks;
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
     QList<QByteArray> m_pics;
@@ -529,7 +530,13 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
         QDataStream s(payload);
         s.setVersion(QDataStream::Qt_6_4);
         tmp.qt()->clear();
-        Reader(tmp, s).run();
+        // One edit block: Qt rescans its frames once, not after every table.
+        Reader reader(tmp, s);
+        QTextCursor block(tmp.qt());
+        block.beginEditBlock();
+        reader.run();
+        block.endEditBlock();
+        reader.applyTableLooks();
     } catch (const Fail &f) {
         return fail(QStringLiteral("Документ повреждён: %1").arg(f.what));
     }

@@ -1,6 +1,7 @@
 #include "RichDocument.h"
 
 #include "NativeStream.h"
+#include "RichElements.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -168,10 +169,16 @@ void RichDocument::setStyles(const QList<RichTextStyle> &text, const QList<RichP
 {
     m_text = text;
     m_para = para;
-    if (m_text.isEmpty())
-        m_text.append(RichTextStyle{QStringLiteral("Normal text")});
-    if (m_para.isEmpty())
-        m_para.append(RichParaStyle{QStringLiteral("Paragraph Style")});
+    if (m_text.isEmpty()) {
+        RichTextStyle s;
+        s.name = QStringLiteral("Normal text");
+        m_text.append(s);
+    }
+    if (m_para.isEmpty()) {
+        RichParaStyle s;
+        s.name = QStringLiteral("Paragraph Style");
+        m_para.append(s);
+    }
     touch();
 }
 
@@ -592,52 +599,21 @@ void RichDocument::attach()
 
 namespace {
 
-struct Element {
-    QTextBlock block;
-    QTextTable *table = nullptr;
-};
-
-void collectElements(QTextFrame::iterator it, std::vector<Element> &out)
-{
-    for (; !it.atEnd(); ++it) {
-        if (QTextFrame *f = it.currentFrame()) {
-            if (auto *t = qobject_cast<QTextTable *>(f))
-                out.push_back({QTextBlock(), t});
-            else
-                collectElements(f->begin(), out); // a plain frame: its contents
-        } else {
-            out.push_back({it.currentBlock(), nullptr});
-        }
-    }
-}
-
-bool isBreakBlock(const QTextBlock &b)
-{
-    return b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-}
+using RichElements::Element;
+using RichElements::isBreakBlock;
+using RichElements::isStructural;
 
 std::vector<Element> elementsOf(QTextDocument *doc, QTextTable *t, int r, int c)
 {
     std::vector<Element> el;
     if (!t) {
-        collectElements(doc->rootFrame()->begin(), el);
+        RichElements::collect(doc->rootFrame()->begin(), el);
     } else {
         const QTextTableCell cell = t->cellAt(r, c);
         if (cell.isValid())
-            collectElements(cell.begin(), el);
+            RichElements::collect(cell.begin(), el);
     }
     return el;
-}
-
-// Qt's structural blocks: empty blocks beside tables at the edges or between tables.
-bool isStructural(const std::vector<Element> &el, size_t i)
-{
-    const Element &e = el[i];
-    if (e.table || e.block.length() != 1 || isBreakBlock(e.block))
-        return false;
-    const bool prevTable = i > 0 && el[i - 1].table;
-    const bool nextTable = i + 1 < el.size() && el[i + 1].table;
-    return (i == 0 && nextTable) || (i + 1 == el.size() && prevTable) || (prevTable && nextTable);
 }
 
 } // namespace
@@ -1379,6 +1355,8 @@ RichCellProps RichTable::cellProps(int r, int c) const
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
     QTextTableCell cell = m_table->cellAt(r, c);
+    if (!cell.isValid())
+        return;
     QTextTableCellFormat f = cell.format().toTableCellFormat();
     if (p.color.isValid())
         f.setBackground(p.color);

@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "RichDocument.h"
+#include "TableLooks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -10,6 +11,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -1315,6 +1317,8 @@ private:
 class Builder {
 public:
     Builder(RichDocument &doc, Parser &p) : m_doc(doc), m_p(p) {}
+    void applyTableLooks() { m_looks.apply(m_doc); }
+
 
     void run()
     {
@@ -1491,9 +1495,10 @@ private:
                 const int c0 = qMin(col(spans[r][k].first), cols - 1);
                 const int c1 = qBound(c0 + 1, col(spans[r][k].second), cols);
                 int o = -1;
-                if (def && def->hNext && prev >= 0 && cells[prev].row == r) {
-                    o = prev;
-                    cells[o].colSpan = qMax(cells[o].colSpan, c1 - cells[o].col);
+                if (def && def->hNext && prev >= 0) {
+                    o = prev; // the cell on the left, or the one above it reaches down to
+                    if (cells[o].row == r)
+                        cells[o].colSpan = qMax(cells[o].colSpan, c1 - cells[o].col);
                 } else if (def && def->vNext && r > 0 && owner[size_t(r - 1) * cols + c0] >= 0) {
                     o = owner[size_t(r - 1) * cols + c0];
                     if (cells[o].col == c0)
@@ -1531,7 +1536,6 @@ private:
         }
 
         QTextTable *qt = c.insertTable(rows, cols);
-        RichTable rt(&m_doc, qt);
         const RowDef &d0 = t.rows[0].def;
         RichTableProps tp;
         const Border *tb = nullptr;
@@ -1560,19 +1564,17 @@ private:
             tp.width = twipsToPt(d0.width);
         tp.align = d0.align;
         tp.color = d0.color;
-        rt.setProps(tp);
-        if (t.pageBreak)
-            rt.setPageBreak(true);
+        const int look = m_looks.addTable(qt, tp, t.pageBreak);
         for (const Cell &cl : cells)
             if (cl.rowSpan > 1 || cl.colSpan > 1)
-                qt->mergeCells(cl.row, cl.col, cl.rowSpan, cl.colSpan);
+                m_looks.merge(look, cl.row, cl.col, cl.rowSpan, cl.colSpan);
         // Grid positions no cell of the row reaches: empty, without borders.
         for (int r = 0; r < rows; ++r)
             for (int cc = 0; cc < cols; ++cc)
-                if (owner[size_t(r) * cols + cc] < 0 && !rt.isCovered(r, cc)) {
+                if (owner[size_t(r) * cols + cc] < 0) {
                     RichCellProps cp;
                     std::fill(cp.visibleBorders, cp.visibleBorders + 4, false);
-                    rt.setCellProps(r, cc, cp);
+                    m_looks.cell(look, r, cc, cp);
                     QTextCursor k = qt->cellAt(r, cc).firstCursorPosition();
                     k.setBlockFormat(m_doc.blockFormat(0));
                     setBlockItemFormat(k, m_doc.charFormat(0));
@@ -1612,7 +1614,7 @@ private:
             const int h = t.rows[cl.row].def.height;
             if (h > 0)
                 cp.bestHeight = twipsToPt(h);
-            rt.setCellProps(cl.row, cl.col, cp);
+            m_looks.cell(look, cl.row, cl.col, cp);
             QTextCursor k = qt->cellAt(cl.row, cl.col).firstCursorPosition();
             Container merged;
             const Container *content = cl.content.front();
@@ -1657,8 +1659,10 @@ private:
         return r;
     }
 
+
     RichDocument &m_doc;
     Parser &m_p;
+    TableLooks m_looks;
     std::vector<int> m_textMap, m_paraMap;
     std::vector<QTextCharFormat> m_formats;
 };
@@ -1701,7 +1705,13 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
         page.landscape = p.landscape();
     }
     tmp.setPageSetup(page);
-    Builder(tmp, p).run();
+    // One edit block: Qt rescans its frames once, not after every table.
+    QTextCursor block(tmp.qt());
+    block.beginEditBlock();
+    Builder b(tmp, p);
+    b.run();
+    block.endEditBlock();
+    b.applyTableLooks();
     doc.takeContents(tmp);
     return true;
 }

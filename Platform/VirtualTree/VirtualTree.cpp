@@ -81,6 +81,11 @@ public:
         beginRemoveRows(indexOf(parent, 0), position, position);
     }
     void endRemove() { endRemoveRows(); }
+    bool beginMove(VirtualNode *from, int position, VirtualNode *to, int destination)
+    {
+        return beginMoveRows(indexOf(from, 0), position, position, indexOf(to, 0), destination);
+    }
+    void endMove() { endMoveRows(); }
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
 
@@ -261,10 +266,8 @@ VirtualNode *VirtualTree::AddChild(VirtualNode *parent, void *data)
     return raw;
 }
 
-VirtualNode *VirtualTree::InsertNode(VirtualNode *ref, VirtualAttachMode mode, void *data)
+void VirtualTree::attachPlace(VirtualNode *ref, VirtualAttachMode mode, VirtualNode *&parent, int &position) const
 {
-    VirtualNode *parent;
-    int position;
     if (!ref) {
         parent = m_root.get();
         position = (mode == amInsertBefore || mode == amAddChildFirst) ? 0 : parent->ChildCount();
@@ -275,6 +278,13 @@ VirtualNode *VirtualTree::InsertNode(VirtualNode *ref, VirtualAttachMode mode, v
         parent = ref;
         position = mode == amAddChildFirst ? 0 : ref->ChildCount();
     }
+}
+
+VirtualNode *VirtualTree::InsertNode(VirtualNode *ref, VirtualAttachMode mode, void *data)
+{
+    VirtualNode *parent;
+    int position;
+    attachPlace(ref, mode, parent, position);
     auto node = std::make_unique<VirtualNode>();
     node->Data = data;
     VirtualNode *raw = node.get();
@@ -321,6 +331,52 @@ void VirtualTree::DeleteNode(VirtualNode *node)
         m_model->endRemove();
 }
 
+void VirtualTree::DeleteChildren(VirtualNode *node)
+{
+    if (!node || node == m_root.get()) {
+        Clear();
+        return;
+    }
+    while (node->ChildCount())
+        DeleteNode(node->Child(node->ChildCount() - 1));
+}
+
+void VirtualTree::MoveTo(VirtualNode *node, VirtualNode *target, VirtualAttachMode mode)
+{
+    if (!node || node == m_root.get() || node == target)
+        return;
+    for (VirtualNode *a = target; a; a = a->Parent)
+        if (a == node)
+            return; // not into its own subtree
+    VirtualNode *parent;
+    int position;
+    attachPlace(target, mode, parent, position);
+    VirtualNode *oldParent = node->Parent;
+    const int from = node->Index;
+    if (oldParent == parent && (position == from || position == from + 1))
+        return; // already there
+    const bool notify = m_updateCount == 0;
+    // Qt counts the destination before the row leaves its place.
+    if (notify && !m_model->beginMove(oldParent, from, parent, position))
+        return;
+    std::unique_ptr<VirtualNode> owned = std::move(oldParent->Children[static_cast<size_t>(from)]);
+    oldParent->Children.erase(oldParent->Children.begin() + from);
+    for (int i = from; i < oldParent->ChildCount(); ++i)
+        oldParent->Child(i)->Index = i;
+    if (oldParent == parent && position > from)
+        --position;
+    owned->Parent = parent;
+    parent->Children.insert(parent->Children.begin() + position, std::move(owned));
+    for (int i = 0; i < parent->ChildCount(); ++i)
+        parent->Child(i)->Index = i;
+    if (notify)
+        m_model->endMove();
+    for (VirtualNode *a = node->Parent; a && a != m_root.get(); a = a->Parent)
+        if (!a->Expanded)
+            SetExpanded(a, true);
+    syncExpansion(node->Parent == m_root.get() ? m_root.get() : node->Parent);
+}
+
 void VirtualTree::Clear()
 {
     if (IsEditing())
@@ -365,6 +421,50 @@ int VirtualTree::GetNodeLevel(VirtualNode *node) const
     for (; node && node != m_root.get(); node = node->Parent)
         ++level;
     return std::max(level, 0);
+}
+
+namespace {
+VirtualNode *previousOnLevel(VirtualNode *n, VirtualNode *root)
+{
+    if (n->Index > 0)
+        return n->Parent->Child(n->Index - 1);
+    if (n->Parent == root)
+        return nullptr;
+    for (VirtualNode *p = previousOnLevel(n->Parent, root); p; p = previousOnLevel(p, root))
+        if (p->ChildCount())
+            return p->Child(p->ChildCount() - 1);
+    return nullptr;
+}
+
+VirtualNode *nextOnLevel(VirtualNode *n, VirtualNode *root)
+{
+    if (n->Index + 1 < n->Parent->ChildCount())
+        return n->Parent->Child(n->Index + 1);
+    if (n->Parent == root)
+        return nullptr;
+    for (VirtualNode *p = nextOnLevel(n->Parent, root); p; p = nextOnLevel(p, root))
+        if (p->ChildCount())
+            return p->Child(0);
+    return nullptr;
+}
+} // namespace
+
+VirtualNode *VirtualTree::GetPreviousLevel(VirtualNode *node, int level) const
+{
+    if (!node || node == m_root.get() || level < 0 || GetNodeLevel(node) < level)
+        return nullptr;
+    while (GetNodeLevel(node) > level)
+        node = node->Parent;
+    return previousOnLevel(node, m_root.get());
+}
+
+VirtualNode *VirtualTree::GetNextLevel(VirtualNode *node, int level) const
+{
+    if (!node || node == m_root.get() || level < 0 || GetNodeLevel(node) < level)
+        return nullptr;
+    while (GetNodeLevel(node) > level)
+        node = node->Parent;
+    return nextOnLevel(node, m_root.get());
 }
 
 void VirtualTree::BeginUpdate()

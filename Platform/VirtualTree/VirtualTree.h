@@ -104,12 +104,19 @@ public:
     VirtualNode *AddChild(VirtualNode *parent, void *data = nullptr);
     VirtualNode *InsertNode(VirtualNode *ref, VirtualAttachMode mode, void *data = nullptr);
     void DeleteNode(VirtualNode *node);
+    void DeleteChildren(VirtualNode *node); // nullptr: all nodes
+    // Moves the node with its children relative to the target; the focus stays on it.
+    void MoveTo(VirtualNode *node, VirtualNode *target, VirtualAttachMode mode);
     void Clear();
     int TotalCount() const { return m_total; }
     VirtualNode *GetFirst() const;
     VirtualNode *GetNext(VirtualNode *node) const; // pre-order over all nodes
     VirtualNode *NodeParent(VirtualNode *node) const; // nullptr for a top-level node
     int GetNodeLevel(VirtualNode *node) const;       // 0 for a top-level node
+    // The nearest node of the level before (after) the node in tree order, seen
+    // from the node's ancestor on that level; nullptr when there is none.
+    VirtualNode *GetPreviousLevel(VirtualNode *node, int level) const;
+    VirtualNode *GetNextLevel(VirtualNode *node, int level) const;
     // Holds back the view's updates while many nodes are added.
     void BeginUpdate();
     void EndUpdate();
@@ -175,6 +182,7 @@ private:
     void initNode(VirtualNode *node) const;
     void freeNodes(VirtualNode *node);
     void syncExpansion(VirtualNode *node);
+    void attachPlace(VirtualNode *ref, VirtualAttachMode mode, VirtualNode *&parent, int &position) const;
     void insertAt(VirtualNode *parent, int position, std::unique_ptr<VirtualNode> node);
     void moveColumnFocus(int step);
     QRect buttonRect(VirtualNode *node, const QRect &cell) const;

@@ -8,9 +8,14 @@
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "uZvControlFunctions.h"
+#include "uZvFormInfoThreaded.h"
 #include "uZvFunctions.h"
 #include "uZvKestrin.h"
+#include "uZvLogger.h"
+#include "ufPlanParams.h"
+#include "ufUMK.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -18,11 +23,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,8 +118,39 @@ struct EditedValues {
 namespace MainPlanStore {
 bool ReadTree(TPlanElement *root)
 {
-    (void)root;
+    return ReadChildren(&root->Children, 0);
+}
+
+bool ReadChildren(TPlanElementList *list, int parentId)
+{
+    (void)list;
+    (void)parentId;
     return true;
+}
+
+int NewId()
+{
+    static int id = 0;
+    return ++id;
+}
+
+bool UpdateOrders(TPlanElement *element)
+{
+    (void)element;
+    return true;
+}
+
+bool DeleteElement(TPlanElement *element)
+{
+    (void)element;
+    return true;
+}
+
+bool CloneElement(TPlanElement *source, TPlanElement *target)
+{
+    (void)source;
+    (void)target;
+    return false;
 }
 
 bool SaveElement(TPlanElement *element, int parentId)
@@ -129,12 +168,21 @@ bool RereadElement(TPlanElement *element)
 } // namespace MainPlanStore
 
 namespace {
+const QString kStoreFailedText = QStringLiteral("Не удалось сохранить изменения в базе данных.");
+
+void logStoreFailure(const QString &what)
+{
+    if (ZvLogger)
+        ZvLogger->Write(QStringLiteral("Ошибка записи в базу данных: ") + what, 7, lmTextFile);
+}
+
 // Writes an edited element; on failure tells the user and shows what the database holds.
 void storeEditedElement(TPlanElement *element, int parentId, const EditedValues &before)
 {
     if (MainPlanStore::SaveElement(element, parentId))
         return;
-    MessageDlg(QStringLiteral("Не удалось сохранить изменения в базе данных."), mtError, mbOK);
+    logStoreFailure(QStringLiteral("изменение строки %1").arg(element->Id));
+    MessageDlg(kStoreFailedText, mtError, mbOK);
     if (!MainPlanStore::RereadElement(element)) {
         element->Title = before.Title;
         element->Hours = before.Hours;
@@ -455,6 +503,7 @@ TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
     layout->addWidget(vst, 1);
     layout->addWidget(sb1);
 
+    createActions();
     VTVInitObjectTree(vst);
     ApplyColumnOptions();
     {
@@ -478,8 +527,8 @@ TfMain::~TfMain()
 
 int TfMain::FontSize()
 {
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 8;
-    return std::clamp(size, kMinFontSize, kMaxFontSize);
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    return size <= 0 ? 10 : std::clamp(size, kMinFontSize, kMaxFontSize);
 }
 
 void TfMain::ApplyFontSize(int size)
@@ -816,4 +865,326 @@ void TfMain::vstKeyPress(QChar &key)
     PendingEditKey = QString(key);
     if (!vst->EditNode(vst->FocusedNode(), vst->FocusedColumn()))
         PendingEditKey.clear();
+}
+
+// ---------------------------------------------------------------- plan editing
+
+void TfMain::createActions()
+{
+    auto make = [this](const char *caption, const char *hint, const QList<QKeySequence> &keys) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setToolTip(QString::fromUtf8(hint));
+        a->setStatusTip(QString::fromUtf8(hint));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    actNew = make("Добавить", "Добавить строку", {});
+    actNewAbove = make("Добавить сверху", "Добавить строку выше текущей", {QKeySequence(Qt::Key_Insert)});
+    actNewBelow = make("Добавить снизу", "Добавить строку ниже текущей", {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    actNewInto = make("Добавить в раздел", "Добавить строку в текущую",
+                      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    actEdit = make("Изменить", "Редактировать текущую строку", {QKeySequence(Qt::Key_F4)});
+    actDelete = make("Удалить", "Удалить текущую строку",
+                     {QKeySequence(Qt::Key_F8), QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+    actMoveUp = make("Вверх", "Переместить текущую строку на одну позицию выше", {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    actMoveDown = make("Вниз", "Переместить текущую строку на одну позицию ниже",
+                       {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    actClone = make("Дублировать", "Сделать копию выделенной строки", {});
+    actDocs = make("Генератор документов", "", {QKeySequence(Qt::Key_F9)});
+    connect(actDocs, &QAction::triggered, this, &TfMain::actDocsExecute);
+    connect(actNew, &QAction::triggered, this, [this] { actNewExecute(0); });
+    connect(actNewAbove, &QAction::triggered, this, [this] { actNewExecute(-1); });
+    connect(actNewBelow, &QAction::triggered, this, [this] { actNewExecute(1); });
+    connect(actNewInto, &QAction::triggered, this, [this] { actNewExecute(0); });
+    connect(actEdit, &QAction::triggered, this, &TfMain::actEditExecute);
+    connect(actDelete, &QAction::triggered, this, &TfMain::actDeleteExecute);
+    connect(actMoveUp, &QAction::triggered, this, [this] { DoMoveElementExecute(-1); });
+    connect(actMoveDown, &QAction::triggered, this, [this] { DoMoveElementExecute(1); });
+    connect(actClone, &QAction::triggered, this, &TfMain::actCloneExecute);
+
+    pm = new QMenu(this);
+    pm->addAction(actNewAbove);
+    pm->addAction(actNewBelow);
+    pm->addAction(actNewInto);
+    pm->addAction(actClone);
+    pm->addSeparator();
+    pm->addAction(actMoveUp);
+    pm->addAction(actMoveDown);
+    pm->addSeparator();
+    pm->addAction(actEdit);
+    pm->addAction(actDelete);
+    connect(vst, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        ActionListUpdate();
+        pm->popup(vst->viewport()->mapToGlobal(pos));
+    });
+
+    // The enabling rules follow the focused row and a running edit, as an idle update would.
+    auto *update = new QTimer(this);
+    update->setInterval(100);
+    connect(update, &QTimer::timeout, this, &TfMain::ActionListUpdate);
+    update->start();
+}
+
+bool TfMain::canEditRow() const
+{
+    return !vst->IsEditing() && FocusedElement();
+}
+
+void TfMain::ActionListUpdate()
+{
+    const bool row = canEditRow();
+    for (QAction *a : {actEdit, actDelete, actClone, actMoveUp, actMoveDown})
+        a->setEnabled(row);
+    for (QAction *a : {actNew, actNewAbove, actNewBelow, actNewInto})
+        a->setEnabled(!vst->IsEditing());
+    actDocs->setEnabled(!vst->IsEditing() && CurrentProgramme());
+}
+
+void TfMain::actDocsExecute()
+{
+    TPlanElement *programme = CurrentProgramme();
+    if (!programme)
+        return;
+    UpdateElementLinks();
+    ZvFormInfo()->Show(QStringLiteral("Открытие рабочей программы"), QStringLiteral("Пожалуйста, подождите..."), true);
+    std::unique_ptr<TfUMK> documents;
+    auto restore = qScopeGuard([this, &documents] {
+        ZvFormInfo()->Hide();
+        documents.reset();
+        ToggleAppToolWindow();
+        show();
+    });
+    try {
+        documents = std::make_unique<TfUMK>();
+        documents->SetPlanElement(programme);
+        documents->SetPlanNode(FocusedElement());
+        ZvFormInfo()->Hide();
+        hide();
+        SetAppToolWindow();
+        documents->ShowModal();
+    } catch (const std::exception &e) {
+        ZvFormInfo()->Hide();
+        if (ZvLogger)
+            ZvLogger->Write(QString::fromUtf8(e.what()), 7, lmTextFile);
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+}
+
+void TfMain::storeFailed(const QString &what)
+{
+    logStoreFailure(what);
+    MessageDlg(kStoreFailedText, mtError, mbOK);
+    // Show what the database holds, keeping the focus on the same row where it still exists.
+    TPlanElement *focused = FocusedElement();
+    const int id = focused ? focused->Id : 0;
+    const int column = vst->FocusedColumn();
+    LoadPlanTree();
+    for (VirtualNode *n = vst->GetFirst(); n && id; n = vst->GetNext(n))
+        if (TPlanElement *e = NodeElement(n); e && e->Id == id) {
+            vst->SetFocusedColumn(column);
+            VTVSelectNode(vst, n);
+            break;
+        }
+}
+
+void TfMain::actNewExecute(int Tag)
+{
+    switch (Tag) {
+    case -1:
+        InsertElement(amInsertBefore);
+        break;
+    case 0:
+        InsertElement(amAddChildLast);
+        break;
+    case 1:
+        InsertElement(amInsertAfter);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfMain::InsertElement(int Mode)
+{
+    if (vst->IsEditing())
+        return;
+    VirtualNode *focusedNode = vst->FocusedNode();
+    TPlanElement *focused = NodeElement(focusedNode);
+    auto E = std::make_unique<TPlanElement>();
+    int index = 0;
+    if (!focused) {
+        focusedNode = nullptr;
+        E->Kind = pekProgramme;
+        Mode = amAddChildLast;
+    } else if (Mode == amInsertBefore || Mode == amInsertAfter) {
+        E->Kind = focused->Kind;
+        index = ParentElement()->Children.IndexOf(focused) + (Mode == amInsertAfter ? 1 : 0);
+    } else if (Mode == amAddChildLast) {
+        if (focused->Kind == pekProgramme) {
+            E->Kind = pekSection;
+        } else if (focused->Kind == pekSection) {
+            E->Kind = pekTopic;
+        } else if (focused->Kind == pekTopic) {
+            E->Kind = pekTopic;
+            Mode = amInsertAfter;
+            index = ParentElement()->Children.IndexOf(focused) + 1;
+        } else {
+            return;
+        }
+    } else {
+        return;
+    }
+    E->Id = MainPlanStore::NewId();
+    if (E->Id < 1) {
+        logStoreFailure(QStringLiteral("новый номер строки не получен"));
+        MessageDlg(kStoreFailedText, mtError, mbOK);
+        return;
+    }
+    TPlanElement *element = E.get();
+    VirtualNode *node = VTVInsertObjectNode(vst, element, focusedNode, static_cast<VirtualAttachMode>(Mode));
+    if (Mode == amAddChildLast && focusedNode)
+        vst->SetExpanded(focusedNode, true);
+    VTVSelectNode(vst, node);
+    TPlanElement *parent = ParentElement();
+    if (Mode == amAddChildLast)
+        index = parent->Children.Count();
+    parent->Children.Insert(index, E.release());
+    RenumberChildren(parent);
+    bool ok = MainPlanStore::SaveElement(element, parent->Id);
+    ok = MainPlanStore::UpdateOrders(parent) && ok;
+    if (!ok) {
+        storeFailed(QStringLiteral("добавление строки %1").arg(element->Id));
+        return;
+    }
+    vst->SetFocusedColumn(colTitle);
+    vst->EditNode(node, colTitle);
+}
+
+void TfMain::actEditExecute()
+{
+    TPlanElement *e = FocusedElement();
+    if (!e || vst->IsEditing())
+        return;
+    if (!TfPlanParams::Execute(e))
+        return;
+    if (!MainPlanStore::SaveElement(e, ParentElement()->Id)) {
+        storeFailed(QStringLiteral("изменение строки %1").arg(e->Id));
+        return;
+    }
+    vst->RemeasureNode(vst->FocusedNode());
+    vst->viewport()->update();
+}
+
+namespace {
+QString promptTitle(const TPlanElement *e)
+{
+    return TruncateWithSuffix(e->Title, 97, QStringLiteral("..."));
+}
+
+bool confirm(const QString &text)
+{
+    return MessageDlg(text, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+} // namespace
+
+void TfMain::actDeleteExecute()
+{
+    TPlanElement *e = FocusedElement();
+    if (!e || vst->IsEditing())
+        return;
+    if (!confirm(QStringLiteral("Удалить \"%1\"?").arg(promptTitle(e))))
+        return;
+    VirtualNode *node = vst->FocusedNode();
+    VirtualNode *neighbour = VTVNeighbourNode(vst, node);
+    TPlanElement *parent = ParentElement();
+    const int id = e->Id;
+    bool ok = MainPlanStore::DeleteElement(e);
+    vst->DeleteNode(node);
+    parent->Children.Delete(parent->Children.IndexOf(e));
+    if (neighbour) {
+        VTVSelectNode(vst, neighbour);
+    } else {
+        vst->ClearSelection();
+        vst->SetFocusedNode(nullptr);
+    }
+    parent = ParentElement();
+    RenumberChildren(parent);
+    ok = MainPlanStore::UpdateOrders(parent) && ok;
+    if (!ok)
+        storeFailed(QStringLiteral("удаление строки %1").arg(id));
+}
+
+void TfMain::actCloneExecute()
+{
+    TPlanElement *e = FocusedElement();
+    if (!e || vst->IsEditing())
+        return;
+    QString prompt = QStringLiteral("Сделать копию \"%1\"?").arg(promptTitle(e));
+    if (e->Kind == pekProgramme)
+        prompt += QStringLiteral("\r\nТакже будет сделана копия всех документов.");
+    if (!confirm(prompt))
+        return;
+    auto copy = std::make_unique<TPlanElement>();
+    if (!MainPlanStore::CloneElement(e, copy.get())) {
+        logStoreFailure(QStringLiteral("копирование строки %1").arg(e->Id));
+        MessageDlg(kStoreFailedText, mtError, mbOK);
+        return;
+    }
+    TPlanElement *parent = ParentElement();
+    const int newId = copy->Id;
+    VirtualNode *parentNode = vst->NodeParent(vst->FocusedNode());
+    parent->Children.Add(copy.release());
+    if (!parentNode)
+        vst->Clear();
+    else
+        vst->DeleteChildren(parentNode);
+    parent->Children.Clear();
+    const bool ok = MainPlanStore::ReadChildren(&parent->Children, parent->Id);
+    AddElementNodes(parent, parentNode);
+    VTVSelectObject(vst, FindElementById(&parent->Children, newId));
+    if (!ok)
+        storeFailed(QStringLiteral("чтение копии строки %1").arg(newId));
+}
+
+void TfMain::DoMoveElementExecute(int Tag)
+{
+    TPlanElement *e = FocusedElement();
+    if (!e || vst->IsEditing() || (Tag != -1 && Tag != 1))
+        return;
+    VirtualNode *node = vst->FocusedNode();
+    const int level = vst->GetNodeLevel(node);
+    TPlanElement *parent = ParentElement();
+    const int index = parent->Children.IndexOf(e);
+    VirtualNode *target;
+    VirtualAttachMode mode;
+    const bool up = Tag == -1;
+    const bool hasSibling = up ? node->Index > 0 : node->Index + 1 < node->Parent->ChildCount();
+    if (hasSibling) {
+        target = node->Parent->Child(node->Index + Tag);
+        mode = up ? amInsertBefore : amInsertAfter;
+        parent->Children.Insert(index + Tag, parent->Children.Extract(index));
+    } else {
+        target = up ? vst->GetPreviousLevel(node, level - 1) : vst->GetNextLevel(node, level - 1);
+        TPlanElement *targetElement = NodeElement(target);
+        if (!targetElement)
+            return;
+        parent->Children.Extract(index);
+        if (up) {
+            targetElement->Children.Add(e);
+            mode = amAddChildLast;
+        } else {
+            targetElement->Children.Insert(0, e);
+            mode = amAddChildFirst;
+        }
+    }
+    vst->MoveTo(node, target, mode);
+    vst->ScrollIntoView(node);
+    parent = ParentElement();
+    RenumberChildren(parent);
+    bool ok = MainPlanStore::UpdateOrders(parent);
+    ok = MainPlanStore::SaveElement(e, parent->Id) && ok;
+    if (!ok)
+        storeFailed(QStringLiteral("перемещение строки %1").arg(e->Id));
 }

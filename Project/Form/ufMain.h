@@ -6,10 +6,13 @@
 #include <QPixmap>
 #include <QString>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 class TPlanElement;
+class TPlanElementList;
 class TfMain;
 
 // The in-place editor of one cell: a memo for titles, a spin edit for hours.
@@ -55,9 +58,18 @@ extern TPlanElement *EditRootElement;
 namespace MainPlanStore {
 // Appends all programmes with their subtrees to root's children.
 bool ReadTree(TPlanElement *root);
+// Appends the children of parentId with their subtrees to the list.
+bool ReadChildren(TPlanElementList *list, int parentId);
 bool SaveElement(TPlanElement *element, int parentId);
 // Reads the element's own row again (not its children).
 bool RereadElement(TPlanElement *element);
+// A new element id; below 1 when none could be had.
+int NewId();
+// Writes the order positions that RenumberChildren changed in the element's subtree.
+bool UpdateOrders(TPlanElement *element);
+bool DeleteElement(TPlanElement *element);
+// Copies source with its subtree in the database; target gets the copy's id.
+bool CloneElement(TPlanElement *source, TPlanElement *target);
 } // namespace MainPlanStore
 
 class TfMain : public TfZvForm {
@@ -73,6 +85,19 @@ public:
     QWidget *sb1 = nullptr;
     QLabel *lblFontSize = nullptr;
     QSpinBox *eFontSize = nullptr;
+
+    // Plan editing. actNew adds into the focused row; the three items say where.
+    QAction *actNew = nullptr;
+    QAction *actNewAbove = nullptr; // Insert
+    QAction *actNewBelow = nullptr; // Ctrl+Insert
+    QAction *actNewInto = nullptr;  // Ctrl+Enter
+    QAction *actEdit = nullptr;
+    QAction *actDelete = nullptr;
+    QAction *actMoveUp = nullptr;
+    QAction *actMoveDown = nullptr;
+    QAction *actClone = nullptr;
+    QAction *actDocs = nullptr; // F9: the document window of the focused row's programme
+    QMenu *pm = nullptr;
 
     enum : int { colExpand, colId, colSection, colTitle, colHours, colCheckHours, colNumber, colCount };
 
@@ -90,6 +115,19 @@ public:
     static int FontSize();
     // Window font, header font, row heights for a font size.
     void ApplyFontSize(int size);
+
+    // Tag -1 above, 0 into, 1 below.
+    void actNewExecute(int Tag);
+    // Mode 1 above, 2 below, 4 into.
+    void InsertElement(int Mode);
+    void actEditExecute();
+    void actDeleteExecute();
+    void actCloneExecute();
+    void actDocsExecute();
+    // Tag -1 up, 1 down.
+    void DoMoveElementExecute(int Tag);
+    // Enables the commands by the focused row and a running edit.
+    void ActionListUpdate();
 
     // Cell texts as the table shows them.
     QString CellText(VirtualNode *node, int column) const;
@@ -111,6 +149,10 @@ private:
     void eFontSizeChange(int value);
     QRect mergedRect(VirtualNode *node, const QRect &cell) const;
     bool isFocusedCell(VirtualNode *node, int column) const;
+    void createActions();
+    // A write failed: tell the user once, log it and show what the database holds.
+    void storeFailed(const QString &what);
+    bool canEditRow() const;
 };
 
 extern TfMain *fMain;

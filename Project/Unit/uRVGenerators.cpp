@@ -3,8 +3,10 @@
 #include "uPlanElement.h"
 #include "uRVUtils.h"
 #include "uUser.h"
+#include "uZvFunctions.h"
 #include "uZvRVUtils.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextTable>
@@ -30,6 +32,15 @@ void RVGeneratorsFinalize()
 static void showError(const QString &text)
 {
     MessageDlg(text, mtError, mbOK);
+}
+
+// Replaces the editor's selection; line breaks of the value start paragraphs.
+static void replaceSelectionBy(RichDocument &Editor, const QString &Value)
+{
+    QString value = Value;
+    value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    Editor.replaceSelection(value);
 }
 
 // ---------------------------------------------------------------- template table model
@@ -62,12 +73,9 @@ void TRVGenerator::ReplaceAll(const QString &Name, const QString &Value)
 {
     if (Name.isEmpty())
         return;
-    QString value = Value;
-    value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     int from = 0;
     while (FindText(*Editor, Name, from)) {
-        Editor->replaceSelection(value);
+        replaceSelectionBy(*Editor, Value);
         from = Editor->cursor().position(); // after the inserted text
     }
 }
@@ -232,6 +240,252 @@ bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
     Table->Clear();
     MoveCaretToEnd(*Editor);
     return true;
+}
+
+// ---------------------------------------------------------------- title page
+
+const QStringList LevelPlaceholderSuffixes = {
+    QStringLiteral("}"), QStringLiteral("-ОПИСАНИЕ}"), QStringLiteral("-N1}"), QStringLiteral("-N2}")};
+
+static QString levelValue(int suffix, TPlanElement *A, const TPlanElement *Root, const TPlanElement *Element)
+{
+    if (!A)
+        return QString();
+    switch (suffix) {
+    case 0: return A->Title;
+    case 1: return A->Description;
+    case 2: return QString::number(Root && Element ? TopicNumber(Root, Element) : 0);
+    default: return QString::number(A->Index);
+    }
+}
+
+void TRvUMKGenerator::AddLevelPlaceholders(TReplacePairs &Lists, TPlanElement *Element, int n,
+                                           TPlanElement *Level1)
+{
+    if (!Element)
+        return;
+    const QString P = QStringLiteral("{У") + QString::number(n);
+    AddPair(Lists, P + QStringLiteral("}"), Element->Title);
+    AddPair(Lists, P + QStringLiteral("-Описание}"), Element->Description);
+    AddPair(Lists, P + QStringLiteral("-Часы}"), QString::number(Element->Hours));
+    AddPair(Lists, P + QStringLiteral("-Контрольные часы}"), QString::number(Element->CheckHours));
+    for (int k = 0; k < LevelPlaceholderSuffixes.size(); ++k)
+        AddPair(Lists, P + LevelPlaceholderSuffixes[k],
+                levelValue(k, Element, Level1 ? Level1 : Element, Element));
+}
+
+void TRvUMKGenerator::ReplaceUserPlaceholders()
+{
+    if (!User)
+        return;
+    TReplacePairs p;
+    AddPair(p, QStringLiteral("{Учебник}"), User->BookTitle);
+    AddPair(p, QStringLiteral("{Статус учебника}"), User->BookStatus);
+    AddPair(p, QStringLiteral("{Рабочая программа}"), User->UmkTitle);
+    AddPair(p, QStringLiteral("{Квалификационная категория}"), User->Category);
+    AddPair(p, QStringLiteral("{Научное звание}"), User->Degree);
+    AddPair(p, QStringLiteral("{Образовательное учреждение}"), User->Department);
+    AddPair(p, QStringLiteral("{Педагогический стаж}"), QString::number(User->Experience));
+    AddPair(p, QStringLiteral("{Имя}"), User->FirstName);
+    AddPair(p, QStringLiteral("{Фамилия}"), User->LastName);
+    AddPair(p, QStringLiteral("{Отчество}"), User->SecondName);
+    AddPair(p, QStringLiteral("{Текущий год}"), QDate::currentDate().toString(QStringLiteral("yyyy")));
+    ReplaceList(p.Names, p.Values);
+}
+
+bool TRvUMKGenerator::GenerateTitlePage(TPlanElement *Level1, TPlanElement *Level2, TPlanElement *Level3,
+                                        const QString &TemplateFile)
+{
+    Prepare();
+    if (TemplateFile.isEmpty() || !QFileInfo(TemplateFile).isFile()) {
+        showError(QStringLiteral("Файла не существует: \r\n") + TemplateFile);
+        return false;
+    }
+    QFile f(TemplateFile);
+    if (!f.open(QIODevice::ReadOnly) || !LoadRtf(*Editor, f.readAll())) {
+        showError(QStringLiteral("Ошибка конвертации файла: \r\n") + TemplateFile);
+        return false;
+    }
+    TReplacePairs p;
+    AddLevelPlaceholders(p, Level1, 1, Level1);
+    AddLevelPlaceholders(p, Level2, 2, Level1);
+    AddLevelPlaceholders(p, Level3, 3, Level1);
+    ReplaceList(p.Names, p.Values);
+    ReplaceUserPlaceholders();
+    MoveCaretToEnd(*Editor);
+    return true;
+}
+
+// ---------------------------------------------------------------- template rows
+
+void TRvUMKGenerator::AppendTemplateRow(int TemplateRow, const std::function<void(const TZvRVTableCell &, const RichData &)> &Fill)
+{
+    const int row = m_generated.appendRow();
+    const TZvRVTableRow *tr = Table->Row(TemplateRow);
+    const RichTable &T = Table->TableItem;
+    for (int i = 0; i < tr->Count(); ++i) {
+        const TZvRVTableCell *cell = tr->Cell(i);
+        if (!cell->CellData.isValid())
+            continue;
+        const int col = cell->GetInt(QStringLiteral("COLUMN"));
+        int rs = 1, cs = 1;
+        T.spanOf(TemplateRow, col, &rs, &cs);
+        cs = qMin(cs, m_generated.cols() - col);
+        if (cs > 1 && !m_generated.isCovered(row, col))
+            m_generated.merge(row, col, 1, cs);
+        const RichData target = m_generated.cell(row, col);
+        if (!target.isValid())
+            continue;
+        Fill(*cell, target);
+        CopyCellProperties(cell->CellData, target);
+    }
+}
+
+// ---------------------------------------------------------------- placeholder table
+
+bool TRvUMKGenerator::GeneratePlaceholderTable(const QString &TemplateFile)
+{
+    return ExpandTemplateTable(TemplateFile, 2, [this](TPlanElement *E, int Row) { AddPlaceholderRows(E, Row); });
+}
+
+void TRvUMKGenerator::AddPlaceholderRows(TPlanElement *Element, int TemplateRow)
+{
+    if (!Element)
+        return;
+    AppendTemplateRow(TemplateRow, [&](const TZvRVTableCell &cell, const RichData &target) {
+        CopyRichDataContent(cell.CellData, target);
+        ReplaceLevelPlaceholdersInCell(Element, target);
+    });
+    const int last = Table->Count() - 1;
+    for (int i = 0; i < Element->Children.Count(); ++i)
+        AddPlaceholderRows(Element->Children.GetItem(i), last);
+}
+
+void TRvUMKGenerator::ReplaceLevelPlaceholdersInCell(TPlanElement *Element, const RichData &Cell)
+{
+    if (!Cell.isCell())
+        return;
+    for (int n = 1; n <= 3; ++n)
+        for (int k = 0; k < LevelPlaceholderSuffixes.size(); ++k) {
+            const QString name = QStringLiteral("{У") + QString::number(n) + LevelPlaceholderSuffixes[k];
+            const int start = Cell.qtTable()->cellAt(Cell.cellRow(), Cell.cellCol()).firstPosition();
+            if (!FindText(*Editor, name, start, Cell))
+                continue;
+            TPlanElement *A = AncestorAtLevel(Element, n);
+            replaceSelectionBy(*Editor, levelValue(k, A, A, Element));
+        }
+}
+
+// ---------------------------------------------------------------- study plan
+
+bool TRvUMKGenerator::GenerateStudyPlan()
+{
+    const QColor heading(102, 255, 255), section(235, 255, 255), white(255, 255, 255);
+    Prepare();
+    RichData root = Editor->root();
+    root.addText(QStringLiteral("Учебно-тематический план"), tsSection, 1);
+    root.addText(QString(), tsNormal, 1);
+    MoveCaretToEnd(*Editor);
+
+    RichTable t = root.addTable(1, 4);
+    StyleGeneratedTable(t);
+    struct Head {
+        const char *text;
+        int style;
+        double width;
+    };
+    static const Head heads[] = {{"Раздел", tsHeader, -13},
+                                 {"Тема", tsHeader, -58},
+                                 {"Количество часов", tsHeader, -16},
+                                 {"В том числе, контр. раб.", tsHeaderSmall, -14}};
+    for (int c = 0; c < 4; ++c)
+        FillCell(t, 0, c, QString::fromUtf8(heads[c].text), heads[c].style, 1, 1, heads[c].width, heading, 1);
+    RichTableProps tp = t.props();
+    tp.width = -100;
+    t.setProps(tp);
+
+    const int sections = PlanElement ? PlanElement->Children.Count() : 0;
+    for (int i = 0; i < sections; ++i) {
+        TPlanElement *S = PlanElement->Children.GetItem(i);
+        int row = t.appendRow();
+        t.merge(row, 0, 1, 4);
+        FillCell(t, row, 0, S->Title, tsPlanPhase, 1, 1, 0, section, 1);
+        for (int j = 0; j < S->Children.Count(); ++j) {
+            TPlanElement *T = S->Children.GetItem(j);
+            row = t.appendRow();
+            FillCell(t, row, 0, IntToRoman(TopicNumber(PlanElement, T)), tsPlanTheme, psCenterKeep, psCenterKeep, 0,
+                     white, 1);
+            FillCell(t, row, 1, T->Title, tsNormal, 0, psLeftKeep, 0, white, 1);
+            const int h = SumHours(T, false), c = SumHours(T, true);
+            if (h > 0)
+                FillCell(t, row, 2, QString::number(h), tsPlanTheme, psCenterKeep, psCenterKeep, 0, white, 1);
+            if (c > 0)
+                FillCell(t, row, 3, QString::number(c), tsPlanTheme, psCenterKeep, psCenterKeep, 0, white, 1);
+        }
+        t.appendRow();
+    }
+    int row = t.appendRow();
+    FillCell(t, row, 0, QStringLiteral("Резерв"), tsNormalItalic, 1, 1, 0, white, 1);
+    t.appendRow();
+    row = t.appendRow();
+    FillCell(t, row, 0, QStringLiteral("Итого"), tsPlanPhase, 1, 1, 0, section, 1);
+    FillCell(t, row, 1, QString(), tsPlanPhase, 1, 1, 0, section, 1);
+    FillCell(t, row, 2, QString::number(PlanElement ? SumHours(PlanElement, false) : 0), tsPlanPhase, 1, 1, 0,
+             white, 1);
+    FillCell(t, row, 3, QString::number(PlanElement ? SumHours(PlanElement, true) : 0), tsPlanPhase, 1, 1, 0,
+             white, 1);
+    MoveCaretToEnd(*Editor);
+    return true;
+}
+
+// ---------------------------------------------------------------- calendar plan
+
+bool TRvUMKGenerator::GenerateCalendarPlan(const QString &TemplateFile)
+{
+    m_lessonNumber = 1;
+    m_lessonInElement = 0;
+    return ExpandTemplateTable(TemplateFile, 3, [this](TPlanElement *E, int Row) { AddCalendarRows(E, Row); });
+}
+
+void TRvUMKGenerator::AddCalendarRows(TPlanElement *Element, int TemplateRow)
+{
+    AppendTemplateRow(TemplateRow, [&](const TZvRVTableCell &cell, const RichData &target) {
+        const QString word = cell.GetValue(QStringLiteral("RESERVED_WORD")).toUpper();
+        QString value;
+        if (word == QStringLiteral("ФАЗА") || word == QStringLiteral("ТЕМА")) {
+            if (Element)
+                value = Element->Title;
+        } else if (word == QStringLiteral("ВРЕМЯ")) {
+            if (Element)
+                value = QString::number(SumHours(Element, false)) + QStringLiteral(" ч");
+        } else if (word == QStringLiteral("N1")) {
+            value = QString::number(m_lessonNumber);
+        } else if (word == QStringLiteral("N2")) {
+            value = QString::number(m_lessonInElement);
+        }
+        // The value in the looks of the template cell's first item, as the
+        // cell's only paragraph.
+        const RichData &src = cell.CellData;
+        const int textStyle = src.count() > 0 && src.kind(0) == RichItemKind::Text ? src.textStyle(0) : 0;
+        const int paraStyle = src.count() > 0 ? src.paraStyle(0) : 0;
+        RichData t = target;
+        const int n = t.count();
+        t.addText(value, qMax(0, textStyle), paraStyle, true);
+        JoinParagraphAt(t, n, true);
+    });
+    if (!Element)
+        return;
+    const int topicRow = Table->Count() - 2, lessonRow = Table->Count() - 1;
+    for (int i = 0; i < Element->Children.Count(); ++i) {
+        TPlanElement *C = Element->Children.GetItem(i);
+        AddCalendarRows(C, topicRow);
+        const int h = SumHours(C, false);
+        for (int k = 1; k <= h; ++k) {
+            m_lessonInElement = k;
+            AddCalendarRows(nullptr, lessonRow);
+            ++m_lessonNumber;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- table routines

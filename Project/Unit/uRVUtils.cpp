@@ -1,61 +1,20 @@
 #include "uRVUtils.h"
 
-#include "RichText/NativeStream.h"
-#include "Text/Cp1251.h"
-
-#if __has_include("RichText/RtfReader.h")
+#include "RichText/RichIO.h"
 #include "RichText/RtfReader.h"
-#define WP_HAVE_RTF_READER 1
-#endif
 
-#include <QStringDecoder>
 #include <QTextTable>
 
 bool LoadRtf(RichDocument &View, const QByteArray &Bytes)
 {
-#ifdef WP_HAVE_RTF_READER
     return RtfReader::read(Bytes, View);
-#else
-    Q_UNUSED(View);
-    Q_UNUSED(Bytes);
-    return false;
-#endif
-}
-
-static bool looksLikeRtf(const QByteArray &b)
-{
-    int i = 0;
-    while (i < b.size() && (b[i] == ' ' || b[i] == '\r' || b[i] == '\n' || b[i] == '\t'))
-        ++i;
-    return b.mid(i, 5) == "{\\rtf";
 }
 
 bool LoadStreamToView(RichDocument &View, const QByteArray &Stream, bool Format)
 {
     Q_UNUSED(Format); // the model needs no formatting pass
     View.clear();
-    if (NativeStream::isNative(Stream) && NativeStream::read(Stream, View))
-        return true;
-    if (looksLikeRtf(Stream))
-        return LoadRtf(View, Stream);
-    QString text;
-    if (Stream.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(Stream.mid(3));
-    } else if (Stream.startsWith("\xFF\xFE") || Stream.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringDecoder::Utf16);
-        text = dec.decode(Stream);
-    } else {
-        text = Cp1251::decode(Stream);
-    }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.isEmpty())
-        return true;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    RichData root = View.root();
-    for (const QString &line : lines)
-        root.addText(line, 0, 0, true);
-    return true;
+    return RichIO::load(Stream, View);
 }
 
 bool JoinParagraphAt(const RichData &Data, int Index, bool IndexIsFirst)

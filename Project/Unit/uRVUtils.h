@@ -5,9 +5,8 @@
 
 #include <QByteArray>
 
-// Loads a document from Stream: the native stream, else RTF, else plain text
-// (UTF-8 or UTF-16 with a byte-order mark, else Windows-1251). False when nothing
-// could be read; the view is then left empty.
+// Clears the view and loads a document from Stream: the native stream, else RTF,
+// else plain text. False when a native stream or RTF could not be read.
 bool LoadStreamToView(RichDocument &View, const QByteArray &Stream, bool Format);
 // Loads RTF into the document (its styles are merged into the document's own).
 bool LoadRtf(RichDocument &View, const QByteArray &Bytes);

@@ -1,0 +1,87 @@
+#pragma once
+// PageEditor: a QTextEdit over one document of the model, laid out as wide as the
+// printable width of the document's page. RichPages: the document laid out on
+// pages off-screen, for counting and drawing them (preview, printing, thumbnails).
+#include "RichDocument.h"
+
+#include <QTextEdit>
+
+#include <memory>
+
+class QPainter;
+
+// Millimetres and pixels at a resolution.
+inline double mmToPx(double mm, double dpi) { return mm * dpi / 25.4; }
+
+class PageEditor : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit PageEditor(QWidget *parent = nullptr);
+    ~PageEditor() override;
+
+    RichDocument &doc() { return *m_doc; }
+    int tag() const { return m_tag; }              // the page kind it edits
+    void setTag(int tag) { m_tag = tag; }
+
+    // The general loader (native stream, RTF, plain text); the document is then
+    // unmodified and its undo history empty.
+    bool loadBytes(const QByteArray &bytes, QString *error = nullptr);
+    QByteArray saveNative();
+    bool isModified() const;
+    void setModified(bool on);
+    int itemCount() { return m_doc->root().count(); }
+
+    // Page set-up of the document; the text is laid out at the page's printable
+    // width (at least minTextWidth pixels).
+    void setPageSetup(const RichPageSetup &p);
+    int printableWidthPx() const;
+    void setMinTextWidth(int px);
+    int minTextWidth() const { return m_minWidth; }
+
+    // Styles at the caret, and applying them to the selection (or the caret's
+    // paragraph for paragraph styles).
+    int currentTextStyle();
+    int currentParaStyle();
+    void applyTextStyle(int style);
+    void applyParaStyle(int style);
+
+    // Everything between the two calls is one step of undo.
+    void beginUndoGroup();
+    void endUndoGroup();
+
+signals:
+    void currentTextStyleChanged();
+    void currentParaStyleChanged();
+    void jump(const QString &target);              // Ctrl+click on a link
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    void attachDocument(QTextDocument *d);
+    void relayout();
+    RichDocument *m_doc;
+    int m_tag = 0;
+    int m_minWidth = 0;
+    bool m_syncing = false;
+    int m_lastText = -1, m_lastPara = -1;
+    int m_undoDepth = 0;
+};
+
+class RichPages {
+public:
+    // A copy of the document laid out on its page set-up at dpi pixels per inch.
+    explicit RichPages(RichDocument &doc, double dpi = 96);
+    ~RichPages();
+    int pageCount() const;
+    QSizeF paperSize() const;        // the whole sheet, pixels
+    QRectF printableRect() const;    // the text area on the sheet, pixels
+    // Draws page n (1-based) as a whole sheet scaled into target.
+    void drawPage(QPainter *p, int n, const QRectF &target) const;
+
+private:
+    std::unique_ptr<QTextDocument> m_layout;
+    double m_dpi;
+    RichPageSetup m_page;
+};

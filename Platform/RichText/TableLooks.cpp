@@ -1,0 +1,59 @@
+#include "TableLooks.h"
+
+#include <QTextTable>
+
+bool TableLooks::TableLook::spans(int r, int c) const
+{
+    for (const auto &m : merges)
+        if (m[0] == r && m[1] == c)
+            return true;
+    return false;
+}
+
+int TableLooks::addTable(QTextTable *t, const RichTableProps &props, bool pageBreak)
+{
+    m_tables.push_back(TableLook{t, props, pageBreak, {}, {}});
+    return int(m_tables.size()) - 1;
+}
+
+void TableLooks::merge(int table, int row, int col, int rowSpan, int colSpan)
+{
+    m_tables.at(size_t(table)).merges.push_back({row, col, rowSpan, colSpan});
+}
+
+void TableLooks::cell(int table, int row, int col, const RichCellProps &props)
+{
+    m_tables.at(size_t(table)).cells.push_back({row, col, props});
+}
+
+void TableLooks::apply(RichDocument &doc)
+{
+    {
+        QTextCursor block(doc.qt());
+        block.beginEditBlock();
+        for (const TableLook &l : m_tables) {
+            RichTable rt(&doc, l.table);
+            rt.setProps(l.props);
+            rt.setPageBreak(l.pageBreak);
+            for (const CellLook &c : l.cells)
+                if (!l.spans(c.row, c.col))
+                    rt.setCellProps(c.row, c.col, c.props);
+        }
+        block.endEditBlock();
+    }
+    {
+        QTextCursor block(doc.qt());
+        block.beginEditBlock();
+        for (const TableLook &l : m_tables)
+            for (const auto &m : l.merges)
+                l.table->mergeCells(m[0], m[1], m[2], m[3]);
+        block.endEditBlock();
+    }
+    for (const TableLook &l : m_tables) {
+        RichTable rt(&doc, l.table);
+        for (const CellLook &c : l.cells)
+            if (l.spans(c.row, c.col))
+                rt.setCellProps(c.row, c.col, c.props);
+    }
+    m_tables.clear();
+}

@@ -1,0 +1,654 @@
+#include "ufUMK.h"
+
+#include "Dialogs/MessageDialog.h"
+#include "RichText/PageEditor.h"
+#include "uGlobals.h"
+#include "uPaperParams.h"
+#include "uPlanElement.h"
+#include "uRVGenerators.h"
+#include "uSpTBXUtils.h"
+#include "uUser.h"
+#include "uZvFormInfoThreaded.h"
+#include "uZvKestrin.h"
+#include "uZvLogger.h"
+#include "ufMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace UMKPageStore {
+bool ReadPages(TPlanElement *element, QList<int> *damagedIds)
+{
+    (void)element;
+    (void)damagedIds;
+    return true;
+}
+
+bool SavePage(TRVFMemoryStream *stream, int parentId)
+{
+    (void)stream;
+    (void)parentId;
+    return true;
+}
+
+int NewPageId()
+{
+    static int id = 0;
+    return ++id;
+}
+} // namespace UMKPageStore
+
+namespace {
+struct PageInfo {
+    const char *editor;
+    const char *sheet;
+    const char *caption;
+    const char *name;
+};
+const PageInfo kPages[TfUMK::PageCount] = {
+    {"rveTitul", "tsTitul", "Титул", "Титул"},
+    {"rveNotes", "tsNotes", "Пояснительная\r\nзаписка", "Пояснительная записка"},
+    {"rveUchPlan", "tsUchPlan", "Учебно-тематический\r\nплан", "Учебно-тематический план"},
+    {"rveCalendarPlan", "tsCalendarPlan", "Календарно-\r\nтематический план", "Календарно-тематический план"},
+    {"rveEnd", "tsEnd", "Комментарии", "Комментарии"},
+};
+
+QString tabText(const QString &caption)
+{
+    QString s = caption;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+void logLine(const QString &msg, uint8_t kind)
+{
+    if (ZvLogger)
+        ZvLogger->Write(msg, kind, lmTextFile);
+}
+
+int tabVisible(int kind) { return !TabOptions || TabOptions->Visible(TabSectionPrefix, kind); }
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+TfUMK::TfUMK() : TfZvForm(nullptr)
+{
+    setObjectName(QStringLiteral("fUMK"));
+    setWindowTitle(QStringLiteral("Подготовка документов"));
+    setMinimumSize(636, 428);
+    resize(1000, 700);
+
+    // FormCreate
+    FPasteText.clear();
+    FGenerator = std::make_unique<TRvUMKGenerator>();
+    FSpellAvailable = false;
+
+    createActions();
+    createPages();
+    m_created = true;
+    for (PageEditor *e : m_editors)
+        SetupEditor(e);
+    pcChange();
+
+    QFont f = font();
+    f.setPixelSize(PointsToPixels(TfMain::FontSize()));
+    setFont(f);
+    SpTBXSetFormFontSize(this, TfMain::FontSize());
+    QFont tabFont = tc->tabBar()->font();
+    tabFont.setPixelSize(PointsToPixels(10));
+    tc->tabBar()->setFont(tabFont);
+
+    QDir().mkpath(AppPath + QStringLiteral("Библиотека"));
+    FLevel1 = FLevel2 = FLevel3 = nullptr;
+
+    connect(tmr, &QTimer::timeout, this, &TfUMK::tmrTimer);
+}
+
+TfUMK::~TfUMK()
+{
+    // The editors go with the window; nothing else is held beyond the generator.
+    m_created = false;
+}
+
+void TfUMK::createActions()
+{
+    auto make = [this](const QString &caption, const QList<QKeySequence> &keys, void (TfUMK::*handler)()) {
+        auto *a = new QAction(caption, this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    actPasteFromDirectory = make(QStringLiteral("Вставить из справочника"),
+                                 {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)}, nullptr);
+    actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
+                      &TfUMK::actSaveRVFExecute);
+    actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
+    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, nullptr);
+    actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, nullptr);
+    actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, nullptr);
+    actShowLib = make(QStringLiteral("Показать библиотеку"), {}, nullptr);
+    actHelp = make(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, &TfUMK::actHelpExecute);
+    actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)}, nullptr);
+    actSpellCheck->setCheckable(true);
+    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, nullptr);
+    actSplitTable = make(QStringLiteral("Разделить таблицу"), {}, nullptr);
+    btnExit = new QAction(QStringLiteral("Выход"), this);
+    connect(btnExit, &QAction::triggered, this, &TfUMK::mitExitClick);
+
+    tbMenu = new QToolBar(this);
+    tbMenu->setObjectName(QStringLiteral("tbMenu"));
+    tbMenu->setMovable(false);
+    tbMenu->setFloatable(false);
+    tbMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbMenu->addAction(actSaveRVF);
+    tbMenu->addAction(actPrint);
+    QAction *paste = tbMenu->addAction(QStringLiteral("Вставить из\nсправочника"));
+    connect(paste, &QAction::triggered, actPasteFromDirectory, &QAction::trigger);
+    tbMenu->addAction(actGenDoc);
+    tbMenu->addAction(actSaveToLib);
+    tbMenu->addAction(actLoadFromLib);
+    tbMenu->addAction(actShowLib);
+
+    mnuFile = new QMenu(QStringLiteral("Команды"), this);
+    mnuFile->addAction(actPasteFromDirectory);
+    mnuFile->addAction(actSaveRVF);
+    mnuFile->addAction(actPrint);
+    mnuFile->addSeparator();
+    mnuFile->addAction(actGenDoc);
+    mnuFile->addAction(actSpellCheck);
+    mnuFile->addAction(actSpellCheckFull);
+    mnuFile->addSeparator();
+    mnuFile->addAction(btnExit);
+    auto *menuButton = new QToolButton(tbMenu);
+    menuButton->setText(mnuFile->title());
+    menuButton->setMenu(mnuFile);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    QFont bold = menuButton->font();
+    bold.setBold(true);
+    menuButton->setFont(bold);
+    tbMenu->addWidget(menuButton);
+    auto *spacer = new QWidget(tbMenu);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tbMenu->addWidget(spacer);
+    tbMenu->addAction(actHelp);
+    for (QAction *a : tbMenu->actions())
+        if (QWidget *w = tbMenu->widgetForAction(a))
+            w->setProperty("FontSizePercent", 100);
+}
+
+void TfUMK::createPages()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tbMenu);
+    tc = new QTabWidget(this);
+    tc->setObjectName(QStringLiteral("tc"));
+    tc->setTabPosition(QTabWidget::South);
+    tc->setDocumentMode(true);
+    tc->tabBar()->setExpanding(false);
+    tc->tabBar()->setElideMode(Qt::ElideNone);
+    layout->addWidget(tc, 1);
+    for (int i = 0; i < PageCount; ++i) {
+        auto *sheet = new QWidget;
+        sheet->setObjectName(QString::fromLatin1(kPages[i].sheet));
+        sheet->setProperty("Tag", i + 1);
+        sheet->installEventFilter(this);
+        auto *editor = new PageEditor(sheet);
+        editor->setObjectName(QString::fromLatin1(kPages[i].editor));
+        editor->setTag(i + 1);
+        editor->doc().resetToDefaultStyles();
+        editor->setModified(false);
+        tc->addTab(sheet, tabText(QString::fromUtf8(kPages[i].caption)));
+        m_sheets[i] = sheet;
+        m_editors[i] = editor;
+    }
+    tc->setTabToolTip(4, QStringLiteral("Комментарии, дополнения, приложения и т.п."));
+    rveTitul = m_editors[0];
+    rveNotes = m_editors[1];
+    rveUchPlan = m_editors[2];
+    rveCalendarPlan = m_editors[3];
+    rveEnd = m_editors[4];
+    tsTitul = m_sheets[0];
+    tsNotes = m_sheets[1];
+    tsUchPlan = m_sheets[2];
+    tsCalendarPlan = m_sheets[3];
+    tsEnd = m_sheets[4];
+    connect(tc, &QTabWidget::currentChanged, this, [this] {
+        if (m_created)
+            pcChange();
+    });
+}
+
+QString TfUMK::PageName(int Kind)
+{
+    if (Kind < 1 || Kind > PageCount)
+        return QString::number(Kind);
+    return QString::fromUtf8(kPages[Kind - 1].name);
+}
+
+void TfUMK::SetupEditor(PageEditor *Editor)
+{
+    const int n = Editor->tag();
+    const bool visible = tabVisible(n);
+    tc->setTabVisible(n - 1, visible);
+    if (!visible)
+        return;
+    const QString caption = TabOptions ? TabOptions->Caption(TabSectionPrefix, n) : QString();
+    tc->setTabText(n - 1, tabText(caption));
+    connect(Editor, &QTextEdit::textChanged, this, &TfUMK::ActionListUpdate, Qt::UniqueConnection);
+    LayoutPage();
+}
+
+// ---------------------------------------------------------------- binding and loading
+
+void TfUMK::SetPlanElement(TPlanElement *Element)
+{
+    FPlanElement = Element;
+    Element->RVFs.Clear();
+    QList<int> damagedIds;
+    if (!UMKPageStore::ReadPages(Element, &damagedIds)) {
+        // Pages that could not be read are never saved over what is stored.
+        logLine(QStringLiteral("Не удалось прочитать страницы рабочей программы %1").arg(Element->Id), 7);
+        m_readFailed = true;
+        m_damaged.fill(true);
+    }
+    for (int i = 0; i < Element->RVFs.Count(); ++i) {
+        TRVFMemoryStream *s = Element->RVFs.GetItem(i);
+        if (damagedIds.contains(s->Id) && s->Kind >= 1 && s->Kind <= PageCount)
+            m_damaged[s->Kind - 1] = true;
+    }
+    FGenerator->User = CurrentUser;
+    FGenerator->PlanElement = Element;
+    LoadPages();
+    tc->setCurrentIndex(0);
+    pcChange();
+    ActionListUpdate();
+}
+
+void TfUMK::SetPlanNode(TPlanElement *Element) { FFocusedElement = Element; }
+
+void TfUMK::LoadPages()
+{
+    if (!FPlanElement)
+        return;
+    TRVFMemoryStreamList &list = FPlanElement->RVFs;
+    for (int i = 0; i < list.Count(); ++i) {
+        TRVFMemoryStream *s = list.GetItem(i);
+        PageEditor *editor = EditorOfKind(s->Kind);
+        if (!editor) {
+            logLine(QStringLiteral("Пропущена страница документа неизвестного типа %1 (idb = %2)")
+                        .arg(s->Kind)
+                        .arg(s->Id),
+                    6);
+            continue;
+        }
+        if (!tabVisible(s->Kind) || IsDamaged(s->Kind))
+            continue;
+        QString error;
+        if (!editor->loadBytes(s->Data, &error)) {
+            logLine(QStringLiteral("Не удалось прочитать страницу \"%1\" (idb = %2): %3")
+                        .arg(PageName(s->Kind))
+                        .arg(s->Id)
+                        .arg(error),
+                    7);
+            m_damaged[s->Kind - 1] = true;
+        }
+        if (ZvFormInfo())
+            ZvFormInfo()->Refresh();
+    }
+    QStringList damaged;
+    for (int k = 1; k <= PageCount; ++k) {
+        if (!IsDamaged(k))
+            continue;
+        PageEditor *editor = EditorOfKind(k);
+        editor->doc().clear();
+        editor->setModified(false);
+        editor->setReadOnly(true);
+        if (tabVisible(k))
+            damaged << QStringLiteral("\"%1\"").arg(PageName(k));
+    }
+    if (m_readFailed)
+        MessageDlg(QStringLiteral("Не удалось прочитать страницы рабочей программы из базы данных.\r\n"
+                                  "Страницы открыты пустыми только для просмотра и не будут сохраняться, "
+                                  "чтобы не затереть хранимые данные."),
+                   mtError, mbOK);
+    else if (!damaged.isEmpty())
+        MessageDlg(QStringLiteral("Не удалось прочитать сохранённые страницы: %1.\r\n"
+                                  "Эти страницы повреждены, открыты пустыми только для просмотра "
+                                  "и не будут сохраняться, чтобы не затереть хранимые данные.")
+                       .arg(damaged.join(QStringLiteral(", "))),
+                   mtError, mbOK);
+}
+
+// ---------------------------------------------------------------- editors and tabs
+
+PageEditor *TfUMK::EditorOfKind(int Kind) const
+{
+    return Kind >= 1 && Kind <= PageCount ? m_editors[Kind - 1] : nullptr;
+}
+
+PageEditor *TfUMK::GetCurrentEditor() const
+{
+    QWidget *sheet = tc->currentWidget();
+    return sheet ? sheet->findChild<PageEditor *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TfUMK::pcChange()
+{
+    try {
+        FLevel1 = FLevel2 = FLevel3 = nullptr;
+        FCurrentEditor = GetCurrentEditor();
+        if (!FCurrentEditor)
+            return;
+        if (FCurrentEditor->isVisible() && FCurrentEditor->isEnabled())
+            FCurrentEditor->setFocus();
+        LayoutPage();
+        emit FCurrentEditor->currentTextStyleChanged();
+        emit FCurrentEditor->currentParaStyleChanged();
+        switch (FCurrentEditor->tag()) {
+        case 1:
+            actGenDoc->setToolTip(
+                QStringLiteral("Сгенерировать титульный лист на основе данных карточки рабочей программы"));
+            break;
+        case 3:
+            actGenDoc->setToolTip(
+                QStringLiteral("Сгенерировать учебно-тематический план на основе заполненной таблицы"));
+            break;
+        case 4:
+            actGenDoc->setToolTip(
+                QStringLiteral("Сгенерировать календарно-тематический план на основе заполненной таблицы"));
+            break;
+        default:
+            actGenDoc->setToolTip(QStringLiteral("Генератор документов"));
+        }
+        ActionListUpdate();
+    } catch (...) {
+        // A tab switch never fails the window.
+    }
+}
+
+void TfUMK::SelectNextTab(bool Forward)
+{
+    const int count = tc->count();
+    if (count == 0)
+        return;
+    const int current = tc->currentIndex();
+    const int step = Forward ? 1 : -1;
+    for (int i = current + step; i >= 0 && i < count; i += step)
+        if (tc->isTabVisible(i)) {
+            tc->setCurrentIndex(i);
+            return;
+        }
+    // No visible tab beyond the active one: wrap to the first or last visible one.
+    for (int i = Forward ? 0 : count - 1; i >= 0 && i < count; i += step)
+        if (tc->isTabVisible(i)) {
+            tc->setCurrentIndex(i);
+            return;
+        }
+}
+
+void TfUMK::LayoutPage()
+{
+    if (!m_created)
+        return;
+    FCurrentEditor = GetCurrentEditor();
+    if (!FCurrentEditor)
+        return;
+    const int kind = FCurrentEditor->tag();
+    FDocParameters = RichPageSetup();
+    const TPaperFormat &a4 = PaperFormats[PaperFormatA4];
+    FDocParameters.paperWidth = a4.Width;
+    FDocParameters.paperHeight = a4.Height;
+    const bool landscape = TabOptions && TabOptions->PrinterOrientation(TabSectionPrefix, kind) == 1;
+    TPaperParams paper;
+    if (ProgramSettings && ProgramSettings->GetInt(QStringLiteral("PageMarginMode")) == 1)
+        paper.AssignBound(a4, landscape);
+    else
+        paper.AssignEven(a4, landscape);
+    FDocParameters.landscape = landscape;
+    FDocParameters.marginLeft = paper.LeftMargin;
+    FDocParameters.marginTop = paper.TopMargin;
+    FDocParameters.marginRight = paper.RightMargin;
+    FDocParameters.marginBottom = paper.BottomMargin;
+
+    const double dpi = FCurrentEditor->logicalDpiX();
+    int w = int(mmToPx(FDocParameters.pageWidth() - FDocParameters.marginLeft - FDocParameters.marginRight, dpi));
+    // The page set-up is part of the document: set it only when it changes, so
+    // that laying out never marks a page modified.
+    const bool wasModified = FCurrentEditor->isModified();
+    if (!(FCurrentEditor->doc().pageSetup() == FDocParameters))
+        FCurrentEditor->setPageSetup(FDocParameters);
+    FCurrentEditor->setModified(wasModified);
+    FCurrentEditor->setMinTextWidth(w - FCurrentEditor->verticalScrollBar()->sizeHint().width());
+    w += FCurrentEditor->width() - FCurrentEditor->viewport()->width();
+
+    QWidget *sheet = FCurrentEditor->parentWidget();
+    const int rulerHeight = 0;
+    const int clientWidth = sheet->width();
+    QRect r(0, rulerHeight, clientWidth, qMax(0, sheet->height() - rulerHeight));
+    if (clientWidth >= w) {
+        r.setLeft((clientWidth - w) / 2);
+        r.setWidth(w);
+    }
+    FCurrentEditor->setGeometry(r);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TfUMK::IsModified() const
+{
+    for (PageEditor *e : m_editors)
+        if (e->isModified())
+            return true;
+    return false;
+}
+
+bool TfUMK::SavePages(bool WriteToDatabase)
+{
+    if (!FPlanElement)
+        return false;
+    QStringList failed;
+    for (PageEditor *e : m_editors) {
+        const int kind = e->tag();
+        if (IsDamaged(kind))
+            continue;
+        if (!tabVisible(kind)) {
+            // A hidden page was never loaded: only a missing row is created for it.
+            if (FindRVFByKind(&FPlanElement->RVFs, kind))
+                continue;
+        } else if (!e->isModified() && e->itemCount() >= 2) {
+            continue;
+        }
+        if (!SavePage(e, WriteToDatabase))
+            failed << QStringLiteral("\"%1\"").arg(PageName(kind));
+    }
+    ActionListUpdate();
+    if (failed.isEmpty())
+        return true;
+    reportSaveFailure(failed);
+    return false;
+}
+
+bool TfUMK::SavePage(PageEditor *Editor, bool WriteToDatabase)
+{
+    const int kind = Editor->tag();
+    if (kind < 1 || kind > PageCount || !FPlanElement) {
+        logLine(QStringLiteral("Неизвестный тип RVF: %1").arg(kind), 7);
+        return false;
+    }
+    TRVFMemoryStream *stream = FindRVFByKind(&FPlanElement->RVFs, kind);
+    bool isNew = false;
+    if (!stream) {
+        const int id = UMKPageStore::NewPageId();
+        if (id < 1) {
+            logLine(QStringLiteral("Не получен номер новой страницы \"%1\"").arg(PageName(kind)), 7);
+            return false;
+        }
+        stream = new TRVFMemoryStream;
+        stream->Kind = uint8_t(kind);
+        stream->Id = id;
+        FPlanElement->RVFs.Add(stream);
+        isNew = true;
+        WriteToDatabase = true;
+    }
+    stream->Clear();
+    stream->Data = Editor->saveNative();
+    if (!WriteToDatabase)
+        return true;
+    if (!UMKPageStore::SavePage(stream, FPlanElement->Id)) {
+        logLine(QStringLiteral("Не удалось записать страницу \"%1\" (idb = %2)").arg(PageName(kind)).arg(stream->Id), 7);
+        if (isNew) // tried again with a new id next time
+            FPlanElement->RVFs.Delete(FPlanElement->RVFs.IndexOf(stream));
+        return false;
+    }
+    Editor->setModified(false);
+    return true;
+}
+
+void TfUMK::reportSaveFailure(const QStringList &pages)
+{
+    MessageDlg(QStringLiteral("Не удалось сохранить страницы: %1.\r\nИзменения не потеряны: "
+                              "окно остаётся открытым, попробуйте сохранить ещё раз.")
+                   .arg(pages.join(QStringLiteral(", "))),
+               mtError, mbOK);
+}
+
+// ---------------------------------------------------------------- actions
+
+void TfUMK::ActionListUpdate()
+{
+    if (!m_created)
+        return;
+    const int kind = FCurrentEditor ? FCurrentEditor->tag() : 0;
+    actGenDoc->setEnabled(TabOptions && kind > 0 && TabOptions->GeneratorKind(TabSectionPrefix, kind) > 0);
+    actSaveRVF->setEnabled(IsModified());
+}
+
+void TfUMK::actSaveRVFExecute()
+{
+    ActionListUpdate();
+    if (actSaveRVF->isEnabled())
+        SavePages(true);
+}
+
+void TfUMK::actPrintExecute()
+{
+    // Page streams brought up to date in memory; pages without a row get one.
+    SavePages(false);
+}
+
+void TfUMK::actHelpExecute() { ShowHelpTopic(5, true); }
+
+void TfUMK::mitExitClick() { close(); }
+
+void TfUMK::ShowShortcutList()
+{
+    QString text;
+    for (QAction *a : RichActions)
+        text += a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char('\t') + a->text() +
+                QLatin1Char('\t') + a->toolTip() + CRLF;
+    if (!text.isEmpty())
+        ZvDialog()->ShowMessage(text);
+}
+
+bool TfUMK::FormCloseQuery()
+{
+    if (!IsModified())
+        return true;
+    switch (MessageDlg(QStringLiteral("Сохранить изменения?"), mtConfirmation, mbYes | mbNo | mbCancel)) {
+    case mrYes:
+        return SavePages(true);
+    case mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfUMK::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    TfZvForm::closeEvent(event);
+}
+
+void TfUMK::resizeEvent(QResizeEvent *event)
+{
+    TfZvForm::resizeEvent(event);
+    LayoutPage();
+}
+
+bool TfUMK::eventFilter(QObject *watched, QEvent *event)
+{
+    // A sheet gets its size when it is shown: the page follows it.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_created &&
+        watched == tc->currentWidget())
+        LayoutPage();
+    return TfZvForm::eventFilter(watched, event);
+}
+
+bool TfUMK::FormKeyDown(QKeyEvent *event)
+{
+    if (TfZvForm::FormKeyDown(event))
+        return true;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        SelectNextTab(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        mods == (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) {
+        ShowShortcutList();
+        return true;
+    }
+    return false;
+}
+
+void TfUMK::FormShow()
+{
+    TfZvForm::FormShow();
+    if (QScreen *screen = this->screen()) {
+        const int ppi = int(screen->logicalDotsPerInch());
+        const QRect work = screen->availableGeometry();
+        if (ppi * 1366 / 96 < screen->geometry().width()) {
+            const int w = ppi * 1300 / 96;
+            setGeometry((work.width() - w) / 2, 0, w, work.height());
+        } else {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
+    }
+    raise();
+    activateWindow();
+    tmr->setSingleShot(true);
+    tmr->start();
+    LayoutPage();
+}
+
+void TfUMK::tmrTimer()
+{
+    tmr->stop();
+    if (ProgramSettings && ProgramSettings->GetBool(QStringLiteral("IsFirstStart")))
+        ZvDialog()->ShowMessage(QStringLiteral(
+            "Обратите внимание!\r\nНа некоторых вкладках доступна функция \"Генерировать\", которая позволяет "
+            "автоматически сгенерировать или заполнить документ.\r\nФункция \"Генерировать\" вызывается при нажатии "
+            "на кнопку, расположенную в верхней левой части окна (кнопка \"Волшебная палочка\"),\r\nили через меню "
+            "\"Команды\"-\"Генерировать\"."));
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The document window: the five pages of one work programme, one page editor
+// per tab, laid out on the chosen paper, saved on request and on closing.
+#include "RichText/RichDocument.h"
+#include "ufZvForm.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class PageEditor;
+class QAction;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TPlanElement;
+class TRVFMemoryStream;
+class TRvUMKGenerator;
+
+// Where the document window reads and writes its pages; every database call of
+// the window goes through these.
+namespace UMKPageStore {
+// Appends the stored pages of the element to its RVFs. A page whose stored bytes
+// cannot be deciphered is appended empty and its id added to damagedIds.
+bool ReadPages(TPlanElement *element, QList<int> *damagedIds);
+// Updates or inserts the page's row (enciphered).
+bool SavePage(TRVFMemoryStream *stream, int parentId);
+// A new page id; below 1 when none could be had.
+int NewPageId();
+} // namespace UMKPageStore
+
+class TfUMK : public TfZvForm {
+    Q_OBJECT
+public:
+    static constexpr int PageCount = 5;
+
+    TfUMK();
+    ~TfUMK() override;
+
+    TPlanElement *FPlanElement = nullptr;   // not owned
+    TPlanElement *FFocusedElement = nullptr; // not owned
+    bool FSpellAvailable = false;
+    RichPageSetup FDocParameters;           // page set-up of the current editor
+    QString FPasteText;
+    PageEditor *FCurrentEditor = nullptr;   // not owned
+    std::unique_ptr<TRvUMKGenerator> FGenerator;
+    bool FUpdatingFont = false;
+    TPlanElement *FLevel1 = nullptr, *FLevel2 = nullptr, *FLevel3 = nullptr;
+
+    QTabWidget *tc = nullptr;
+    PageEditor *rveTitul = nullptr, *rveNotes = nullptr, *rveUchPlan = nullptr, *rveCalendarPlan = nullptr,
+               *rveEnd = nullptr;
+    QWidget *tsTitul = nullptr, *tsNotes = nullptr, *tsUchPlan = nullptr, *tsCalendarPlan = nullptr,
+            *tsEnd = nullptr;
+
+    QToolBar *tbMenu = nullptr;
+    QMenu *mnuFile = nullptr;
+    QAction *actPasteFromDirectory = nullptr;
+    QAction *actSaveRVF = nullptr;
+    QAction *actPrint = nullptr;
+    QAction *actGenDoc = nullptr;
+    QAction *actSaveToLib = nullptr;
+    QAction *actLoadFromLib = nullptr;
+    QAction *actShowLib = nullptr;
+    QAction *actHelp = nullptr;
+    QAction *actSpellCheck = nullptr;
+    QAction *actSpellCheckFull = nullptr;
+    QAction *actSplitTable = nullptr;
+    QAction *btnExit = nullptr;
+    // The shared rich-text actions, whose shortcuts the window lists.
+    QList<QAction *> RichActions;
+
+    void SetPlanElement(TPlanElement *Element);
+    void SetPlanNode(TPlanElement *Element);
+    PageEditor *GetCurrentEditor() const;
+    // The editor of a page kind 1 to 5, else nullptr.
+    PageEditor *EditorOfKind(int Kind) const;
+    // The tab index of a page kind.
+    static int TabIndexOfKind(int Kind) { return Kind - 1; }
+    // The page's name in messages.
+    static QString PageName(int Kind);
+
+    void LoadPages();
+    // False when a page could not be saved (reported; its modified flag kept).
+    bool SavePages(bool WriteToDatabase);
+    bool SavePage(PageEditor *Editor, bool WriteToDatabase);
+    void SetupEditor(PageEditor *Editor);
+    void LayoutPage();
+    void SelectNextTab(bool Forward);
+    void ShowShortcutList();
+
+    // Any page holds unsaved changes.
+    bool IsModified() const;
+    // The page's stored row could not be read; it is never written.
+    bool IsDamaged(int Kind) const { return Kind >= 1 && Kind <= PageCount && m_damaged[Kind - 1]; }
+
+    void pcChange();
+    void ActionListUpdate();
+    // True when the window may close.
+    bool FormCloseQuery();
+    void actSaveRVFExecute();
+    void actPrintExecute();
+    void actHelpExecute();
+    void mitExitClick();
+    void tmrTimer();
+
+    bool FormKeyDown(QKeyEvent *event) override;
+    void FormShow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createPages();
+    void reportSaveFailure(const QStringList &pages);
+    std::array<PageEditor *, PageCount> m_editors{};
+    std::array<QWidget *, PageCount> m_sheets{};
+    std::array<bool, PageCount> m_damaged{};
+    bool m_created = false;
+    bool m_readFailed = false;
+};

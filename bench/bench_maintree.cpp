@@ -1,0 +1,58 @@
+// Loading 10,000 plan rows into the main window and painting its first screen.
+#include "uPlanElement.h"
+#include "ufMain.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <benchmark/benchmark.h>
+
+namespace {
+// 20 programmes of 10 sections of 49 topics: 10,000 rows.
+void fillPlan(TPlanElement *root)
+{
+    int id = 1;
+    auto add = [&id](TPlanElement *parent, uint8_t kind, const QString &title, int hours) {
+        auto *e = new TPlanElement;
+        e->Id = id++;
+        e->Kind = kind;
+        e->Title = title;
+        e->Hours = hours;
+        parent->Children.Add(e);
+        return e;
+    };
+    for (int p = 0; p < 20; ++p) {
+        TPlanElement *programme = add(root, pekProgramme, QStringLiteral("Рабочая программа %1").arg(p + 1), 0);
+        for (int s = 0; s < 10; ++s) {
+            TPlanElement *section = add(programme, pekSection, QStringLiteral("Раздел %1").arg(s + 1), 0);
+            for (int t = 0; t < 49; ++t)
+                add(section, pekTopic, QStringLiteral("Тема урока номер %1 раздела %2").arg(t + 1).arg(s + 1), 1 + t % 3);
+        }
+    }
+}
+
+void BM_LoadAndPaintFirstScreen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TfMain window(nullptr, false);
+        fillPlan(window.RootElement);
+        window.resize(1280, 800);
+        window.vst->BeginUpdate();
+        window.AddElementNodes(window.RootElement, nullptr);
+        window.vst->EndUpdate();
+        window.show();
+        QPixmap screen = window.grab();
+        benchmark::DoNotOptimize(screen);
+    }
+}
+BENCHMARK(BM_LoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Reading and writing RTF and the native stream for a document of about 100 pages
+// with tables; the figures are bytes per second of the RTF or native form.
+#include "RichText/NativeStream.h"
+#include "RichText/RichDocument.h"
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+RichDocument &bigDocument()
+{
+    static RichDocument *doc = [] {
+        auto *d = new RichDocument;
+        RichTextStyle bold;
+        bold.bold = true;
+        bold.size = 12;
+        const int tb = d->addTextStyle(bold);
+        RichData r = d->root();
+        const QString words = QStringLiteral("Рабочая программа по предмету составлена на основе примерной программы, "
+                                             "учебного плана и требований к результатам освоения (ΔΩ №%1). ");
+        for (int page = 0; page < 100; ++page) {
+            r.addText(QStringLiteral("Раздел %1. Тематическое планирование").arg(page + 1), 1, 1);
+            if (page > 0)
+                r.setPageBreak(r.count() - 1, true);
+            for (int p = 0; p < 6; ++p) {
+                QString text;
+                for (int k = 0; k < 4; ++k)
+                    text += words.arg(page * 100 + p * 10 + k);
+                r.addText(text, 0, 0);
+                r.addText(QStringLiteral(" выделено"), tb, 0, false);
+            }
+            RichTable t = r.addTable(8, 4);
+            t.merge(0, 0, 1, 2);
+            for (int row = 0; row < 8; ++row)
+                for (int c = 0; c < 4; ++c)
+                    if (RichData cell = t.cell(row, c); cell.isValid())
+                        cell.setText(0, QStringLiteral("Тема %1.%2, %3 ч").arg(row).arg(c).arg(row + c));
+        }
+        return d;
+    }();
+    return *doc;
+}
+
+// Reads bytes into a fresh document per iteration.
+template <class Read>
+void measureRead(benchmark::State &state, const QByteArray &bytes, Read read)
+{
+    for (auto _ : state) {
+        RichDocument d;
+        read(bytes, d);
+        benchmark::DoNotOptimize(d.qt());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["KB"] = double(bytes.size()) / 1024;
+}
+
+// Writes the big document per iteration.
+template <class Write>
+void measureWrite(benchmark::State &state, Write write)
+{
+    RichDocument &d = bigDocument();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QByteArray out = write(d);
+        size = out.size();
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void BM_RtfRead(benchmark::State &state)
+{
+    measureRead(state, RtfWriter::write(bigDocument()), [](const QByteArray &b, RichDocument &d) { RtfReader::read(b, d); });
+}
+BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond);
+
+void BM_RtfWrite(benchmark::State &state) { measureWrite(state, [](RichDocument &d) { return RtfWriter::write(d); }); }
+BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
+
+void BM_NativeRead(benchmark::State &state)
+{
+    measureRead(state, NativeStream::write(bigDocument()),
+                [](const QByteArray &b, RichDocument &d) { NativeStream::read(b, d); });
+}
+BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond);
+
+void BM_NativeWrite(benchmark::State &state) { measureWrite(state, [](RichDocument &d) { return NativeStream::write(d); }); }
+BENCHMARK(BM_NativeWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

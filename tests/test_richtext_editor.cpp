@@ -1,0 +1,136 @@
+// The page editor over the model, and pages laid out off-screen.
+#include "RichText/NativeStream.h"
+#include "RichText/PageEditor.h"
+#include "RichText/RtfWriter.h"
+#include "richtext_util.h"
+#include "testutil.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PageEditor, LoadsEditsAndFollowsTheModel)
+{
+    PageEditor e;
+    e.setTag(3);
+    e.resize(800, 600);
+    e.show();
+    QString err;
+    ASSERT_TRUE(e.loadBytes(testutil::readFile(testutil::dataPath("tables.rtf")), &err)) << err.toStdString();
+    EXPECT_EQ(e.document(), e.doc().qt());
+    EXPECT_EQ(e.itemCount(), 3);
+    EXPECT_FALSE(e.isModified());
+    EXPECT_FALSE(e.document()->isUndoAvailable());
+    // Typing goes into the model's document.
+    e.doc().setCaret(RichPos{e.doc().root(), 0, 0});
+    EXPECT_EQ(e.textCursor().position(), e.doc().root().position(0, 0));
+    QTest::keyClicks(e.viewport(), QStringLiteral("X"));
+    EXPECT_TRUE(e.isModified());
+    EXPECT_EQ(e.doc().root().text(0), QStringLiteral("XТаблица"));
+    // The editor's caret is the model's caret.
+    QTextCursor c = e.textCursor();
+    c.movePosition(QTextCursor::End);
+    e.setTextCursor(c);
+    EXPECT_EQ(e.doc().caretPos().item, 2);
+    // A document read in place of the old one is shown.
+    RichDocument other;
+    other.root().addText(QStringLiteral("другой"), 0, 0);
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(other), e.doc()));
+    EXPECT_EQ(e.document(), e.doc().qt());
+    EXPECT_EQ(e.toPlainText(), QStringLiteral("другой"));
+    // A damaged stream leaves the page as it was.
+    EXPECT_FALSE(e.loadBytes(NativeStream::write(other).left(30), &err));
+    EXPECT_EQ(e.toPlainText(), QStringLiteral("другой"));
+}
+
+TEST(PageEditor, LaysTextOutAtThePrintableWidth)
+{
+    PageEditor e;
+    RichPageSetup p;
+    p.marginLeft = 30;
+    p.marginRight = 15;
+    e.setPageSetup(p);
+    const int portrait = e.printableWidthPx();
+    EXPECT_EQ(portrait, int(mmToPx(165, e.logicalDpiX())));
+    EXPECT_EQ(e.lineWrapMode(), QTextEdit::FixedPixelWidth);
+    EXPECT_EQ(e.lineWrapColumnOrWidth(), portrait);
+    p.landscape = true;
+    e.setPageSetup(p);
+    EXPECT_EQ(e.lineWrapColumnOrWidth(), int(mmToPx(252, e.logicalDpiX())));
+    e.setMinTextWidth(5000);
+    EXPECT_EQ(e.lineWrapColumnOrWidth(), 5000);
+}
+
+TEST(PageEditor, StylesAtTheCaretAndUndoGroups)
+{
+    PageEditor e;
+    RichData r = e.doc().root();
+    r.addText(QStringLiteral("один"), 1, 1);
+    r.addText(QStringLiteral("два"), 0, 0);
+    e.document()->clearUndoRedoStacks();
+    QSignalSpy textSpy(&e, &PageEditor::currentTextStyleChanged);
+    e.doc().setCaret(RichPos{r, 0, 2});
+    EXPECT_EQ(e.currentTextStyle(), 1);
+    EXPECT_EQ(e.currentParaStyle(), 1);
+    e.doc().setCaret(RichPos{r, 1, 1});
+    EXPECT_EQ(e.currentTextStyle(), 0);
+    EXPECT_GE(textSpy.count(), 2);
+    e.doc().setSelection(RichPos{r, 1, 0}, RichPos{r, 1, 3});
+    e.applyTextStyle(3);
+    EXPECT_EQ(r.textStyle(1), 3);
+    e.applyParaStyle(1);
+    EXPECT_EQ(r.paraStyle(1), 1);
+    // Two model edits in one group undo together.
+    e.document()->clearUndoRedoStacks();
+    e.beginUndoGroup();
+    r.setText(0, QStringLiteral("раз"));
+    r.addText(QStringLiteral("три"), 0, 0);
+    e.endUndoGroup();
+    ASSERT_EQ(r.count(), 3);
+    e.undo();
+    EXPECT_EQ(r.count(), 2);
+    EXPECT_EQ(r.text(0), QStringLiteral("один"));
+    EXPECT_FALSE(e.document()->isUndoAvailable());
+}
+
+TEST(RichPages, CountsAndDrawsPages)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText(QStringLiteral("Первая страница"), 1, 0);
+    r.addText(QStringLiteral("Вторая"), 0, 0);
+    r.setPageBreak(1, true);
+    r.addText(QStringLiteral("Третья"), 0, 0);
+    r.setPageBreak(2, true);
+    RichPages pages(d, 96);
+    EXPECT_EQ(pages.pageCount(), 3);
+    EXPECT_NEAR(pages.paperSize().width(), mmToPx(210, 96), 0.01);
+    RichPageSetup p = d.pageSetup();
+    p.landscape = true;
+    d.setPageSetup(p);
+    RichPages land(d, 96);
+    EXPECT_GT(land.paperSize().width(), land.paperSize().height());
+    QImage img(200, 283, QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    {
+        QPainter painter(&img);
+        pages.drawPage(&painter, 1, QRectF(0, 0, 200, 283));
+    }
+    // A white sheet with dark text on it.
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(Qt::white));
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 5);
+    // An empty document is one empty page.
+    RichDocument e;
+    EXPECT_EQ(RichPages(e).pageCount(), 1);
+}
+
+} // namespace
