@@ -14,12 +14,14 @@ FbDatabase *CurrentDatabase = nullptr;
 
 const char *const DefaultBlobKey = "{645F622B-D591-4304-8A67-9784CB110D68}";
 
-namespace {
-void logError(const QString &text)
+void DBLog(const QString &Text, int Kind)
 {
     if (ZvLogger)
-        ZvLogger->Write(text, 7, lmTextFile);
+        ZvLogger->Write(Text, uint8_t(Kind), lmTextFile);
 }
+
+namespace {
+void logError(const QString &text) { DBLog(text, 7); }
 } // namespace
 
 void SetDatabase(FbDatabase *Database) { CurrentDatabase = Database; }

@@ -30,6 +30,9 @@ int NextId(const QString &GeneratorName);
 bool RecordExists(const QString &SQL, const TDBParamValues &Params = {}, FbTransaction *Transaction = nullptr);
 FbField &QueryFieldByName(FbQuery &Query, const QString &Name);
 
+// Writes a line of the database layer to the run log (6 warning, 7 error).
+void DBLog(const QString &Text, int Kind);
+
 // The key text of stored blobs: "BlobKey" of Global.ini, or the built-in one.
 QByteArray BlobKeyText();
 extern const char *const DefaultBlobKey;

@@ -1,0 +1,297 @@
+#include "uDBPlanElement.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+#include <vector>
+
+namespace {
+
+// Reads the columns of the current theme_plan row into an element.
+void readElementRow(TDBCmd &Cmd, TPlanElement &E)
+{
+    E.Id = Cmd.FieldByName(QStringLiteral("IDTP")).AsInteger();
+    E.Title = Cmd.FieldByName(QStringLiteral("TITLE")).AsString();
+    E.Hours = Cmd.FieldByName(QStringLiteral("HOURS")).AsInteger();
+    E.CheckHours = Cmd.FieldByName(QStringLiteral("CHECK_HOURS")).AsInteger();
+    E.OrderPosition = Cmd.FieldByName(QStringLiteral("ORDER_POSITION")).AsInteger();
+    E.Description = Cmd.FieldByName(QStringLiteral("DESCRIPTION")).AsString();
+    E.Kind = uint8_t(Cmd.FieldByName(QStringLiteral("KIND")).AsInteger());
+    E.Flags = Cmd.FieldByName(QStringLiteral("FLAGS")).AsInteger();
+    Cmd.ReadBlob(QStringLiteral("BODY"), E.Body);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reading the tree
+
+bool TDBPlanElementReadCmd::Execute()
+{
+    // Short descriptions come inline, long ones as blobs: a blob costs a round of its own per row.
+    // No ORDER BY: the engine would sort whole wide rows; siblings are ordered here.
+    SetSQL(QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, title, hours, check_hours, order_position, "
+                          "CASE WHEN OCTET_LENGTH(description) <= 4000 THEN CAST(description AS VARCHAR(4000)) END "
+                          "AS short_description, "
+                          "CASE WHEN OCTET_LENGTH(description) > 4000 THEN description END AS description, "
+                          "body, kind, flags FROM theme_plan"));
+    return Guarded([&] {
+        // Rows in the order returned, grouped by parent; a row that cannot be read is left out.
+        std::vector<std::unique_ptr<TPlanElement>> rows;
+        QHash<int, std::vector<int>> childrenOf;
+        bool rowFailed = false;
+        for (Exec(); !Query->Eof(); Query->Next()) {
+            auto e = std::make_unique<TPlanElement>();
+            int parent = 0;
+            try {
+                parent = FieldByName(QStringLiteral("PARENT_ID")).AsInteger();
+                readElementRow(*this, *e);
+                FbField &shortDescription = FieldByName(QStringLiteral("SHORT_DESCRIPTION"));
+                if (!shortDescription.IsNull())
+                    e->Description = shortDescription.AsString();
+            } catch (const FbError &err) {
+                rowFailed = true;
+                DBLog(QStringLiteral("Строка плана не прочитана (idtp %1): %2")
+                          .arg(Query->FieldByName(QStringLiteral("IDTP")).AsString(), err.Message()),
+                      7);
+                continue;
+            }
+            childrenOf[parent].push_back(int(rows.size()));
+            rows.push_back(std::move(e));
+        }
+        Query->Close();
+        for (auto &siblings : childrenOf)
+            std::stable_sort(siblings.begin(), siblings.end(), [&](int a, int b) {
+                return rows[size_t(a)]->OrderPosition < rows[size_t(b)]->OrderPosition;
+            });
+
+        QHash<int, bool> placed; // ids already in the tree
+        struct Pending {
+            TPlanElementList *list;
+            int parentId;
+        };
+        std::vector<Pending> stack{{List, ParentId}};
+        while (!stack.empty()) {
+            const Pending p = stack.back();
+            stack.pop_back();
+            const auto it = childrenOf.constFind(p.parentId);
+            if (it == childrenOf.constEnd())
+                continue;
+            for (int index : *it) {
+                std::unique_ptr<TPlanElement> &row = rows[size_t(index)];
+                if (!row || placed.contains(row->Id)) {
+                    rowFailed = true;
+                    DBLog(QStringLiteral("Строка плана встречена повторно (цикл в id_parent), пропущена: idtp %1")
+                              .arg(row ? row->Id : p.parentId),
+                          6);
+                    continue;
+                }
+                TPlanElement *e = row.release();
+                placed.insert(e->Id, true);
+                p.list->Add(e);
+                stack.push_back({&e->Children, e->Id});
+            }
+        }
+        NestedResult(!rowFailed);
+    });
+}
+
+bool TDBPlanElementReadCmd::ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementReadCmd>(Transaction, [&](TDBPlanElementReadCmd &c) {
+        c.List = List;
+        c.ParentId = ParentId;
+    });
+}
+
+bool TDBPlanElementReadCmd1::Execute()
+{
+    SetSQL(QStringLiteral("SELECT * FROM theme_plan WHERE idtp = :idtp"));
+    return Guarded([&] {
+        ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
+        if (Exec()) {
+            TPlanElement read;
+            readElementRow(*this, read);
+            Query->Close();
+            Element->Id = read.Id;
+            Element->Title = read.Title;
+            Element->Hours = read.Hours;
+            Element->CheckHours = read.CheckHours;
+            Element->OrderPosition = read.OrderPosition;
+            Element->Description = read.Description;
+            Element->Kind = read.Kind;
+            Element->Flags = read.Flags;
+            Element->Body = read.Body;
+            NestedResult(TDBPlanElementReadCmd::ReadPlanElements(&Element->Children, Element->Id, Transaction));
+        }
+    });
+}
+
+bool TDBPlanElementReadCmd1::ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementReadCmd1>(Transaction, [&](TDBPlanElementReadCmd1 &c) { c.Element = Element; });
+}
+
+// ---------------------------------------------------------------- writing elements
+
+bool TDBPlanElementSaveCmd::Execute()
+{
+    return Guarded([&] {
+        if (Element->Id < 1)
+            throw FbError(QStringLiteral("Неверный ключ строки плана: ") + QString::number(Element->Id));
+        if (RecordExists(QStringLiteral("SELECT idtp FROM theme_plan WHERE idtp = :idtp"), {{"IDTP", Element->Id}}))
+            SetSQL(QStringLiteral("UPDATE theme_plan SET id_parent = :id_parent, title = :title, hours = :hours, "
+                                  "check_hours = :check_hours, order_position = :order_position, "
+                                  "description = :description, body = :body, kind = :kind, flags = :flags "
+                                  "WHERE (idtp = :idtp)"));
+        else
+            SetSQL(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, check_hours, "
+                                  "order_position, description, body, kind, flags) VALUES (:idtp, :id_parent, "
+                                  ":title, :hours, :check_hours, :order_position, :description, :body, :kind, :flags)"));
+        ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
+        ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
+        ParamByName(QStringLiteral("TITLE")).SetString(Element->Title);
+        ParamByName(QStringLiteral("HOURS")).SetInteger(Element->Hours);
+        ParamByName(QStringLiteral("CHECK_HOURS")).SetInteger(Element->CheckHours);
+        ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(Element->OrderPosition);
+        ParamByName(QStringLiteral("DESCRIPTION")).SetString(Element->Description);
+        ParamByName(QStringLiteral("KIND")).SetInteger(Element->Kind);
+        ParamByName(QStringLiteral("FLAGS")).SetInteger(Element->Flags);
+        WriteBlob(QStringLiteral("BODY"), Element->Body);
+        Exec();
+    });
+}
+
+bool TDBPlanElementSaveCmd::SavePlanElement(TPlanElement *Element, int ParentId, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementSaveCmd>(Transaction, [&](TDBPlanElementSaveCmd &c) {
+        c.Element = Element;
+        c.ParentId = ParentId;
+    });
+}
+
+bool TDBPlanElementUpdateChildOrdersCmd::Execute()
+{
+    SetSQL(QStringLiteral("UPDATE theme_plan SET order_position = :order_position WHERE (idtp = :idtp)"));
+    return Guarded([&] {
+        // The whole subtree in one statement, run for each element whose position changed.
+        std::vector<TPlanElement *> stack{Element};
+        while (!stack.empty()) {
+            TPlanElement *e = stack.back();
+            stack.pop_back();
+            if (e->Changed) {
+                ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
+                ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(e->OrderPosition);
+                Exec();
+            }
+            for (int i = e->Children.Count() - 1; i >= 0; --i)
+                stack.push_back(e->Children.GetItem(i));
+        }
+    });
+}
+
+bool TDBPlanElementUpdateChildOrdersCmd::UpdatePlanElementOrders(TPlanElement *Element, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementUpdateChildOrdersCmd>(Transaction,
+                                                       [&](TDBPlanElementUpdateChildOrdersCmd &c) { c.Element = Element; });
+}
+
+bool TDBPlanElementDelCmd::Execute()
+{
+    SetSQL(QStringLiteral("DELETE FROM theme_plan WHERE idtp = :idtp"));
+    return Guarded([&] {
+        ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
+        Exec();
+    });
+}
+
+bool TDBPlanElementDelCmd::DeletePlanElement(TPlanElement *Element, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementDelCmd>(Transaction, [&](TDBPlanElementDelCmd &c) { c.Element = Element; });
+}
+
+// ---------------------------------------------------------------- pages
+
+bool TDBPlanElementRVFsReadCmd::Execute()
+{
+    SetSQL(QStringLiteral("SELECT * FROM body WHERE id_parent = :id_parent"));
+    return Guarded([&] {
+        ParamByName(QStringLiteral("ID_PARENT")).SetInteger(Element->Id);
+        bool pageFailed = false;
+        for (Exec(); !Query->Eof(); Query->Next()) {
+            auto page = std::make_unique<TRVFMemoryStream>();
+            page->Id = FieldByName(QStringLiteral("IDB")).AsInteger();
+            page->Title = FieldByName(QStringLiteral("TITLE")).AsString();
+            page->Kind = uint8_t(FieldByName(QStringLiteral("KIND")).AsInteger());
+            page->Flags = FieldByName(QStringLiteral("FLAGS")).AsInteger();
+            try {
+                ReadBlob(QStringLiteral("BODY"), page->Data);
+            } catch (const FbError &err) {
+                // A damaged page is not handed out as an empty one that a save would write back.
+                pageFailed = true;
+                DBLog(QStringLiteral("Страница документа не прочитана (idb %1): %2").arg(page->Id).arg(err.Message()), 7);
+                continue;
+            }
+            Element->RVFs.Add(page.release());
+        }
+        NestedResult(!pageFailed);
+    });
+}
+
+bool TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementRVFsReadCmd>(Transaction, [&](TDBPlanElementRVFsReadCmd &c) { c.Element = Element; });
+}
+
+bool TDBPlanElementRVFSaveCmd::Execute()
+{
+    return Guarded([&] {
+        if (Stream->Id < 1)
+            throw FbError(QStringLiteral("Неверный ключ страницы: ") + QString::number(Stream->Id));
+        if (RecordExists(QStringLiteral("SELECT idb FROM body WHERE idb = :idb"), {{"IDB", Stream->Id}}))
+            SetSQL(QStringLiteral("UPDATE body SET id_parent = :id_parent, title = :title, body = :body, "
+                                  "kind = :kind, flags = :flags WHERE (idb = :idb)"));
+        else
+            SetSQL(QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
+                                  "VALUES (:idb, :id_parent, :title, :body, :kind, :flags)"));
+        ParamByName(QStringLiteral("IDB")).SetInteger(Stream->Id);
+        ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
+        ParamByName(QStringLiteral("TITLE")).SetString(Stream->Title);
+        ParamByName(QStringLiteral("KIND")).SetInteger(Stream->Kind);
+        ParamByName(QStringLiteral("FLAGS")).SetInteger(Stream->Flags);
+        WriteBlob(QStringLiteral("BODY"), Stream->Data);
+        Exec();
+    });
+}
+
+bool TDBPlanElementRVFSaveCmd::SavePlanElementRVF(TRVFMemoryStream *Stream, int ParentId, FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementRVFSaveCmd>(Transaction, [&](TDBPlanElementRVFSaveCmd &c) {
+        c.Stream = Stream;
+        c.ParentId = ParentId;
+    });
+}
+
+// ---------------------------------------------------------------- cloning
+
+bool TDBPlanElementCloneCmd::Execute()
+{
+    SetSQL(QStringLiteral("SELECT new_id FROM sp_clone_plan(:source_id, NULL)"));
+    return Guarded([&] {
+        ParamByName(QStringLiteral("SOURCE_ID")).SetInteger(Source->Id);
+        if (!Exec())
+            throw FbError(QStringLiteral("Копия не создана: строка ") + QString::number(Source->Id));
+        FbField &id = FieldByName(QStringLiteral("NEW_ID"));
+        if (id.IsNull() || id.AsInteger() < 1)
+            throw FbError(QStringLiteral("Копия не создана: нет NEW_ID"));
+        Target->Id = id.AsInteger();
+    });
+}
+
+bool TDBPlanElementCloneCmd::ClonePlanElement(TPlanElement *Source, TPlanElement *Target)
+{
+    return RunDBCmd<TDBPlanElementCloneCmd>(nullptr, [&](TDBPlanElementCloneCmd &c) {
+        c.Source = Source;
+        c.Target = Target;
+    });
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Reading and writing the plan tree (table theme_plan) and the document pages
+// of a work programme (table body). Callers use the runners only.
+#include "uDB.h"
+#include "uPlanElement.h"
+
+// Appends to List the elements whose parent is ParentId, each with its whole
+// subtree. All rows come in one statement and are built into the tree in
+// memory. A row that cannot be read is left out with its subtree; a row met a
+// second time (a cycle of parents) is skipped with a warning; either makes the
+// result false while the rest of the tree is read.
+class TDBPlanElementReadCmd : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    int ParentId = 0;
+    TPlanElementList *List = nullptr;
+    bool Execute() override;
+    static bool ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction = nullptr);
+};
+
+// Fills an element whose Id is set, and reads its children. Without a row the
+// element stays as it was.
+class TDBPlanElementReadCmd1 : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    TPlanElement *Element = nullptr;
+    bool Execute() override;
+    static bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr);
+};
+
+// Updates the element's row when it exists, inserts it otherwise; children and
+// pages are not written. An Id below 1 is refused.
+class TDBPlanElementSaveCmd : public TDBWriteCmd {
+public:
+    using TDBWriteCmd::TDBWriteCmd;
+    int ParentId = 0;
+    TPlanElement *Element = nullptr;
+    bool Execute() override;
+    static bool SavePlanElement(TPlanElement *Element, int ParentId, FbTransaction *Transaction = nullptr);
+};
+
+// Writes the order position of every element of the subtree whose Changed is set.
+class TDBPlanElementUpdateChildOrdersCmd : public TDBWriteCmd {
+public:
+    using TDBWriteCmd::TDBWriteCmd;
+    TPlanElement *Element = nullptr;
+    bool Execute() override;
+    static bool UpdatePlanElementOrders(TPlanElement *Element, FbTransaction *Transaction = nullptr);
+};
+
+// Deletes the element's row; the database removes the rows below it and the pages.
+class TDBPlanElementDelCmd : public TDBWriteCmd {
+public:
+    using TDBWriteCmd::TDBWriteCmd;
+    TPlanElement *Element = nullptr;
+    bool Execute() override;
+    static bool DeletePlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr);
+};
+
+// Appends the element's pages to its RVFs. A page that cannot be deciphered is
+// left out and makes the result false.
+class TDBPlanElementRVFsReadCmd : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    TPlanElement *Element = nullptr;
+    bool Execute() override;
+    static bool ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction = nullptr);
+};
+
+// Updates or inserts one page row. An Id below 1 is refused.
+class TDBPlanElementRVFSaveCmd : public TDBWriteCmd {
+public:
+    using TDBWriteCmd::TDBWriteCmd;
+    int ParentId = 0;
+    TRVFMemoryStream *Stream = nullptr;
+    bool Execute() override;
+    static bool SavePlanElementRVF(TRVFMemoryStream *Stream, int ParentId, FbTransaction *Transaction = nullptr);
+};
+
+// Copies an element in the database (sp_clone_plan); Target.Id becomes the id
+// of the copy. No id back is a failure.
+class TDBPlanElementCloneCmd : public TDBWriteCmd {
+public:
+    using TDBWriteCmd::TDBWriteCmd;
+    TPlanElement *Target = nullptr;
+    TPlanElement *Source = nullptr;
+    bool Execute() override;
+    static bool ClonePlanElement(TPlanElement *Source, TPlanElement *Target);
+};
+
+inline bool ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementReadCmd::ReadPlanElements(List, ParentId, Transaction);
+}
+inline bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementReadCmd1::ReadPlanElement(Element, Transaction);
+}
+inline bool SavePlanElement(TPlanElement *Element, int ParentId, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementSaveCmd::SavePlanElement(Element, ParentId, Transaction);
+}
+inline bool UpdatePlanElementOrders(TPlanElement *Element, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementUpdateChildOrdersCmd::UpdatePlanElementOrders(Element, Transaction);
+}
+inline bool DeletePlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementDelCmd::DeletePlanElement(Element, Transaction);
+}
+inline bool ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(Element, Transaction);
+}
+inline bool SavePlanElementRVF(TRVFMemoryStream *Stream, int ParentId, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementRVFSaveCmd::SavePlanElementRVF(Stream, ParentId, Transaction);
+}
+inline bool ClonePlanElement(TPlanElement *Source, TPlanElement *Target)
+{
+    return TDBPlanElementCloneCmd::ClonePlanElement(Source, Target);
+}

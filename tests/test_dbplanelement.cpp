@@ -1,0 +1,347 @@
+#include "testutil.h"
+#include "uDBPlanElement.h"
+#include "uXXTEA.h"
+#include "uZvFunctions.h"
+#include "uZvLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using testutil::AppFolder;
+using testutil::TempDatabase;
+
+namespace {
+
+QByteArray enciphered(const QByteArray &plain) { return XXTEAEncryptString(plain, DefaultBlobKey); }
+
+void addRow(TempDatabase &t, int id, const QVariant &parent, int pos, int kind, const QString &title, int hours = 0,
+            int checkHours = 0, const QVariant &body = QVariant())
+{
+    t.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, check_hours, order_position, "
+                          "description, body, kind, flags) VALUES (:idtp, :p, :t, :h, :ch, :pos, :d, :b, :k, :f)"),
+           {{"IDTP", id}, {"P", parent}, {"T", title}, {"H", hours}, {"CH", checkHours}, {"POS", pos},
+            {"D", QStringLiteral("Описание ") + title}, {"B", body}, {"K", kind}, {"F", id * 10}});
+}
+
+// Programmes A (pos 100), B (NULL parent) and C share position 200; orphans hang below 999.
+void fixtureTree(TempDatabase &t)
+{
+    addRow(t, 1, 0, 100, 1, QStringLiteral("Программа А"), 0, 0, enciphered("body of A"));
+    addRow(t, 2, QVariant(), 200, 1, QStringLiteral("Программа Б"));
+    addRow(t, 3, 0, 200, 1, QStringLiteral("Программа В"));
+    addRow(t, 10, 1, 100, 2, QStringLiteral("Раздел 1"), 1);
+    addRow(t, 11, 1, 200, 2, QStringLiteral("Раздел 2"));
+    addRow(t, 20, 10, 100, 3, QStringLiteral("Тема 1"), 4, 1);
+    addRow(t, 21, 10, 200, 3, QStringLiteral("Тема 2"), 6);
+    addRow(t, 22, 11, 100, 3, QStringLiteral("Тема 3"), 2, 2);
+    addRow(t, 23, 1, 300, 3, QStringLiteral("Тема 4"), 1);
+    addRow(t, 30, 3, 100, 2, QStringLiteral("Раздел В"));
+    addRow(t, 40, 999, 100, 2, QStringLiteral("Сирота"));
+    addRow(t, 41, 40, 100, 3, QStringLiteral("Сирота 2"));
+}
+
+// Titles of a subtree as "A(B,C(D))"; siblings of equal position ordered by id.
+QString shape(const TPlanElementList &list)
+{
+    std::vector<TPlanElement *> items;
+    for (int i = 0; i < list.Count(); ++i)
+        items.push_back(list.GetItem(i));
+    std::stable_sort(items.begin(), items.end(), [](auto *a, auto *b) {
+        return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition : a->Id < b->Id;
+    });
+    QStringList parts;
+    for (TPlanElement *e : items) {
+        QString s = QString::number(e->Id);
+        if (e->Children.Count())
+            s += QLatin1Char('(') + shape(e->Children) + QLatin1Char(')');
+        parts << s;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// The tree as a per-parent recursive read gives it.
+QString referenceShape(TempDatabase &t, int parent)
+{
+    const QStringList ids = t.column(QStringLiteral("SELECT idtp FROM theme_plan WHERE COALESCE(id_parent, 0) = :p "
+                                                    "ORDER BY order_position, idtp"),
+                                     {{"P", parent}});
+    QStringList parts;
+    for (const QString &id : ids) {
+        const QString sub = referenceShape(t, id.toInt());
+        parts << (sub.isEmpty() ? id : id + QLatin1Char('(') + sub + QLatin1Char(')'));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+TPlanElement *byId(TPlanElementList &list, int id)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        TPlanElement *e = list.GetItem(i);
+        if (e->Id == id)
+            return e;
+        if (TPlanElement *f = byId(e->Children, id))
+            return f;
+    }
+    return nullptr;
+}
+
+QString runLog() { return testutil::readAnsi(ZvLogger->FileName); }
+
+class PlanStore : public ::testing::Test {
+protected:
+    AppFolder app;
+    TempDatabase t;
+};
+
+TEST_F(PlanStore, ReadsTheWholeTreeAsTheRecursiveReadDoes)
+{
+    fixtureTree(t);
+    TPlanElement root;
+    ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
+    EXPECT_EQ(shape(root.Children), referenceShape(t, 0));
+    EXPECT_EQ(shape(root.Children), QStringLiteral("1(10(20,21),11(22),23),2,3(30)"));
+    EXPECT_EQ(root.Children.GetItem(0)->Id, 1);
+
+    TPlanElement *a = byId(root.Children, 1);
+    EXPECT_EQ(a->Title, QStringLiteral("Программа А"));
+    EXPECT_EQ(a->Description, QStringLiteral("Описание Программа А"));
+    EXPECT_EQ(a->Body, QByteArray("body of A"));
+    EXPECT_EQ(a->Kind, pekProgramme);
+    EXPECT_EQ(a->Flags, 10);
+    TPlanElement *t1 = byId(root.Children, 20);
+    EXPECT_EQ(t1->Hours, 4);
+    EXPECT_EQ(t1->CheckHours, 1);
+    EXPECT_EQ(t1->OrderPosition, 100);
+    EXPECT_TRUE(t1->Body.isEmpty());
+    EXPECT_EQ(byId(root.Children, 40), nullptr); // unreachable rows are not read
+
+    // Hours and topic numbers over what was read.
+    EXPECT_EQ(SumHours(a, false), 14);
+    EXPECT_EQ(SumHours(a, true), 3);
+    EXPECT_EQ(SumHours(&root, false), 14);
+    QStringList numbers;
+    for (int id : {20, 21, 22, 23})
+        numbers << IntToRoman(TopicNumber(a, byId(root.Children, id)));
+    EXPECT_EQ(numbers, (QStringList{"I", "II", "III", "IV"}));
+
+    // A subtree alone, and a parent without children.
+    TPlanElementList sub;
+    ASSERT_TRUE(ReadPlanElements(&sub, 10));
+    EXPECT_EQ(shape(sub), QStringLiteral("20,21"));
+    TPlanElementList none;
+    ASSERT_TRUE(ReadPlanElements(&none, 22));
+    EXPECT_EQ(none.Count(), 0);
+
+    // One element by id, with its children.
+    TPlanElement one;
+    one.Id = 11;
+    ASSERT_TRUE(ReadPlanElement(&one));
+    EXPECT_EQ(one.Title, QStringLiteral("Раздел 2"));
+    EXPECT_EQ(shape(one.Children), QStringLiteral("22"));
+    TPlanElement missing;
+    missing.Id = 777;
+    missing.Title = QStringLiteral("как было");
+    ASSERT_TRUE(ReadPlanElement(&missing));
+    EXPECT_EQ(missing.Title, QStringLiteral("как было"));
+}
+
+TEST_F(PlanStore, SaveInsertsThenUpdatesEveryColumn)
+{
+    TPlanElement e;
+    e.Id = NextId(QStringLiteral("GEN_THEME_PLAN_ID"));
+    ASSERT_GE(e.Id, 1);
+    e.Title = QStringLiteral("Новая тема");
+    e.Hours = 3;
+    e.CheckHours = 1;
+    e.OrderPosition = 400;
+    e.Description = QStringLiteral("Длинное описание ").repeated(500);
+    e.Kind = pekTopic;
+    e.Flags = 7;
+    e.Body = QByteArray("\x00\x01plain", 7);
+    ASSERT_TRUE(SavePlanElement(&e, 10));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 1);
+
+    e.Title = QStringLiteral("Изменённая");
+    e.Hours = 5;
+    e.CheckHours = 2;
+    e.OrderPosition = 100;
+    e.Description.clear();
+    e.Flags = 8;
+    e.Body = QByteArray("new body");
+    ASSERT_TRUE(SavePlanElement(&e, 11));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 1);
+    EXPECT_EQ(t.column(QStringLiteral("SELECT idtp || '|' || id_parent || '|' || title || '|' || hours || '|' || "
+                                      "check_hours || '|' || order_position || '|' || kind || '|' || flags || '|' || "
+                                      "COALESCE(description, '') FROM theme_plan")),
+              QStringList{QStringLiteral("%1|11|Изменённая|5|2|100|3|8|").arg(e.Id)});
+    // The body is stored enciphered.
+    QByteArray stored;
+    {
+        FbTransaction tr(&t.db());
+        tr.Params = ReadTransactionParams();
+        tr.StartTransaction();
+        FbQuery q(&t.db(), &tr);
+        q.SetSQL(QStringLiteral("SELECT body FROM theme_plan"));
+        q.Open();
+        stored = q.Fields(0).AsBytes();
+    }
+    EXPECT_EQ(XXTEADecryptString(stored, DefaultBlobKey), QByteArray("new body"));
+    EXPECT_NE(stored, QByteArray("new body"));
+
+    // An id from a failed generator call is never used as a key.
+    TPlanElement bad;
+    for (int id : {0, -1}) {
+        bad.Id = id;
+        EXPECT_FALSE(SavePlanElement(&bad, 0));
+    }
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 1);
+}
+
+TEST_F(PlanStore, RenumberWritesOnlyChangedPositions)
+{
+    fixtureTree(t);
+    TPlanElement root;
+    ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
+    TPlanElement *a = byId(root.Children, 1);
+    // Children of A at 100, 200, 300: swap the first and the last.
+    TPlanElement *last = static_cast<TPlanElement *>(a->Children.Extract(2));
+    TPlanElement *first = static_cast<TPlanElement *>(a->Children.Extract(0));
+    a->Children.Insert(0, last);
+    a->Children.Add(first);
+    // Behind the tree's back the unchanged child's row says otherwise: it must not be written.
+    t.exec(QStringLiteral("UPDATE theme_plan SET order_position = 555 WHERE idtp = 11"));
+    RenumberChildren(a);
+    EXPECT_TRUE(byId(root.Children, 23)->Changed);
+    EXPECT_TRUE(byId(root.Children, 10)->Changed);
+    EXPECT_FALSE(byId(root.Children, 11)->Changed);
+    ASSERT_TRUE(UpdatePlanElementOrders(a));
+    EXPECT_EQ(t.column(QStringLiteral("SELECT idtp || ':' || order_position FROM theme_plan WHERE id_parent = 1 "
+                                      "ORDER BY idtp")),
+              (QStringList{"10:300", "11:555", "23:100"}));
+
+    // The root is never written; a flag left set below is written again.
+    t.exec(QStringLiteral("UPDATE theme_plan SET order_position = 999 WHERE idtp = 23"));
+    ASSERT_TRUE(UpdatePlanElementOrders(&root));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT order_position FROM theme_plan WHERE idtp = 23")), 100);
+}
+
+TEST_F(PlanStore, CloneDeleteAndPages)
+{
+    fixtureTree(t);
+    t.scalar(QStringLiteral("SELECT GEN_ID(gen_theme_plan_id, 1000) FROM rdb$database"));
+    TPlanElement root;
+    ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
+    TPlanElement *a = byId(root.Children, 1);
+
+    // Pages: insert, update, read back plain, stored enciphered.
+    for (int kind = 1; kind <= 5; ++kind) {
+        TRVFMemoryStream page;
+        page.Id = NextId(QStringLiteral("GEN_BODY_ID"));
+        page.Kind = uint8_t(kind);
+        page.Data = QByteArray("page ") + QByteArray::number(kind) + QByteArray(kind * 100, '\0');
+        ASSERT_TRUE(SavePlanElementRVF(&page, a->Id));
+        EXPECT_TRUE(page.Data.startsWith("page ")); // the caller's bytes stay plain
+    }
+    TRVFMemoryStream again;
+    again.Id = 1;
+    again.Kind = 1;
+    again.Flags = 3;
+    again.Title = QStringLiteral("Титул");
+    again.Data = "title page v2";
+    ASSERT_TRUE(SavePlanElementRVF(&again, a->Id));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM body")), 5);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM body WHERE body LIKE 'page%'")), 0);
+    ASSERT_TRUE(ReadPlanElementRVFs(a));
+    ASSERT_EQ(a->RVFs.Count(), 5);
+    TRVFMemoryStream *title = FindRVFByKind(&a->RVFs, 1);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Data, QByteArray("title page v2"));
+    EXPECT_EQ(title->Title, QStringLiteral("Титул"));
+    EXPECT_EQ(title->Flags, 3);
+    EXPECT_EQ(FindRVFByKind(&a->RVFs, 4)->Data, QByteArray("page 4") + QByteArray(400, '\0'));
+    ASSERT_TRUE(ReadPlanElementRVFs(a)); // twice without emptying: every page twice
+    EXPECT_EQ(a->RVFs.Count(), 10);
+    TRVFMemoryStream badPage;
+    badPage.Id = -1;
+    EXPECT_FALSE(SavePlanElementRVF(&badPage, a->Id));
+
+    // Clone of a programme: a new top-level row with its subtree and pages.
+    TPlanElement copy;
+    ASSERT_TRUE(ClonePlanElement(a, &copy));
+    ASSERT_GT(copy.Id, 1000);
+    root.Children.Clear();
+    ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
+    TPlanElement *c = FindElementById(&root.Children, copy.Id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Title, a ? QStringLiteral("Программа А") : QString());
+    EXPECT_EQ(c->Body, QByteArray("body of A"));
+    EXPECT_EQ(c->Children.Count(), 3);
+    EXPECT_EQ(SumHours(c, false), 14);
+    ASSERT_TRUE(ReadPlanElementRVFs(c));
+    ASSERT_EQ(c->RVFs.Count(), 5);
+    EXPECT_EQ(FindRVFByKind(&c->RVFs, 1)->Data, QByteArray("title page v2"));
+
+    // Clone of a topic lands beside it; a missing row gives no copy and a failure.
+    TPlanElement *t2 = byId(root.Children, 21);
+    TPlanElement topicCopy;
+    ASSERT_TRUE(ClonePlanElement(t2, &topicCopy));
+    EXPECT_EQ(t.column(QStringLiteral("SELECT id_parent || ':' || order_position FROM theme_plan WHERE idtp = :id"),
+                       {{"ID", topicCopy.Id}}),
+              QStringList{"10:201"});
+    TPlanElement ghost, ghostCopy;
+    ghost.Id = 4242;
+    EXPECT_FALSE(ClonePlanElement(&ghost, &ghostCopy));
+    EXPECT_EQ(ghostCopy.Id, 0);
+
+    // Delete the original programme: its subtree and pages go, the copy stays.
+    const qint64 before = t.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan"));
+    ASSERT_TRUE(DeletePlanElement(byId(root.Children, 1)));
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), before - 8);
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM body WHERE id_parent = 1")), 0);
+    root.Children.Clear();
+    ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
+    EXPECT_EQ(byId(root.Children, 1), nullptr);
+    EXPECT_EQ(byId(root.Children, 20), nullptr);
+    EXPECT_NE(FindElementById(&root.Children, copy.Id), nullptr);
+}
+
+TEST_F(PlanStore, DamagedRowsAndCyclesDoNotBreakTheRead)
+{
+    fixtureTree(t);
+    // Section 11's body is damaged: it and its topic stay out, the rest is read.
+    t.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp = 11"), {{"B", QByteArray("not enciphered, damaged")}});
+    // 50 and 51 are each other's parent.
+    addRow(t, 50, 51, 100, 2, QStringLiteral("Цикл 1"));
+    addRow(t, 51, 50, 100, 2, QStringLiteral("Цикл 2"));
+
+    TPlanElement root;
+    EXPECT_FALSE(ReadPlanElements(&root.Children, 0));
+    EXPECT_EQ(shape(root.Children), QStringLiteral("1(10(20,21),23),2,3(30)"));
+    EXPECT_TRUE(runLog().contains(QStringLiteral("idtp 11")));
+
+    // A read that starts inside the cycle ends, skips the row met again and warns.
+    TPlanElementList list;
+    EXPECT_FALSE(ReadPlanElements(&list, 50));
+    EXPECT_EQ(shape(list), QStringLiteral("51(50)"));
+    EXPECT_TRUE(runLog().contains(QStringLiteral("\t6\t")));
+
+    // The failure of the nested read shows in the element read.
+    TPlanElement a;
+    a.Id = 1;
+    EXPECT_FALSE(ReadPlanElement(&a));
+    EXPECT_EQ(a.Title, QStringLiteral("Программа А"));
+
+    // A damaged page is left out; the others are read.
+    t.exec(QStringLiteral("INSERT INTO body (idb, id_parent, kind, body) VALUES (1, 1, 1, :b)"),
+           {{"B", enciphered("good page")}});
+    t.exec(QStringLiteral("INSERT INTO body (idb, id_parent, kind, body) VALUES (2, 1, 2, :b)"),
+           {{"B", QByteArray("garbage that is no page at all")}});
+    TPlanElement p;
+    p.Id = 1;
+    EXPECT_FALSE(ReadPlanElementRVFs(&p));
+    ASSERT_EQ(p.RVFs.Count(), 1);
+    EXPECT_EQ(p.RVFs.GetItem(0)->Data, QByteArray("good page"));
+}
+
+} // namespace
