@@ -2,7 +2,9 @@
 #include "Instance/InstanceRegistry.h"
 #include "uGlobals.h"
 #include "uUnits.h"
+#include "uDB.h"
 #include "uZvLogger.h"
+#include "udmDB.h"
 #include "ufMain.h"
 
 #include <QApplication>
@@ -61,9 +63,12 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    FbDatabase::KeepConnectionsOnSignal(); // SIGTERM ends the program through its own handler
+    auto dataModule = std::make_unique<TdmDB>();
+    dmDB = dataModule.get();
     std::unique_ptr<TfMain> mainWindow;
-    const bool databaseOpened = true;
-    if (databaseOpened) {
+    if (dmDB->OpenDatabase()) {
+        SetDatabase(&dmDB->DB);
         mainWindow = std::make_unique<TfMain>();
         fMain = mainWindow.get();
         mainWindow->show();
@@ -71,6 +76,8 @@ int main(int argc, char *argv[])
 
     if (!registry.RegisterLimitOne()) {
         logHandOver();
+        mainWindow.reset();
+        FbDatabase::ShutdownEngine();
         return 0;
     }
     QObject::connect(&registry, &InstanceRegistry::activationRequested, &app,
@@ -79,7 +86,12 @@ int main(int argc, char *argv[])
     int rc = 0;
     if (mainWindow)
         rc = app.exec();
+    mainWindow.reset();
     fMain = nullptr;
+    // The engine closes the connection itself: a detach after a signal can hang.
+    FbDatabase::ShutdownEngine();
+    dmDB = nullptr;
+    dataModule.reset();
     ZvLogger->Write(QStringLiteral("Завершение работы программы"), 0, lmTextFile);
     return rc;
 }

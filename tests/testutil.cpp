@@ -1,11 +1,14 @@
 #include "testutil.h"
 
+#include "Firebird/FbScript.h"
 #include "Text/Cp1251.h"
 #include "uUnits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace testutil {
 
@@ -74,5 +77,70 @@ MessageBoxRecorder::MessageBoxRecorder()
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxAnswerer(std::move(m_previous)); }
+
+TempDatabase::TempDatabase(bool makeCurrent) : m_makeCurrent(makeCurrent)
+{
+    m_file = m_dir.path() + QStringLiteral("/DB/DB.fdb");
+    FbCreateDatabaseFromScript(m_file, QStringLiteral(WP_SCHEMA));
+    connect();
+}
+
+TempDatabase::~TempDatabase() { disconnect(); }
+
+void TempDatabase::disconnect()
+{
+    if (CurrentDatabase == &m_db)
+        SetDatabase(nullptr);
+    m_db.Disconnect();
+}
+
+void TempDatabase::connect()
+{
+    m_db.DatabaseName = m_file;
+    m_db.Connect();
+    if (m_makeCurrent)
+        SetDatabase(&m_db);
+}
+
+namespace {
+// Runs one statement in a write transaction of its own; Read takes the rows.
+void runStatement(FbDatabase &db, const QString &sql, const TDBParamValues &params,
+                  const std::function<void(FbQuery &)> &read)
+{
+    FbTransaction tr(&db);
+    tr.Params = WriteTransactionParams();
+    tr.StartTransaction();
+    FbQuery q(&db, &tr);
+    q.SetSQL(sql);
+    for (const auto &p : params)
+        q.ParamByName(p.first).SetValue(p.second);
+    if (read) {
+        q.Open();
+        read(q);
+    } else {
+        q.ExecSQL();
+    }
+    q.Close();
+    tr.Commit();
+}
+} // namespace
+
+void TempDatabase::exec(const QString &sql, const TDBParamValues &params) { runStatement(m_db, sql, params, {}); }
+
+qint64 TempDatabase::scalar(const QString &sql, const TDBParamValues &params)
+{
+    const QStringList c = column(sql, params);
+    return c.isEmpty() ? 0 : c.first().toLongLong();
+}
+
+QStringList TempDatabase::column(const QString &sql, const TDBParamValues &params)
+{
+    QStringList out;
+    runStatement(m_db, sql, params, [&](FbQuery &q) {
+        for (; !q.Eof(); q.Next())
+            out << q.Fields(0).AsString();
+    });
+    return out;
+}
 
 } // namespace testutil

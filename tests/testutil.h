@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: temporary program folders and Windows-1251 files.
 #include "Dialogs/MessageDialog.h"
+#include "uDB.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,35 @@ public:
 
 private:
     MessageBoxAnswerer m_previous;
+};
+
+// A database file made from DB/schema.sql (by the build's own routine) in a
+// temporary folder, connected, and the current database of all commands while
+// the object lives.
+class TempDatabase {
+public:
+    explicit TempDatabase(bool makeCurrent = true);
+    ~TempDatabase();
+    TempDatabase(const TempDatabase &) = delete;
+    TempDatabase &operator=(const TempDatabase &) = delete;
+
+    QString fileName() const { return m_file; }
+    FbDatabase &db() { return m_db; }
+    void disconnect(); // closes the file (the current database is cleared)
+    void connect();    // opens it again and makes it current
+
+    // Runs one statement in a write transaction of its own and commits it.
+    void exec(const QString &sql, const TDBParamValues &params = {});
+    // The first column of the first row as an integer (0 without a row).
+    qint64 scalar(const QString &sql, const TDBParamValues &params = {});
+    // The first column of every row, as text.
+    QStringList column(const QString &sql, const TDBParamValues &params = {});
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    FbDatabase m_db;
+    bool m_makeCurrent;
 };
 
 } // namespace testutil

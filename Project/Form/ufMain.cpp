@@ -956,13 +956,20 @@ void TfMain::actDocsExecute()
         ToggleAppToolWindow();
         show();
     });
-    documents = std::make_unique<TfUMK>();
-    documents->SetPlanElement(programme);
-    documents->SetPlanNode(FocusedElement());
-    ZvFormInfo()->Hide();
-    hide();
-    SetAppToolWindow();
-    documents->ShowModal();
+    try {
+        documents = std::make_unique<TfUMK>();
+        documents->SetPlanElement(programme);
+        documents->SetPlanNode(FocusedElement());
+        ZvFormInfo()->Hide();
+        hide();
+        SetAppToolWindow();
+        documents->ShowModal();
+    } catch (const std::exception &e) {
+        ZvFormInfo()->Hide();
+        if (ZvLogger)
+            ZvLogger->Write(QString::fromUtf8(e.what()), 7, lmTextFile);
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
 }
 
 void TfMain::storeFailed(const QString &what)

@@ -1,0 +1,242 @@
+#include "uDB.h"
+
+#include "uXXTEA.h"
+#include "uZvKestrin.h"
+#include "uZvLogger.h"
+
+#include <QRegularExpression>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+FbDatabase *CurrentDatabase = nullptr;
+
+const char *const DefaultBlobKey = "{645F622B-D591-4304-8A67-9784CB110D68}";
+
+namespace {
+void logError(const QString &text)
+{
+    if (ZvLogger)
+        ZvLogger->Write(text, 7, lmTextFile);
+}
+} // namespace
+
+void SetDatabase(FbDatabase *Database) { CurrentDatabase = Database; }
+
+QStringList ReadTransactionParams()
+{
+    return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+            QStringLiteral("read")};
+}
+
+QStringList WriteTransactionParams()
+{
+    return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+}
+
+QByteArray BlobKeyText()
+{
+    if (GlobalSettings) {
+        const QString key = GlobalSettings->GetValue(QStringLiteral("BlobKey"));
+        if (!key.isEmpty())
+            return key.toLatin1();
+    }
+    return QByteArray(DefaultBlobKey);
+}
+
+int NextId(const QString &GeneratorName)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!CurrentDatabase || !plainName.match(GeneratorName).hasMatch())
+        return -1;
+    FbTransaction tr(CurrentDatabase);
+    tr.Params = ReadTransactionParams();
+    try {
+        FbQuery q(CurrentDatabase, &tr);
+        q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, 1) AS id FROM rdb$database").arg(GeneratorName));
+        tr.StartTransaction();
+        q.Open();
+        if (q.Eof())
+            throw FbError(QStringLiteral("Нет строки"));
+        const qint64 id = q.FieldByName(QStringLiteral("ID")).AsInt64();
+        tr.Commit();
+        if (id < 1 || id > 0x7FFFFFFF)
+            throw FbError(QStringLiteral("Значение вне диапазона: ") + QString::number(id));
+        return int(id);
+    } catch (const FbError &e) {
+        if (tr.InTransaction()) {
+            try {
+                tr.Rollback();
+            } catch (const FbError &) {
+            }
+        }
+        logError(QStringLiteral("NextId ") + GeneratorName + QStringLiteral(": ") + e.Message());
+        return -1;
+    }
+}
+
+bool RecordExists(const QString &SQL, const TDBParamValues &Params, FbTransaction *Transaction)
+{
+    std::unique_ptr<FbTransaction> own;
+    FbTransaction *tr = Transaction;
+    if (!tr) {
+        own = std::make_unique<FbTransaction>(CurrentDatabase);
+        own->Params = ReadTransactionParams();
+        tr = own.get();
+    }
+    try {
+        FbQuery q(CurrentDatabase, tr);
+        q.SetSQL(SQL);
+        for (const auto &p : Params)
+            q.ParamByName(p.first).SetValue(p.second);
+        if (own)
+            own->StartTransaction();
+        q.Open();
+        const bool found = !q.Eof();
+        q.Close();
+        if (own)
+            own->Commit();
+        return found;
+    } catch (const FbError &e) {
+        if (own && own->InTransaction()) {
+            try {
+                own->Rollback();
+            } catch (const FbError &) {
+            }
+        }
+        logError(QStringLiteral("RecordExists: ") + e.Message());
+        return false;
+    }
+}
+
+FbField &QueryFieldByName(FbQuery &Query, const QString &Name) { return Query.FieldByName(Name); }
+
+// ---------------------------------------------------------------- TDBCmd
+
+TDBCmd::TDBCmd(FbTransaction *Transaction_) : Transaction(Transaction_), OwnsTransaction(Transaction_ == nullptr)
+{
+    if (OwnsTransaction)
+        Transaction = new FbTransaction(CurrentDatabase);
+    Query = std::make_unique<FbQuery>(CurrentDatabase, Transaction);
+}
+
+TDBCmd::~TDBCmd()
+{
+    Query.reset();
+    if (OwnsTransaction)
+        delete Transaction;
+}
+
+void TDBCmd::SetSQL(const QString &Text) { Query->SetSQL(Text); }
+
+bool TDBCmd::IsSelect() const { return Query->SQL().contains(QStringLiteral("SELECT")); }
+
+bool TDBCmd::Exec()
+{
+    if (!CurrentDatabase)
+        throw FbError(QStringLiteral("БД не назначена или назначена неверно!"));
+    if (!Transaction->InTransaction())
+        Transaction->StartTransaction();
+    if (IsSelect()) {
+        Query->Open();
+        return !Query->Eof();
+    }
+    Query->ExecSQL();
+    return true;
+}
+
+bool TDBCmd::Finish()
+{
+    if (OwnsTransaction && Transaction->InTransaction()) {
+        try {
+            Transaction->Commit();
+        } catch (const FbError &e) {
+            return Fail(e.Message());
+        } catch (const std::exception &e) {
+            return Fail(QString::fromLocal8Bit(e.what()));
+        }
+    }
+    return true;
+}
+
+bool TDBCmd::Fail(const QString &Reason)
+{
+    try {
+        logError(QStringLiteral("Ошибка команды БД ") + ClassName() +
+                 (Reason.isEmpty() ? QString() : QStringLiteral(": ") + Reason));
+        if (OwnsTransaction && Transaction->InTransaction())
+            Transaction->Rollback();
+    } catch (...) {
+    }
+    return false;
+}
+
+FbField &TDBCmd::FieldByName(const QString &Name) { return Query->FieldByName(Name); }
+
+FbParam &TDBCmd::ParamByName(const QString &Name) { return Query->ParamByName(Name); }
+
+void TDBCmd::ReadBlob(const QString &FieldName, QByteArray &Stream)
+{
+    Stream.clear();
+    QByteArray bytes = FieldByName(FieldName).AsBytes();
+    if (CipherBlobs && !bytes.isEmpty() && !XXTEADecryptStream(bytes, BlobKeyText()))
+        throw FbError(QStringLiteral("Не удается расшифровать поле ") + FieldName);
+    Stream = bytes;
+}
+
+void TDBCmd::WriteBlob(const QString &ParamName, const QByteArray &Stream)
+{
+    QByteArray copy = Stream;
+    if (CipherBlobs && !copy.isEmpty() && !XXTEAEncryptStream(copy, BlobKeyText()))
+        throw FbError(QStringLiteral("Не удается зашифровать параметр ") + ParamName);
+    ParamByName(ParamName).SetBytes(copy);
+}
+
+QString TDBCmd::ClassName() const
+{
+    const char *mangled = typeid(*this).name();
+    int status = 0;
+    char *name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 && name ? name : mangled);
+    std::free(name);
+    return result;
+}
+
+bool TDBCmd::Guarded(const std::function<void()> &Body)
+{
+    m_nestedFailed = false;
+    try {
+        Body();
+    } catch (const FbError &e) {
+        return Fail(e.Message());
+    } catch (const std::exception &e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return Fail();
+    }
+    const bool finished = Finish();
+    return finished && !m_nestedFailed;
+}
+
+void TDBCmd::NestedResult(bool Ok)
+{
+    if (!Ok)
+        m_nestedFailed = true;
+}
+
+TDBReadCmd::TDBReadCmd(FbTransaction *Transaction_) : TDBCmd(Transaction_)
+{
+    if (OwnsTransaction)
+        SetTransactionParams();
+}
+
+void TDBReadCmd::SetTransactionParams() { Transaction->Params = ReadTransactionParams(); }
+
+TDBWriteCmd::TDBWriteCmd(FbTransaction *Transaction_) : TDBCmd(Transaction_)
+{
+    if (OwnsTransaction)
+        SetTransactionParams();
+}
+
+void TDBWriteCmd::SetTransactionParams() { Transaction->Params = WriteTransactionParams(); }

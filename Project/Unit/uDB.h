@@ -1,0 +1,104 @@
+#pragma once
+// The current database and the command framework: one small command class per
+// statement, run in its own transaction or in one the caller lends, with every
+// failure turned into a false result and every blob enciphered.
+#include "Firebird/FbClient.h"
+#include "uZvGlobals.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// The connection every command uses; not owned. Null until start-up sets it.
+extern FbDatabase *CurrentDatabase;
+
+void SetDatabase(FbDatabase *Database);
+
+// Values for the :NAME parameters of a statement, bound in this order.
+using TDBParamValues = QList<QPair<QString, QVariant>>;
+
+// The generator's next value, in a short read transaction of its own; -1 on any
+// failure. Only a plain generator name is accepted.
+int NextId(const QString &GeneratorName);
+// True when the SELECT returns a row; false when it returns none or fails. Runs
+// in a read transaction of its own unless one is lent.
+bool RecordExists(const QString &SQL, const TDBParamValues &Params = {}, FbTransaction *Transaction = nullptr);
+FbField &QueryFieldByName(FbQuery &Query, const QString &Name);
+
+// The key text of stored blobs: "BlobKey" of Global.ini, or the built-in one.
+QByteArray BlobKeyText();
+extern const char *const DefaultBlobKey;
+
+// The transaction options of read and write commands.
+QStringList ReadTransactionParams();
+QStringList WriteTransactionParams();
+
+class TDBCmd : public TObject {
+public:
+    explicit TDBCmd(FbTransaction *Transaction);
+    ~TDBCmd() override;
+    TDBCmd(const TDBCmd &) = delete;
+    TDBCmd &operator=(const TDBCmd &) = delete;
+
+    std::unique_ptr<FbQuery> Query;
+    FbTransaction *Transaction = nullptr;
+    bool OwnsTransaction = false;
+    const bool CipherBlobs = true;
+
+    virtual void SetTransactionParams() = 0;
+    virtual bool Execute() = 0;
+
+    void SetSQL(const QString &Text);
+    bool IsSelect() const; // "SELECT" in upper case anywhere in the text
+    // Starts the transaction when it is not active; runs the statement. True when
+    // a SELECT returned a row or another statement ran.
+    bool Exec();
+    // Commits an owned transaction. False (after a rollback) when the commit fails.
+    bool Finish();
+    // Records the failure in the run log, rolls back an owned transaction; false.
+    bool Fail(const QString &Reason = {});
+    FbField &FieldByName(const QString &Name);
+    FbParam &ParamByName(const QString &Name);
+    // The blob's bytes, deciphered. Throws when they cannot be deciphered, so the
+    // command fails instead of handing out an empty page for damaged data.
+    void ReadBlob(const QString &FieldName, QByteArray &Stream);
+    // Binds an enciphered copy of the bytes; the caller's bytes stay plain.
+    void WriteBlob(const QString &ParamName, const QByteArray &Stream);
+
+    QString ClassName() const;
+
+protected:
+    // Runs Body; ends with Finish, or with Fail when Body throws. A nested run
+    // that reported failure (NestedResult) makes the result false too.
+    bool Guarded(const std::function<void()> &Body);
+    void NestedResult(bool Ok);
+
+private:
+    bool m_nestedFailed = false;
+};
+
+class TDBReadCmd : public TDBCmd {
+public:
+    explicit TDBReadCmd(FbTransaction *Transaction);
+    void SetTransactionParams() override;
+};
+
+class TDBWriteCmd : public TDBCmd {
+public:
+    explicit TDBWriteCmd(FbTransaction *Transaction);
+    void SetTransactionParams() override;
+};
+
+// Creates a command, lets Setup fill its inputs, runs it and frees it.
+template <class Cmd, class Setup>
+bool RunDBCmd(FbTransaction *Transaction, Setup &&setup)
+{
+    Cmd cmd(Transaction);
+    setup(cmd);
+    return cmd.Execute();
+}
