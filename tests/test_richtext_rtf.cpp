@@ -99,6 +99,31 @@ TEST(RtfRead, CharactersAndCodePages)
     }
 }
 
+// Paragraphs and runs that name a style of the style sheet take its properties;
+// properties written after the name win.
+TEST(RtfRead, StyleSheetStylesApply)
+{
+    RichDocument d;
+    ASSERT_TRUE(RtfReader::read("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                                "{\\stylesheet{\\ql\\fs20 Normal;}{\\s1\\qc\\b\\f1\\fs32 heading 1;}{\\*\\cs2\\i\\cf1 Emph;}}"
+                                "\\pard\\plain\\s1 Title\\par\\pard\\plain\\s1\\ql\\b0 Left\\par"
+                                "\\pard\\plain body {\\cs2 red}\\par}",
+                                d));
+    RichData r = d.root();
+    ASSERT_EQ(r.count(), 4);
+    const RichTextStyle title = d.textStyles()[r.textStyle(0)];
+    EXPECT_EQ(title.fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(title.size, 16);
+    EXPECT_TRUE(title.bold);
+    EXPECT_EQ(d.paraStyles()[r.paraStyle(0)].align, 1);
+    EXPECT_FALSE(d.textStyles()[r.textStyle(1)].bold);
+    EXPECT_EQ(d.paraStyles()[r.paraStyle(1)].align, 0);
+    const RichTextStyle red = d.textStyles()[r.textStyle(3)];
+    EXPECT_EQ(r.text(3), QStringLiteral("red"));
+    EXPECT_TRUE(red.italic);
+    EXPECT_EQ(red.color, QColor(255, 0, 0));
+}
+
 TEST(RtfRead, PageSetUpInPortraitTerms)
 {
     RichDocument d;

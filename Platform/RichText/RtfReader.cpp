@@ -114,7 +114,7 @@ enum Word {
     // destinations
     W_rtf, W_fonttbl, W_colortbl, W_stylesheet, W_info, W_pict, W_shppict, W_nonshppict, W_field, W_fldinst,
     W_fldrslt, W_listtable, W_listoverridetable, W_list, W_listlevel, W_leveltext, W_levelnumbers, W_listname,
-    W_listoverride, W_nesttableprops, W_nonesttables, W_object, W_result, W_skipdest, W_listtext, W_pntext,
+    W_listoverride, W_s, W_cs, W_nesttableprops, W_nonesttables, W_object, W_result, W_skipdest, W_listtext, W_pntext,
     // document
     W_ansi, W_ansicpg, W_deff, W_paperw, W_paperh, W_margl, W_margr, W_margt, W_margb, W_landscape,
     W_pgwsxn, W_pghsxn, W_marglsxn, W_margrsxn, W_margtsxn, W_margbsxn, W_lndscpsxn, W_headery, W_footery,
@@ -153,7 +153,7 @@ const std::unordered_map<std::string_view, Word> &words()
         {"field", W_field}, {"fldinst", W_fldinst}, {"fldrslt", W_fldrslt}, {"listtable", W_listtable},
         {"listoverridetable", W_listoverridetable}, {"list", W_list}, {"listlevel", W_listlevel},
         {"leveltext", W_leveltext}, {"levelnumbers", W_levelnumbers}, {"listname", W_listname},
-        {"listoverride", W_listoverride}, {"nesttableprops", W_nesttableprops}, {"nonesttables", W_nonesttables},
+        {"listoverride", W_listoverride}, {"s", W_s}, {"cs", W_cs}, {"nesttableprops", W_nesttableprops}, {"nonesttables", W_nonesttables},
         {"object", W_object}, {"result", W_result}, {"listtext", W_listtext}, {"pntext", W_pntext},
         {"header", W_skipdest}, {"headerl", W_skipdest}, {"headerr", W_skipdest}, {"headerf", W_skipdest},
         {"footer", W_skipdest}, {"footerl", W_skipdest}, {"footerr", W_skipdest}, {"footerf", W_skipdest},
@@ -277,7 +277,7 @@ struct ListDef {
 
 // ---------------------------------------------------------------- parser state
 
-enum Dest { D_Text, D_Skip, D_FontTable, D_ColorTable, D_Pict, D_FldInst, D_ListTable, D_LevelText,
+enum Dest { D_Text, D_Skip, D_Stylesheet, D_FontTable, D_ColorTable, D_Pict, D_FldInst, D_ListTable, D_LevelText,
             D_ListOverride, D_NestProps, D_Object };
 
 enum BorderTarget { BT_None, BT_Cell, BT_Row, BT_Para };
@@ -387,6 +387,8 @@ private:
             return;
         }
         m_stack.push_back(m_st);
+        if (m_st.dest == D_Stylesheet)
+            m_styleId = 0; // an entry without \sN is style 0
     }
 
     void groupClose()
@@ -810,6 +812,10 @@ private:
                 setDest(D_Text);
             return;
         }
+        if (m_st.dest == D_Stylesheet && wd != W_None) {
+            recordStyleWord(wd, int(param), hasParam);
+            return;
+        }
         if (wd == W_None) {
             if (star)
                 setDest(D_Skip);
@@ -900,6 +906,34 @@ private:
         }
     }
 
+    // The style sheet: the character and paragraph words of each style, replayed
+    // where a paragraph names the style (\sN) or a run its character style (\csN).
+    static constexpr int kCharStyleBase = 100000;
+
+    void recordStyleWord(Word w, int n, bool has)
+    {
+        if (w == W_s || w == W_cs) {
+            m_styleId = (w == W_cs ? kCharStyleBase : 0) + n;
+            return;
+        }
+        const bool charWord = w == W_f || (w >= W_plain && w <= W_v);
+        const bool paraWord = w >= W_ql && w <= W_box && w != W_intbl && w != W_itap;
+        auto &def = m_styles[m_styleId];
+        if ((charWord || paraWord) && def.size() < 200)
+            def.push_back({w, n, has});
+    }
+
+    void replayStyle(int id)
+    {
+        if (m_st.dest != D_Text && m_st.dest != D_NestProps)
+            return;
+        auto it = m_styles.find(id);
+        if (it == m_styles.end())
+            return;
+        for (const StyleWord &sw : it->second)
+            apply(sw.word, sw.param, sw.hasParam, false);
+    }
+
     void invalidateChar() { m_st.ch.look = -1; }
     void invalidatePara() { m_st.pa.look = -1; }
 
@@ -912,7 +946,14 @@ private:
         case W_rtf: break;
         case W_fonttbl: setDest(D_FontTable); break;
         case W_colortbl: setDest(D_ColorTable); break;
-        case W_stylesheet: case W_info: case W_nonshppict: case W_skipdest: case W_listtext: case W_pntext:
+        case W_stylesheet: setDest(D_Stylesheet); break;
+        case W_s:
+            replayStyle(n);
+            break;
+        case W_cs:
+            replayStyle(kCharStyleBase + n);
+            break;
+        case W_info: case W_nonshppict: case W_skipdest: case W_listtext: case W_pntext:
         case W_levelnumbers: case W_listname: case W_nonesttables:
             setDest(D_Skip);
             break;
@@ -1295,6 +1336,13 @@ private:
     Picture m_pict;
     std::vector<ListDef> m_lists;
     int m_curList = -1;
+    struct StyleWord {
+        Word word;
+        int param;
+        bool hasParam;
+    };
+    std::map<int, std::vector<StyleWord>> m_styles;
+    int m_styleId = 0;
     int m_overrideList = 0;
     Para m_cur;
     bool m_pendingBreak = false;
