@@ -1,7 +1,12 @@
 // The document window: pages and tabs, paper and layout, the close question.
 #include "mainfixture.h"
 #include "testutil.h"
+#include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/RichIO.h"
+#include "uDB.h"
+#include "uXXTEA.h"
+#include "uZvLogger.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -18,6 +23,7 @@
 
 using testutil::AppFolder;
 using testutil::MessageBoxRecorder;
+using testutil::TempDatabase;
 
 namespace {
 
@@ -41,8 +47,11 @@ QString tabIni(const QList<bool> &visible, const QList<int> &orientation)
 struct UmkFolder {
     AppFolder folder{false};
     explicit UmkFolder(const QList<bool> &visible = {true, true, true, true, true},
-                       const QList<int> &orientation = {0, 0, 0, 1, 0}, int marginMode = 0)
+                       const QList<int> &orientation = {0, 0, 0, 1, 0}, int marginMode = 0,
+                       const QString &blobKey = {})
     {
+        if (!blobKey.isEmpty())
+            testutil::writeAnsi(folder.path() + "Global.ini", "[Main]\r\nBlobKey=" + blobKey + "\r\n");
         testutil::writeAnsi(folder.path() + "workprogram.ini",
                             QStringLiteral("[Main]\r\nIsFirstStart=0\r\nPageMarginMode=%1\r\n\r\n").arg(marginMode) +
                                 tabIni(visible, orientation));
@@ -216,6 +225,7 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
 TEST(DocumentWindow, CloseAsksOnlyWithChanges)
 {
     UmkFolder f;
+    TempDatabase db;
     TPlanElement programme;
     programme.Id = 1;
     programme.Kind = pekProgramme;
@@ -281,4 +291,309 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
     EXPECT_TRUE(m.window.isVisible());
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfUMK *>(w), nullptr);
+}
+
+// ---------------------------------------------------------------- pages in the database
+
+namespace {
+
+// The stored blob of a page as it lies in the file.
+class TRawBodyReadCmd : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    int ParentId = 0;
+    int Kind = 0;
+    QByteArray Data;
+    int Id = 0;
+    bool Execute() override
+    {
+        SetSQL(QStringLiteral("SELECT idb, body FROM body WHERE id_parent = :ID_PARENT AND kind = :KIND"));
+        return Guarded([&] {
+            ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
+            ParamByName(QStringLiteral("KIND")).SetInteger(Kind);
+            if (Exec()) {
+                Id = FieldByName(QStringLiteral("IDB")).AsInteger();
+                Data = FieldByName(QStringLiteral("BODY")).AsBytes();
+            }
+        });
+    }
+};
+
+QByteArray rawPage(int parentId, int kind, int *id = nullptr)
+{
+    TRawBodyReadCmd c(nullptr);
+    c.ParentId = parentId;
+    c.Kind = kind;
+    EXPECT_TRUE(c.Execute());
+    if (id)
+        *id = c.Id;
+    return c.Data;
+}
+
+// A page row holding the given bytes as they are.
+void storeRaw(TempDatabase &db, int id, int parentId, int kind, const QByteArray &bytes)
+{
+    db.exec(QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
+                           "VALUES (:IDB, :PARENT, '', :BODY, :KIND, 0)"),
+            {{"IDB", id}, {"PARENT", parentId}, {"BODY", bytes}, {"KIND", kind}});
+}
+
+// A native stream of the paragraphs, enciphered as pages are stored.
+QByteArray encipheredPage(const QStringList &paragraphs)
+{
+    RichDocument doc;
+    doc.resetToDefaultStyles();
+    for (const QString &p : paragraphs)
+        doc.root().addText(p, 0, 0);
+    QByteArray bytes = NativeStream::write(doc);
+    EXPECT_TRUE(XXTEAEncryptStream(bytes, BlobKeyText()));
+    return bytes;
+}
+
+QString pageText(PageEditor *e) { return RichIO::plainText(e->doc()); }
+
+struct PagesFixture {
+    UmkFolder folder;
+    TempDatabase db;
+    TPlanElement programme;
+    explicit PagesFixture(const QList<bool> &visible = {true, true, true, true, true}, const QString &blobKey = {})
+        : folder(visible, {0, 0, 0, 1, 0}, 0, blobKey)
+    {
+        programme.Id = 7;
+        programme.Kind = pekProgramme;
+        programme.Title = QStringLiteral("Алгебра 7 класс");
+    }
+    std::unique_ptr<TfUMK> open()
+    {
+        auto w = std::make_unique<TfUMK>();
+        w->SetPlanElement(&programme);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    int rows() { return int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM body WHERE id_parent = 7"))); }
+};
+
+} // namespace
+
+TEST(DocumentPages, SavedEncipheredAndShownAgain)
+{
+    PagesFixture f({true, true, true, true, true}, "{0123456789-our-own-test-key-ABCDEF}");
+    ASSERT_EQ(BlobKeyText(), "{0123456789-our-own-test-key-ABCDEF}");
+    {
+        MessageBoxRecorder boxes;
+        auto w = f.open();
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_EQ(w->EditorOfKind(k)->itemCount(), 0);
+        EXPECT_FALSE(w->actSaveRVF->isEnabled());
+        typeInto(w->rveNotes, "Цели курса");
+        EXPECT_TRUE(w->actSaveRVF->isEnabled());
+        w->actSaveRVF->trigger();
+        EXPECT_FALSE(w->IsModified());
+        EXPECT_FALSE(w->actSaveRVF->isEnabled());
+        EXPECT_TRUE(boxes.Requests.empty());
+        // Every page had fewer than two items: each got a row with an id of the generator.
+        EXPECT_EQ(f.rows(), 5);
+        EXPECT_EQ(f.db.column(QStringLiteral("SELECT idb FROM body ORDER BY idb")),
+                  (QStringList{"1", "2", "3", "4", "5"}));
+        EXPECT_EQ(f.db.column(QStringLiteral("SELECT kind FROM body ORDER BY kind")),
+                  (QStringList{"1", "2", "3", "4", "5"}));
+        // Closing after the save asks nothing.
+        w->close();
+        EXPECT_TRUE(boxes.Requests.empty());
+    }
+    QByteArray stored = rawPage(7, dpkExplanatory);
+    EXPECT_FALSE(NativeStream::isNative(stored));
+    ASSERT_TRUE(XXTEADecryptStream(stored, QByteArray("{0123456789-our-own-test-key-ABCDEF}")));
+    EXPECT_TRUE(NativeStream::isNative(stored));
+
+    f.programme.RVFs.Clear();
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    EXPECT_EQ(pageText(w->rveNotes).trimmed(), "Цели курса");
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_EQ(w->tc->currentIndex(), 0);
+    EXPECT_TRUE(boxes.Requests.empty());
+}
+
+TEST(DocumentPages, OnlyChangedShortAndMissingPagesAreWritten)
+{
+    // Page 5 hidden with a stored row, page 4 hidden without one.
+    PagesFixture f({true, true, true, false, false});
+    storeRaw(f.db, 100, 7, dpkTitle, encipheredPage({"Титульный лист", "Школа №1"}));
+    storeRaw(f.db, 101, 7, dpkStudyPlan, encipheredPage({"Раздел 1", "Раздел 2"}));
+    storeRaw(f.db, 102, 7, dpkComments, encipheredPage({"Скрытые", "комментарии"}));
+    const QByteArray title = rawPage(7, dpkTitle), plan = rawPage(7, dpkStudyPlan),
+                     comments = rawPage(7, dpkComments);
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    EXPECT_EQ(pageText(w->rveTitul).trimmed(), "Титульный лист\r\nШкола №1");
+    EXPECT_EQ(w->rveEnd->itemCount(), 0); // a hidden page is not loaded
+    w->tc->setCurrentIndex(2);
+    typeInto(w->rveUchPlan, "!");
+    ASSERT_TRUE(w->SavePages(true));
+    EXPECT_EQ(rawPage(7, dpkTitle), title);           // unchanged, two items
+    EXPECT_NE(rawPage(7, dpkStudyPlan), plan);        // changed
+    EXPECT_EQ(rawPage(7, dpkComments), comments);     // hidden, never written over
+    int id = 0;
+    EXPECT_FALSE(rawPage(7, dpkCalendarPlan, &id).isEmpty()); // hidden and missing: created
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(f.rows(), 5);
+    EXPECT_TRUE(boxes.Requests.empty());
+    f.programme.RVFs.Clear();
+    auto again = f.open();
+    EXPECT_EQ(pageText(again->rveUchPlan).trimmed(), "!Раздел 1\r\nРаздел 2");
+}
+
+TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
+{
+    PagesFixture f;
+    storeRaw(f.db, 50, 7, dpkTitle, encipheredPage({"Титул"}));
+    const QByteArray title = rawPage(7, dpkTitle);
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    typeInto(w->rveTitul, "Новый ");
+    w->actPrint->trigger();
+    EXPECT_EQ(rawPage(7, dpkTitle), title);
+    EXPECT_EQ(f.rows(), 5);
+    // The page's stream in memory is up to date; the page is still unsaved.
+    TRVFMemoryStream *s = FindRVFByKind(&f.programme.RVFs, dpkTitle);
+    ASSERT_NE(s, nullptr);
+    RichDocument doc;
+    ASSERT_TRUE(NativeStream::read(s->Data, doc));
+    EXPECT_EQ(RichIO::plainText(doc).trimmed(), "Новый Титул");
+    EXPECT_TRUE(w->rveTitul->isModified());
+}
+
+TEST(DocumentPages, CloseQuestionYesSavesAndCloses)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    typeInto(w->rveTitul, "Титул");
+    boxes.Answers.push_back({mrYes});
+    w->close();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Сохранить изменения?");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(f.rows(), 5);
+    QByteArray stored = rawPage(7, dpkTitle);
+    ASSERT_TRUE(XXTEADecryptStream(stored, BlobKeyText()));
+    RichDocument doc;
+    ASSERT_TRUE(NativeStream::read(stored, doc));
+    EXPECT_EQ(RichIO::plainText(doc).trimmed(), "Титул");
+}
+
+TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)
+{
+    PagesFixture f;
+    // Bytes that cannot be deciphered, and a native stream with a broken check sum.
+    storeRaw(f.db, 10, 7, dpkExplanatory, QByteArray("\x01\x02\x03\x04\x05", 5));
+    RichDocument doc;
+    doc.root().addText(QStringLiteral("План"), 0, 0);
+    QByteArray broken = NativeStream::write(doc);
+    broken[broken.size() - 3] = char(broken[broken.size() - 3] ^ 0x55);
+    ASSERT_TRUE(XXTEAEncryptStream(broken, BlobKeyText()));
+    storeRaw(f.db, 11, 7, dpkStudyPlan, broken);
+    storeRaw(f.db, 12, 7, dpkTitle, encipheredPage({"Титул"}));
+    const QByteArray notes = rawPage(7, dpkExplanatory), plan = rawPage(7, dpkStudyPlan);
+
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Пояснительная записка\""));
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Учебно-тематический план\""));
+    EXPECT_FALSE(boxes.Requests[0].Text.contains("\"Титул\""));
+    EXPECT_EQ(pageText(w->rveTitul).trimmed(), "Титул");
+    EXPECT_TRUE(w->IsDamaged(dpkExplanatory));
+    EXPECT_TRUE(w->IsDamaged(dpkStudyPlan));
+    EXPECT_TRUE(w->rveNotes->isReadOnly());
+    typeInto(w->rveTitul, "Новый ");
+    EXPECT_TRUE(w->SavePages(true));
+    EXPECT_EQ(rawPage(7, dpkExplanatory), notes);
+    EXPECT_EQ(rawPage(7, dpkStudyPlan), plan);
+    EXPECT_EQ(f.rows(), 5); // pages 4 and 5 were created, the damaged ones left alone
+    EXPECT_FALSE(w->IsModified());
+}
+
+TEST(DocumentPages, UnknownKindIsSkippedWithAWarning)
+{
+    PagesFixture f;
+    storeRaw(f.db, 20, 7, 9, encipheredPage({"Чужая", "страница"}));
+    storeRaw(f.db, 21, 7, dpkComments, encipheredPage({"Комментарий"}));
+    const QByteArray foreign = rawPage(7, 9);
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    EXPECT_TRUE(boxes.Requests.empty());
+    EXPECT_EQ(pageText(w->rveEnd).trimmed(), "Комментарий");
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains("неизвестного типа 9")) << log.toStdString();
+    typeInto(w->rveEnd, "!");
+    EXPECT_TRUE(w->SavePages(true));
+    EXPECT_EQ(rawPage(7, 9), foreign);
+    EXPECT_EQ(f.rows(), 6);
+}
+
+TEST(DocumentPages, FailedSaveKeepsChangesAndTheWindow)
+{
+    PagesFixture f;
+    storeRaw(f.db, 30, 7, dpkExplanatory, encipheredPage({"Записка"}));
+    // Every write of page 2 is refused from now on.
+    f.db.exec(QStringLiteral("ALTER TABLE body ADD CONSTRAINT chk_test_kind CHECK (kind <> 2)"));
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    typeInto(w->rveNotes, "Новая ");
+    w->actSaveRVF->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Пояснительная записка\""));
+    EXPECT_TRUE(w->rveNotes->isModified());
+    EXPECT_TRUE(w->actSaveRVF->isEnabled());
+    EXPECT_EQ(f.rows(), 5); // the other pages were saved
+    // Closing: Yes, the save fails again, the window stays open with the changes.
+    boxes.Requests.clear();
+    boxes.Answers.push_back({mrYes});
+    w->close();
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Сохранить изменения?");
+    EXPECT_EQ(boxes.Requests[1].Type, mtError);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->rveNotes->isModified());
+}
+
+TEST(DocumentPages, NoIdFromTheGeneratorIsAFailedSave)
+{
+    PagesFixture f;
+    f.db.exec(QStringLiteral("SET GENERATOR gen_body_id TO -10"));
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    typeInto(w->rveTitul, "Титул");
+    EXPECT_FALSE(w->SavePages(true));
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_EQ(f.rows(), 0);
+    EXPECT_EQ(f.programme.RVFs.Count(), 0);
+    EXPECT_TRUE(w->rveTitul->isModified());
+    // Once ids come again, the pages are saved.
+    f.db.exec(QStringLiteral("SET GENERATOR gen_body_id TO 0"));
+    EXPECT_TRUE(w->SavePages(true));
+    EXPECT_EQ(f.rows(), 5);
+    EXPECT_FALSE(w->IsModified());
+}
+
+TEST(DocumentPages, UnreadablePagesAreNeverSaved)
+{
+    PagesFixture f;
+    storeRaw(f.db, 40, 7, dpkTitle, encipheredPage({"Титул"}));
+    const QByteArray title = rawPage(7, dpkTitle);
+    f.db.disconnect();
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    f.db.connect();
+    EXPECT_TRUE(w->SavePages(true));
+    EXPECT_EQ(rawPage(7, dpkTitle), title);
+    EXPECT_EQ(f.rows(), 1);
 }

@@ -1,7 +1,9 @@
 #include "ufUMK.h"
 
 #include "Dialogs/MessageDialog.h"
+#include "Firebird/FbClient.h"
 #include "RichText/PageEditor.h"
+#include "uDB.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -27,26 +29,84 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+// The pages of one programme. A page whose stored bytes cannot be deciphered is
+// kept, empty, and named in DamagedIds instead of failing the whole read.
+class TUMKPagesReadCmd : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    TPlanElement *Element = nullptr;
+    QList<int> *DamagedIds = nullptr;
+
+    bool Execute() override
+    {
+        return Guarded([this] {
+            SetSQL(QStringLiteral("SELECT * FROM body WHERE id_parent = :ID_PARENT"));
+            ParamByName(QStringLiteral("ID_PARENT")).SetInteger(Element->Id);
+            for (bool row = Exec(); row && !Query->Eof(); Query->Next()) {
+                auto page = std::make_unique<TRVFMemoryStream>();
+                page->Id = FieldByName(QStringLiteral("IDB")).AsInteger();
+                page->Title = FieldByName(QStringLiteral("TITLE")).AsString();
+                page->Kind = uint8_t(FieldByName(QStringLiteral("KIND")).AsInteger());
+                page->Flags = FieldByName(QStringLiteral("FLAGS")).AsInteger();
+                try {
+                    ReadBlob(QStringLiteral("BODY"), page->Data);
+                } catch (const FbError &) {
+                    page->Data.clear();
+                    if (DamagedIds)
+                        DamagedIds->append(page->Id);
+                }
+                Element->RVFs.Add(page.release());
+            }
+        });
+    }
+};
+
+class TUMKPageSaveCmd : public TDBWriteCmd {
+public:
+    using TDBWriteCmd::TDBWriteCmd;
+    int ParentId = 0;
+    TRVFMemoryStream *Stream = nullptr;
+
+    bool Execute() override
+    {
+        return Guarded([this] {
+            const bool exists = RecordExists(QStringLiteral("SELECT idb FROM body WHERE idb = :IDB"),
+                                             {{QStringLiteral("IDB"), Stream->Id}});
+            SetSQL(exists ? QStringLiteral("UPDATE body SET id_parent = :id_parent, title = :title, body = :body, "
+                                           "kind = :kind, flags = :flags WHERE (idb = :idb)")
+                          : QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
+                                           "VALUES (:idb, :id_parent, :title, :body, :kind, :flags)"));
+            ParamByName(QStringLiteral("IDB")).SetInteger(Stream->Id);
+            ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
+            ParamByName(QStringLiteral("TITLE")).SetString(Stream->Title);
+            ParamByName(QStringLiteral("KIND")).SetInteger(Stream->Kind);
+            ParamByName(QStringLiteral("FLAGS")).SetInteger(Stream->Flags);
+            WriteBlob(QStringLiteral("BODY"), Stream->Data);
+            Exec();
+        });
+    }
+};
+} // namespace
+
 namespace UMKPageStore {
 bool ReadPages(TPlanElement *element, QList<int> *damagedIds)
 {
-    (void)element;
-    (void)damagedIds;
-    return true;
+    return RunDBCmd<TUMKPagesReadCmd>(nullptr, [&](TUMKPagesReadCmd &c) {
+        c.Element = element;
+        c.DamagedIds = damagedIds;
+    });
 }
 
 bool SavePage(TRVFMemoryStream *stream, int parentId)
 {
-    (void)stream;
-    (void)parentId;
-    return true;
+    return RunDBCmd<TUMKPageSaveCmd>(nullptr, [&](TUMKPageSaveCmd &c) {
+        c.Stream = stream;
+        c.ParentId = parentId;
+    });
 }
 
-int NewPageId()
-{
-    static int id = 0;
-    return ++id;
-}
+int NewPageId() { return NextId(QStringLiteral("GEN_BODY_ID")); }
 } // namespace UMKPageStore
 
 namespace {

@@ -1,0 +1,101 @@
+// Opening the document window on a programme whose five pages hold about 50
+// printed pages of text and tables, read from the database and deciphered.
+#include "Firebird/FbClient.h"
+#include "Firebird/FbScript.h"
+#include "RichText/NativeStream.h"
+#include "RichText/RichDocument.h"
+#include "RichText/PageEditor.h"
+#include "uDB.h"
+#include "uPlanElement.h"
+#include "uUnits.h"
+#include "uZvKestrin.h"
+#include "ufUMK.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// About ten printed pages: paragraphs of text and a table of lessons.
+QByteArray makePage(int kind)
+{
+    RichDocument doc;
+    doc.resetToDefaultStyles();
+    RichData root = doc.root();
+    const QString sentence = QStringLiteral("Учащиеся знакомятся с понятием и решают задачи по теме урока. ");
+    for (int p = 0; p < 120; ++p)
+        root.addText(QStringLiteral("%1.%2 ").arg(kind).arg(p + 1) + sentence.repeated(4), p % 3 == 0 ? 1 : 0, 0);
+    RichTable t = root.addTable(120, 5);
+    for (int r = 0; r < t.rows(); ++r)
+        for (int c = 0; c < t.cols(); ++c)
+            t.cell(r, c).setText(0, c == 1 ? QStringLiteral("Тема урока номер %1").arg(r + 1) : QString::number(r + c));
+    root.addText(QStringLiteral("Конец страницы"), 0, 0);
+    return NativeStream::write(doc);
+}
+
+struct Setup {
+    QTemporaryDir dir;
+    FbDatabase db;
+    TPlanElement programme;
+    Setup()
+    {
+        QFile::copy(QStringLiteral(WP_SOURCE_DIR "/Resources/workprogram.ini"), dir.path() + "/workprogram.ini");
+        InitializeUnits(dir.path() + "/workprogram");
+        ProgramSettings->SetInt(QStringLiteral("IsFirstStart"), 0);
+        QDir().mkpath(dir.path() + "/DB");
+        db.DatabaseName = dir.path() + "/DB/DB.fdb";
+        FbCreateDatabaseFromScript(db.DatabaseName, QStringLiteral(WP_SCHEMA));
+        db.Connect();
+        SetDatabase(&db);
+        programme.Id = 1;
+        programme.Kind = pekProgramme;
+        for (int k = 1; k <= 5; ++k) {
+            TRVFMemoryStream page;
+            page.Id = NextId(QStringLiteral("GEN_BODY_ID"));
+            page.Kind = uint8_t(k);
+            page.Data = makePage(k);
+            UMKPageStore::SavePage(&page, programme.Id);
+        }
+    }
+    ~Setup()
+    {
+        SetDatabase(nullptr);
+        db.Disconnect();
+        FinalizeUnits();
+    }
+};
+
+void BM_OpenDocumentWindow(benchmark::State &state)
+{
+    Setup s;
+    int printed = 0;
+    for (auto _ : state) {
+        TfUMK w;
+        w.SetPlanElement(&s.programme);
+        w.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        printed = 0;
+        for (int k = 1; k <= 5; ++k)
+            printed += RichPages(w.EditorOfKind(k)->doc()).pageCount();
+        w.close();
+        state.ResumeTiming();
+    }
+    state.counters["printed_pages"] = printed;
+}
+BENCHMARK(BM_OpenDocumentWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
