@@ -134,3 +134,58 @@ TEST(RichPages, CountsAndDrawsPages)
 }
 
 } // namespace
+
+#include <QMimeData>
+#include <QTemporaryDir>
+
+namespace {
+
+class MimeEditor : public PageEditor {
+public:
+    using PageEditor::canInsertFromMimeData;
+    using PageEditor::createMimeDataFromSelection;
+    using PageEditor::insertFromMimeData;
+};
+
+// Copying out gives RTF and the native stream; pasting RTF, the native stream or
+// a dropped RTF file inserts it with its formatting and pictures.
+TEST(PageEditor, ClipboardAndDropCarryRichText)
+{
+    MimeEditor a;
+    RichData r = a.doc().root();
+    r.addText(QStringLiteral("Жирный"), 1, 0);
+    r.addPicture(RichPicture{richtest::pngBytes(), QSizeF(10, 10)}, 0, false);
+    r.addText(QStringLiteral("хвост"), 0, 0);
+    a.doc().setSelection(RichPos{r, 0, 0}, RichPos{r, 1, 1});
+    std::unique_ptr<QMimeData> m(a.createMimeDataFromSelection());
+    ASSERT_TRUE(m->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_TRUE(m->data(QStringLiteral("text/rtf")).contains("\\pngblip"));
+
+    for (const QString &type : {QStringLiteral("text/rtf"), QStringLiteral("application/x-workprogram-page")}) {
+        MimeEditor b;
+        b.doc().root().addText(QStringLiteral("было"), 0, 0);
+        b.doc().moveCaretToEnd();
+        QMimeData only;
+        only.setData(type, m->data(type));
+        ASSERT_TRUE(b.canInsertFromMimeData(&only));
+        b.insertFromMimeData(&only);
+        RichData s = b.doc().root();
+        ASSERT_EQ(s.count(), 3) << type.toStdString();
+        EXPECT_EQ(s.text(0), QStringLiteral("было"));
+        EXPECT_EQ(s.text(1), QStringLiteral("Жирный"));
+        EXPECT_TRUE(b.doc().textStyles()[s.textStyle(1)].bold);
+        EXPECT_EQ(s.picture(2).data, richtest::pngBytes()) << type.toStdString();
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/шаблон.rtf");
+    testutil::writeFile(file, testutil::readFile(testutil::dataPath("tables.rtf")));
+    MimeEditor c;
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(file)});
+    ASSERT_TRUE(c.canInsertFromMimeData(&drop));
+    c.insertFromMimeData(&drop);
+    EXPECT_EQ(c.doc().root().kind(1), RichItemKind::Table);
+}
+
+} // namespace

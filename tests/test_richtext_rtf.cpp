@@ -124,6 +124,13 @@ TEST(RtfRead, StyleSheetStylesApply)
     EXPECT_EQ(red.color, QColor(255, 0, 0));
 }
 
+TEST(RtfRead, FontNamesInTheirCharset)
+{
+    RichDocument d;
+    ASSERT_TRUE(RtfReader::read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2;}}\\f0 x\\par}", d));
+    EXPECT_EQ(d.textStyles()[d.root().textStyle(0)].fontName, QStringLiteral("Шрифт"));
+}
+
 TEST(RtfRead, PageSetUpInPortraitTerms)
 {
     RichDocument d;

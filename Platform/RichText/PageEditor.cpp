@@ -1,10 +1,15 @@
 #include "PageEditor.h"
 
-#include "RichIO.h"
 #include "NativeStream.h"
+#include "RichIO.h"
+#include "RtfWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
+#include <QUrl>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -135,6 +140,106 @@ void PageEditor::applyParaStyle(int style)
     c.setBlockFormat(f);
     m_lastPara = -1;
     emit currentParaStyleChanged();
+}
+
+namespace {
+
+const char *const kRtfTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+const QString kNativeType = QStringLiteral("application/x-workprogram-page");
+
+// Pictures of one document made known to another (same keys: the bytes' hash).
+void carryPictures(RichDocument &from, RichDocument &to)
+{
+    for (QTextBlock b = from.qt()->begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                to.pictureFormat(from.pictureOf(f.toImageFormat()));
+        }
+}
+
+bool isDocumentFile(const QUrl &u)
+{
+    const QString s = u.toLocalFile().toLower();
+    return u.isLocalFile() && (s.endsWith(QLatin1String(".rtf")) || s.endsWith(QLatin1String(".txt")));
+}
+
+} // namespace
+
+bool PageEditor::insertBytes(const QByteArray &bytes, QString *error)
+{
+    RichDocument tmp;
+    tmp.setStyles(m_doc->textStyles(), m_doc->paraStyles());
+    if (!RichIO::load(bytes, tmp, nullptr, error))
+        return false;
+    if (tmp.root().count() == 0)
+        return true;
+    carryPictures(tmp, *m_doc);
+    QTextCursor c = textCursor();
+    c.insertFragment(QTextDocumentFragment(tmp.qt()));
+    setTextCursor(c);
+    return true;
+}
+
+void PageEditor::copySelection(RichDocument &to)
+{
+    to.clear();
+    to.setStyles(m_doc->textStyles(), m_doc->paraStyles());
+    to.setPageSetup(m_doc->pageSetup());
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return;
+    QTextCursor k(to.qt());
+    k.setBlockFormat(to.blockFormat(0));
+    k.insertFragment(c.selection());
+    carryPictures(*m_doc, to);
+}
+
+bool PageEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    if (source->hasFormat(kNativeType))
+        return true;
+    for (const char *t : kRtfTypes)
+        if (source->hasFormat(QLatin1String(t)))
+            return true;
+    for (const QUrl &u : source->urls())
+        if (isDocumentFile(u))
+            return true;
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void PageEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (source->hasFormat(kNativeType) && insertBytes(source->data(kNativeType)))
+        return;
+    for (const char *t : kRtfTypes)
+        if (source->hasFormat(QLatin1String(t)) && insertBytes(source->data(QLatin1String(t))))
+            return;
+    bool any = false;
+    for (const QUrl &u : source->urls()) {
+        if (!isDocumentFile(u))
+            continue;
+        QFile f(u.toLocalFile());
+        if (f.open(QIODevice::ReadOnly))
+            any = insertBytes(f.readAll()) || any;
+    }
+    if (!any)
+        QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData *PageEditor::createMimeDataFromSelection() const
+{
+    // Qt's own mime data lists only its formats: copy them into a plain one.
+    std::unique_ptr<QMimeData> base(QTextEdit::createMimeDataFromSelection());
+    auto *m = new QMimeData;
+    for (const QString &f : base->formats())
+        m->setData(f, base->data(f));
+    auto *self = const_cast<PageEditor *>(this);
+    RichDocument sel;
+    self->copySelection(sel);
+    m->setData(kNativeType, NativeStream::write(sel));
+    m->setData(QStringLiteral("text/rtf"), RtfWriter::write(sel));
+    return m;
 }
 
 void PageEditor::beginUndoGroup()

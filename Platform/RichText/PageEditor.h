@@ -45,6 +45,12 @@ public:
     void applyTextStyle(int style);
     void applyParaStyle(int style);
 
+    // Inserts a document (native stream, RTF or plain text) at the caret, in the
+    // selection's place; its styles are mapped onto this document's by look.
+    bool insertBytes(const QByteArray &bytes, QString *error = nullptr);
+    // The selection as a document of its own.
+    void copySelection(RichDocument &to);
+
     // Everything between the two calls is one step of undo.
     void beginUndoGroup();
     void endUndoGroup();
@@ -55,6 +61,9 @@ signals:
     void jump(const QString &target);              // Ctrl+click on a link
 
 protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
 

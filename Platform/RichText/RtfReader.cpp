@@ -487,7 +487,11 @@ private:
 
     int currentCodePage() const
     {
-        if (m_st.dest == D_Text || m_st.dest == D_FldInst || m_st.dest == D_NestProps) {
+        if (m_st.dest == D_FontTable) {
+            auto it = m_fonts.find(m_fontId);
+            if (it != m_fonts.end() && it->second.cp != 0)
+                return it->second.cp;
+        } else if (m_st.dest == D_Text || m_st.dest == D_FldInst || m_st.dest == D_NestProps) {
             auto it = m_fonts.find(m_st.ch.font);
             if (it != m_fonts.end() && it->second.cp != 0)
                 return it->second.cp;
@@ -1056,6 +1060,7 @@ private:
         case W_fcharset:
             if (m_st.dest == D_FontTable)
                 m_fonts[m_fontId].cp = charsetCodePage(n);
+            m_cpDirty = true;
             break;
         case W_cpg:
             if (m_st.dest == D_FontTable && n > 0)
