@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -131,6 +132,39 @@ TEST(DocumentWindow, TabsFollowTheirOptionSections)
     EXPECT_EQ(w.actGenDoc->toolTip(), "Генератор документов");
     w.tc->setCurrentIndex(0);
     EXPECT_EQ(w.actGenDoc->toolTip(), "Сгенерировать титульный лист на основе данных карточки рабочей программы");
+    // A tab switch forgets the plan elements chosen on the tab before.
+    TPlanElement chosen;
+    w.FLevel1 = w.FLevel2 = w.FLevel3 = &chosen;
+    w.tc->setCurrentIndex(2);
+    EXPECT_EQ(w.FLevel1, nullptr);
+    EXPECT_EQ(w.FLevel2, nullptr);
+    EXPECT_EQ(w.FLevel3, nullptr);
+}
+
+TEST(DocumentWindow, PlacementAndFirstStartNotice)
+{
+    UmkFolder f;
+    MessageBoxRecorder boxes;
+    TfUMK w;
+    w.show();
+    QApplication::processEvents();
+    QScreen *screen = w.screen();
+    const int ppi = int(screen->logicalDotsPerInch());
+    if (ppi * 1366 / 96 < screen->geometry().width()) {
+        EXPECT_EQ(w.width(), ppi * 1300 / 96);
+        EXPECT_EQ(w.height(), screen->availableGeometry().height());
+    } else {
+        EXPECT_TRUE(w.isMaximized());
+    }
+    EXPECT_TRUE(w.tmr->isActive());
+    w.tmrTimer();
+    EXPECT_TRUE(boxes.Requests.empty()); // "IsFirstStart" is 0 here
+    ProgramSettings->SetInt(QStringLiteral("IsFirstStart"), 1);
+    w.tmrTimer();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Обратите внимание!\r\nНа некоторых вкладках"));
+    EXPECT_FALSE(w.tmr->isActive());
+    EXPECT_TRUE(ProgramSettings->GetBool(QStringLiteral("IsFirstStart")));
 }
 
 TEST(DocumentWindow, CtrlTabWalksVisibleTabsAndWraps)

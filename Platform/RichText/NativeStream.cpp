@@ -348,14 +348,14 @@ private:
         QString btag;
         m_s >> ps >> flags >> list >> bts >> btag;
         check();
-        QTextBlockFormat bf = m_doc.blockFormat(index(ps, m_doc.paraStyles().size()));
+        QTextBlockFormat bf = blockFormat(index(ps, m_doc.paraStyles().size()));
         if (flags & BfPageBreak)
             bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         if (flags & BfBreak)
             bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
         if (flags & BfVoid)
             bf.setProperty(RichProp::Void, true);
-        const QTextCharFormat bcf = m_doc.charFormat(index(bts, m_doc.textStyles().size()), btag);
+        const QTextCharFormat bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
         if (reuse)
             c.setBlockFormat(bf);
         else
@@ -381,7 +381,7 @@ private:
                     throw Fail{QStringLiteral("empty run")};
                 text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
                 text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-                c.insertText(text, m_doc.charFormat(index(ts, m_doc.textStyles().size()), tag));
+                c.insertText(text, charFormat(index(ts, m_doc.textStyles().size()), tag));
             } else if (kind == RunPicture) {
                 qint32 pic;
                 double w, h;
@@ -463,6 +463,23 @@ private:
     }
 
 
+    // Formats of the styles, made once per style (and tag).
+    const QTextCharFormat &charFormat(int style, const QString &tag)
+    {
+        auto it = m_charFormats.find({style, tag});
+        if (it == m_charFormats.end())
+            it = m_charFormats.insert({style, tag}, m_doc.charFormat(style, tag));
+        return *it;
+    }
+
+    const QTextBlockFormat &blockFormat(int style)
+    {
+        auto it = m_blockFormats.find(style);
+        if (it == m_blockFormats.end())
+            it = m_blockFormats.insert(style, m_doc.blockFormat(style));
+        return *it;
+    }
+
 public:
     void applyTableLooks() { m_looks.apply(m_doc); }
 
@@ -470,6 +487,8 @@ private:
     RichDocument &m_doc;
     QDataStream &m_s;
     TableLooks m_looks;
+    QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
+    QHash<int, QTextBlockFormat> m_blockFormats;
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
     QList<QByteArray> m_pics;
@@ -521,7 +540,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
         return fail(QStringLiteral("Неизвестная версия формата документа: %1").arg(version));
     if (len != quint64(bytes.size() - kHeader))
         return fail(QStringLiteral("Документ повреждён: неверная длина"));
-    const QByteArray payload = bytes.mid(kHeader);
+    const QByteArray payload = QByteArray::fromRawData(bytes.constData() + kHeader, bytes.size() - kHeader);
     if (crc32(payload) != crc)
         return fail(QStringLiteral("Документ повреждён: неверная контрольная сумма"));
     RichDocument tmp;
