@@ -163,6 +163,9 @@ bool RereadElement(TPlanElement *element)
 
 namespace {
 const QString kStoreFailedText = QStringLiteral("Не удалось сохранить изменения в базе данных.");
+const QString kTreeReadFailedText =
+    QStringLiteral("Не все строки рабочих программ удалось прочитать из базы данных.\r\n"
+                   "Они не показаны; подробности записаны в журнал работы программы.");
 
 void logStoreFailure(const QString &what)
 {
@@ -549,7 +552,7 @@ void TfMain::LoadPlanTree()
 {
     vst->Clear();
     RootElement->Children.Clear();
-    MainPlanStore::ReadTree(RootElement);
+    const bool read = MainPlanStore::ReadTree(RootElement);
     vst->BeginUpdate();
     AddElementNodes(RootElement, nullptr);
     vst->EndUpdate();
@@ -559,6 +562,12 @@ void TfMain::LoadPlanTree()
         VTVSelectNode(vst, first);
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QCoreApplication::sendEvent(vst, &right);
+    }
+    // Rows that could not be read are not shown; the user must know they are missing.
+    if (!read) {
+        if (ZvLogger)
+            ZvLogger->Write(QStringLiteral("Рабочие программы прочитаны не полностью"), 7, lmTextFile);
+        MessageDlg(kTreeReadFailedText, mtWarning, mbOK);
     }
 }
 
