@@ -403,8 +403,9 @@ TEST(RichModel, StartingAParagraphKeepsTheItemsStyles)
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(r.startsPara(i)) << i;
         EXPECT_EQ(r.paraStyle(i), 1) << i;
-        if (styles[i] >= 0)
+        if (styles[i] >= 0) {
             EXPECT_EQ(r.textStyle(i), styles[i]) << i;
+        }
     }
     EXPECT_EQ(r.text(1), QStringLiteral("хвост"));
     EXPECT_EQ(r.tag(1), QStringLiteral("метка"));

@@ -19,22 +19,33 @@ const QByteArray kMagic("WPRTF\x1A\r\n", 8);
 constexpr int kHeader = 8 + 4 + 8 + 4;
 constexpr int kMaxDepth = 64;
 
+// CRC-32 (the zlib polynomial), eight bytes a step.
 quint32 crc32(const QByteArray &data)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
+    using Tables = std::array<std::array<quint32, 256>, 8>;
+    static const Tables t = [] {
+        Tables t{};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (quint32 i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     quint32 c = 0xFFFFFFFFu;
     const auto *p = reinterpret_cast<const uchar *>(data.constData());
-    for (qsizetype i = 0, n = data.size(); i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    qsizetype n = data.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 lo = c ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]]
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -59,6 +70,7 @@ public:
     {
         // Walk once to gather lists and pictures, then write.
         QByteArray body;
+        body.reserve(qsizetype(m_doc.qt()->characterCount()) * 2 + qsizetype(m_doc.qt()->blockCount()) * 48);
         {
             QDataStream b(&body, QIODevice::WriteOnly);
             b.setVersion(QDataStream::Qt_6_4);
@@ -142,9 +154,9 @@ private:
             flags |= BfBreak;
         if (bf.boolProperty(RichProp::Void))
             flags |= BfVoid;
-        const QTextCharFormat bcf = m_doc.blockItemFormat(b);
-        s << quint8(ElBlock) << qint32(m_doc.paraStyleOf(bf)) << flags << qint32(listIndex(b.textList()))
-          << qint32(m_doc.textStyleOf(bcf)) << RichDocument::tagOf(bcf);
+        const StyleTag &item = blockItem(b, bf);
+        s << quint8(ElBlock) << qint32(paraStyle(b.blockFormatIndex(), bf)) << flags << qint32(listIndex(b.textList()))
+          << qint32(item.style) << item.tag;
         // Runs: text fragments and single pictures.
         quint32 n = 0;
         for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi)
@@ -159,9 +171,48 @@ private:
                     s << quint8(RunPicture) << qint32(p.data.isEmpty() ? -1 : picIndex(p.data)) << p.size.width()
                       << p.size.height();
             } else {
-                s << quint8(RunText) << qint32(m_doc.textStyleOf(cf)) << RichDocument::tagOf(cf) << fr.text();
+                const StyleTag &st = textStyle(fr.charFormatIndex(), cf);
+                s << quint8(RunText) << qint32(st.style) << st.tag << fr.text();
             }
         }
+    }
+
+    // Styles of Qt's formats, found once per format index.
+    struct StyleTag {
+        int style;
+        QString tag;
+    };
+
+    const StyleTag &textStyle(int formatIndex, const QTextCharFormat &f)
+    {
+        auto it = m_textStyles.find(formatIndex);
+        if (it == m_textStyles.end())
+            it = m_textStyles.insert(formatIndex, StyleTag{m_doc.textStyleOf(f), RichDocument::tagOf(f)});
+        return *it;
+    }
+
+    int paraStyle(int formatIndex, const QTextBlockFormat &f)
+    {
+        auto it = m_paraStyles.find(formatIndex);
+        if (it == m_paraStyles.end())
+            it = m_paraStyles.insert(formatIndex, m_doc.paraStyleOf(f));
+        return *it;
+    }
+
+    // The empty paragraph's item: kept in the block format when it names a style.
+    const StyleTag &blockItem(const QTextBlock &b, const QTextBlockFormat &bf)
+    {
+        if (bf.hasProperty(RichProp::TextStyle)) {
+            auto it = m_blockItems.find(b.blockFormatIndex());
+            if (it == m_blockItems.end()) {
+                const QTextCharFormat f = m_doc.blockItemFormat(b);
+                it = m_blockItems.insert(b.blockFormatIndex(), StyleTag{m_doc.textStyleOf(f), RichDocument::tagOf(f)});
+            }
+            return *it;
+        }
+        const QTextCharFormat f = m_doc.blockItemFormat(b);
+        m_otherItem = StyleTag{m_doc.textStyleOf(f), RichDocument::tagOf(f)};
+        return m_otherItem;
     }
 
     void table(QTextTable *t)
@@ -176,13 +227,14 @@ private:
         s << quint8(rt.pageBreak()) << qint32(t->rows()) << qint32(t->columns());
         for (int r = 0; r < t->rows(); ++r)
             for (int c = 0; c < t->columns(); ++c) {
-                if (rt.isCovered(r, c)) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (!cell.isValid() || cell.row() != r || cell.column() != c) { // covered
                     s << quint8(0);
                     continue;
                 }
-                const QTextTableCell cell = t->cellAt(r, c);
-                s << quint8(1) << qint32(cell.rowSpan()) << qint32(cell.columnSpan());
-                const RichCellProps cp = rt.cellProps(r, c);
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                s << quint8(1) << qint32(f.tableCellRowSpan()) << qint32(f.tableCellColumnSpan());
+                const RichCellProps cp = RichTable::cellPropsOf(f);
                 putColor(s, cp.color);
                 s << qint8(cp.vAlign) << cp.bestWidth << cp.bestHeight;
                 putColor(s, cp.borderColor);
@@ -202,6 +254,9 @@ private:
     QHash<QTextList *, int> m_listIdx;
     QList<QByteArray> m_pics;
     QHash<QByteArray, int> m_picIdx;
+    QHash<int, StyleTag> m_textStyles, m_blockItems;
+    QHash<int, int> m_paraStyles;
+    StyleTag m_otherItem;
 };
 
 struct Fail {
@@ -326,7 +381,7 @@ private:
             m_s >> kind;
             check();
             if (kind == ElBlock) {
-                block(c, reuse);
+                block(c, reuse, reuse && depth > 0 && i == 0);
                 reuse = false;
             } else if (kind == ElTable) {
                 if (i == 0)
@@ -341,7 +396,7 @@ private:
             throw Fail{QStringLiteral("container must end with a block")};
     }
 
-    void block(QTextCursor &c, bool reuse)
+    void block(QTextCursor &c, bool reuse, bool firstInCell)
     {
         qint32 ps, list, bts;
         quint8 flags;
@@ -355,12 +410,18 @@ private:
             bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
         if (flags & BfVoid)
             bf.setProperty(RichProp::Void, true);
-        const QTextCharFormat bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
-        if (reuse)
-            c.setBlockFormat(bf);
-        else
+        // The empty paragraph's item in the block format, as setBlockItemFormat keeps it.
+        const QTextCharFormat &bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
+        bf.setProperty(RichProp::TextStyle, bts);
+        if (!btag.isEmpty())
+            bf.setProperty(RichProp::Tag, btag);
+        if (!reuse) {
             c.insertBlock(bf, bcf);
-        setBlockItemFormat(c, bcf);
+        } else {
+            c.setBlockFormat(bf);
+            if (!firstInCell) // a cell's first block keeps the cell's own char format
+                c.setBlockCharFormat(bcf);
+        }
         list = index(list, m_lists.size(), true);
         if (list >= 0) {
             if (!m_lists[list])
