@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -54,7 +55,80 @@ enum : quint8 { RunText = 1, RunPicture = 2 };
 enum : quint8 { BfPageBreak = 1, BfBreak = 2, BfVoid = 4 };
 
 void putColor(QDataStream &s, const QColor &c) { s << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0); }
-QColor getColor(QDataStream &s)
+// Reads what QDataStream (Qt 6.4, big-endian, doubles in 64 bits) wrote, straight
+// from the bytes; a read past the end sets the failure and gives zeros.
+class In {
+public:
+    In(const char *p, qsizetype n) : m_p(reinterpret_cast<const uchar *>(p)), m_end(m_p + n) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_p == m_end; }
+
+    In &operator>>(quint8 &v) { v = quint8(take(1)); return *this; }
+    In &operator>>(qint8 &v) { v = qint8(take(1)); return *this; }
+    In &operator>>(quint32 &v) { v = quint32(take(4)); return *this; }
+    In &operator>>(qint32 &v) { v = qint32(quint32(take(4))); return *this; }
+    In &operator>>(double &v)
+    {
+        const quint64 bits = take(8);
+        std::memcpy(&v, &bits, sizeof v);
+        return *this;
+    }
+    In &operator>>(QString &v)
+    {
+        v = QString();
+        const qint64 n = length(2);
+        if (n <= 0)
+            return *this;
+        v.resize(qsizetype(n / 2));
+        char16_t *d = reinterpret_cast<char16_t *>(v.data());
+        for (qint64 i = 0; i < n / 2; ++i)
+            d[i] = char16_t(m_p[2 * i] << 8 | m_p[2 * i + 1]);
+        m_p += n;
+        return *this;
+    }
+    In &operator>>(QByteArray &v)
+    {
+        v = QByteArray();
+        const qint64 n = length(1);
+        if (n < 0)
+            return *this;
+        v = QByteArray(reinterpret_cast<const char *>(m_p), qsizetype(n));
+        m_p += n;
+        return *this;
+    }
+
+private:
+    // The byte length before a string or byte array; -1 for a null one or a failure.
+    qint64 length(quint32 unit)
+    {
+        const quint32 n = quint32(take(4));
+        if (n == 0xFFFFFFFFu || !m_ok)
+            return -1;
+        if (n % unit || n > quint64(m_end - m_p)) {
+            m_ok = false;
+            return -1;
+        }
+        return n;
+    }
+
+    quint64 take(int n)
+    {
+        if (!m_ok || m_end - m_p < n) {
+            m_ok = false;
+            m_p = m_end;
+            return 0;
+        }
+        quint64 v = 0;
+        for (int k = 0; k < n; ++k)
+            v = v << 8 | m_p[k];
+        m_p += n;
+        return v;
+    }
+    const uchar *m_p, *m_end;
+    bool m_ok = true;
+};
+
+QColor getColor(In &s)
 {
     quint8 v;
     quint32 rgba;
@@ -75,7 +149,7 @@ public:
             QDataStream b(&body, QIODevice::WriteOnly);
             b.setVersion(QDataStream::Qt_6_4);
             m_body = &b;
-            frame(m_doc.qt()->rootFrame()->begin());
+            frame(m_doc.qt()->rootFrame()->begin(), false);
         }
         const RichPageSetup &p = m_doc.pageSetup();
         m_s << p.paperWidth << p.paperHeight << quint8(p.landscape) << p.marginLeft << p.marginTop << p.marginRight
@@ -110,16 +184,16 @@ public:
     }
 
 private:
-    void frame(QTextFrame::iterator it)
+    void frame(QTextFrame::iterator it, bool cell)
     {
         std::vector<RichElements::Element> el;
         RichElements::collect(it, el);
         *m_body << quint32(el.size());
-        for (const auto &e : el) {
-            if (e.table)
-                table(e.table);
+        for (size_t i = 0; i < el.size(); ++i) {
+            if (el[i].table)
+                table(el[i].table);
             else
-                block(e.block);
+                block(el[i].block, cell && i == 0);
         }
     }
 
@@ -143,7 +217,7 @@ private:
         return m_picIdx[data] = int(m_pics.size()) - 1;
     }
 
-    void block(const QTextBlock &b)
+    void block(const QTextBlock &b, bool firstInCell)
     {
         QDataStream &s = *m_body;
         const QTextBlockFormat bf = b.blockFormat();
@@ -154,7 +228,7 @@ private:
             flags |= BfBreak;
         if (bf.boolProperty(RichProp::Void))
             flags |= BfVoid;
-        const StyleTag &item = blockItem(b, bf);
+        const StyleTag &item = blockItem(b, bf, firstInCell);
         s << quint8(ElBlock) << qint32(paraStyle(b.blockFormatIndex(), bf)) << flags << qint32(listIndex(b.textList()))
           << qint32(item.style) << item.tag;
         // Runs: text fragments and single pictures.
@@ -200,8 +274,13 @@ private:
     }
 
     // The empty paragraph's item: kept in the block format when it names a style.
-    const StyleTag &blockItem(const QTextBlock &b, const QTextBlockFormat &bf)
+    const StyleTag &blockItem(const QTextBlock &b, const QTextBlockFormat &bf, bool firstInCell)
     {
+        if (!bf.hasProperty(RichProp::TextStyle) && firstInCell) { // what blockItemFormat gives
+            if (m_cellItem.style < 0)
+                m_cellItem = StyleTag{m_doc.textStyleOf(m_doc.charFormat(0)), QString()};
+            return m_cellItem;
+        }
         if (bf.hasProperty(RichProp::TextStyle)) {
             auto it = m_blockItems.find(b.blockFormatIndex());
             if (it == m_blockItems.end()) {
@@ -243,7 +322,7 @@ private:
                 for (int k = 0; k < 4; ++k)
                     vis |= cp.visibleBorders[k] ? (1 << k) : 0;
                 s << vis;
-                frame(cell.begin());
+                frame(cell.begin(), true);
             }
     }
 
@@ -256,7 +335,7 @@ private:
     QHash<QByteArray, int> m_picIdx;
     QHash<int, StyleTag> m_textStyles, m_blockItems;
     QHash<int, int> m_paraStyles;
-    StyleTag m_otherItem;
+    StyleTag m_otherItem, m_cellItem{-1, QString()};
 };
 
 struct Fail {
@@ -265,7 +344,7 @@ struct Fail {
 
 class Reader {
 public:
-    Reader(RichDocument &doc, QDataStream &s) : m_doc(doc), m_s(s) {}
+    Reader(RichDocument &doc, In &s) : m_doc(doc), m_s(s) {}
 
     void run()
     {
@@ -316,6 +395,7 @@ public:
         if (ts.isEmpty() || ps.isEmpty())
             throw Fail{QStringLiteral("no styles")};
         m_doc.setStyles(ts, ps);
+        m_plainStyle0 = ps[0].sameLook(RichDocument::styleFromFormat(QTextBlockFormat()));
         m_doc.setPageSetup(p);
         const quint32 nl = count(100000);
         for (quint32 i = 0; i < nl; ++i) {
@@ -348,7 +428,7 @@ public:
 private:
     void check()
     {
-        if (m_s.status() != QDataStream::Ok)
+        if (!m_s.ok())
             throw Fail{QStringLiteral("truncated")};
     }
 
@@ -415,9 +495,13 @@ private:
         bf.setProperty(RichProp::TextStyle, bts);
         if (!btag.isEmpty())
             bf.setProperty(RichProp::Tag, btag);
-        if (!reuse) {
+        // A cell's first block of the first styles with no more to it stays as Qt
+        // makes it: it reads as those styles when style 0 has the default look.
+        const bool plainCell = firstInCell && ps == 0 && bts == 0 && btag.isEmpty() && flags == 0 && list == -1
+            && m_plainStyle0;
+        if (!plainCell && !reuse) {
             c.insertBlock(bf, bcf);
-        } else {
+        } else if (!plainCell) {
             c.setBlockFormat(bf);
             if (!firstInCell) // a cell's first block keeps the cell's own char format
                 c.setBlockCharFormat(bcf);
@@ -546,7 +630,8 @@ public:
 
 private:
     RichDocument &m_doc;
-    QDataStream &m_s;
+    In &m_s;
+    bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
     QHash<int, QTextBlockFormat> m_blockFormats;
@@ -607,8 +692,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     RichDocument tmp;
     tmp.qt()->setUndoRedoEnabled(false);
     try {
-        QDataStream s(payload);
-        s.setVersion(QDataStream::Qt_6_4);
+        In s(payload.constData(), payload.size());
         tmp.qt()->clear();
         // One edit block: Qt rescans its frames once, not after every table.
         Reader reader(tmp, s);
