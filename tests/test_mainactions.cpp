@@ -253,6 +253,7 @@ TEST(MainActions, StartTimer)
         addElement(w.RootElement, pekProgramme, "Р");
         w.AddElementNodes(w.RootElement, nullptr);
         w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.tmrStartTimer();
         EXPECT_EQ(w.actDocs->text(), "Страницы");
         EXPECT_TRUE(w.actDocs->isVisible());
