@@ -3,6 +3,7 @@
 #include "uGlobals.h"
 #include "uUnits.h"
 #include "uDB.h"
+#include "uDBUser.h"
 #include "uZvLogger.h"
 #include "udmDB.h"
 #include "ufMain.h"
@@ -69,6 +70,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<TfMain> mainWindow;
     if (dmDB->OpenDatabase()) {
         SetDatabase(&dmDB->DB);
+        // Without a readable card the program goes on with an empty one.
+        if (!ReadUser(CurrentUser))
+            ZvLogger->Write(QStringLiteral("Карточка рабочей программы не прочитана из базы данных"), 6, lmTextFile);
         mainWindow = std::make_unique<TfMain>();
         fMain = mainWindow.get();
         mainWindow->show();

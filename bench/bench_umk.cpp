@@ -6,6 +6,7 @@
 #include "RichText/RichDocument.h"
 #include "RichText/PageEditor.h"
 #include "uDB.h"
+#include "uDBPlanElement.h"
 #include "uPlanElement.h"
 #include "uUnits.h"
 #include "uZvKestrin.h"
@@ -57,7 +58,7 @@ struct Setup {
             page.Id = NextId(QStringLiteral("GEN_BODY_ID"));
             page.Kind = uint8_t(k);
             page.Data = makePage(k);
-            UMKPageStore::SavePage(&page, programme.Id);
+            SavePlanElementRVF(&page, programme.Id);
         }
     }
     ~Setup()

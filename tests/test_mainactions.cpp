@@ -4,6 +4,8 @@
 #include "uDirectory.h"
 #include "uGlobals.h"
 #include "uZvCSV.h"
+#include "ufUMK.h"
+#include "ufUserParams.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -12,7 +14,9 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -312,4 +316,43 @@ TEST(MainActions, HiddenColumnSwitch)
     EXPECT_TRUE(f.vst->ColumnVisible(0));
     EXPECT_TRUE(f.vst->ColumnVisible(1));
     EXPECT_TRUE(f.vst->ColumnVisible(6));
+}
+
+TEST(MainActions, DocumentsAndCardCommands)
+{
+    MainFixture f;
+    MessageBoxRecorder boxes;
+    f.focus(f.nt2, 3);
+    f.window.ActionListUpdate();
+    // While the document window is open, no command of the main window works.
+    QStringList enabledMeanwhile;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *u = qobject_cast<TfUMK *>(w); u && u->isVisible()) {
+                seen = true;
+                for (QAction *a : f.window.actions())
+                    if (a->isEnabled())
+                        enabledMeanwhile << a->objectName();
+                u->close();
+            }
+    });
+    f.window.actDocs->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(enabledMeanwhile.isEmpty()) << enabledMeanwhile.join(", ").toStdString();
+    EXPECT_TRUE(f.window.isVisible());
+    EXPECT_TRUE(f.window.actEdit->isEnabled());
+    EXPECT_TRUE(f.window.actAbout->isEnabled());
+
+    // The card command opens the card dialog.
+    TfUserParams *card = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfUserParams *>(w); d && d->isVisible()) {
+                card = d;
+                d->btnCancel->click();
+            }
+    });
+    f.window.actUserParams->trigger();
+    EXPECT_NE(card, nullptr);
 }

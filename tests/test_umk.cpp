@@ -10,6 +10,7 @@
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
+#include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 #include "uRVGenerators.h"
 #include "ufUMK.h"
@@ -17,6 +18,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -295,13 +300,34 @@ TEST(DocumentWindow, CloseAsksOnlyWithChanges)
         w.close();
         EXPECT_EQ(boxes.Requests.size(), 1u);
         EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM body")), 0);
     }
 }
+
+namespace {
+// The order in which the please-wait window and the document window are shown and hidden.
+struct ShowRecorder : QObject {
+    QStringList Events;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+            const QString what = e->type() == QEvent::Show ? "show " : "hide ";
+            if (qobject_cast<TZvFormInfoWindow *>(o))
+                Events << what + "wait";
+            else if (qobject_cast<TfUMK *>(o))
+                Events << what + "documents";
+        }
+        return false;
+    }
+};
+} // namespace
 
 TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
 {
     MainFixture m;
     MessageBoxRecorder boxes;
+    ShowRecorder shown;
+    qApp->installEventFilter(&shown);
     m.focus(m.nt1, TfMain::colTitle);
     m.window.ActionListUpdate();
     EXPECT_TRUE(m.window.actDocs->isEnabled());
@@ -320,6 +346,9 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
         }
     });
     m.window.actDocs->trigger();
+    qApp->removeEventFilter(&shown);
+    // The please-wait window stands while the pages load and goes before the window shows.
+    EXPECT_EQ(shown.Events, (QStringList{"show wait", "hide wait", "show documents", "hide documents"}));
     EXPECT_NE(seen, nullptr);
     EXPECT_TRUE(mainHidden);
     EXPECT_TRUE(m.window.isVisible());
@@ -518,6 +547,43 @@ TEST(DocumentPages, CloseQuestionYesSavesAndCloses)
     EXPECT_EQ(RichIO::plainText(doc).trimmed(), "Титул");
 }
 
+TEST(DocumentPages, LaterCommandsHaveTheirPlacesAndDoNothingYet)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    auto pw = f.open();
+    TfUMK &w = *pw;
+    const QList<QAction *> later{w.actPasteFromDirectory, w.actGenDoc,     w.actSaveToLib,      w.actLoadFromLib,
+                                 w.actShowLib,            w.actSpellCheck, w.actSpellCheckFull, w.actSplitTable};
+    const QList<QAction *> menu = w.mnuFile->actions();
+    for (QAction *a : {w.actSaveRVF, w.actPrint, w.actGenDoc, w.actSaveToLib, w.actLoadFromLib, w.actShowLib})
+        EXPECT_NE(w.tbMenu->widgetForAction(a), nullptr) << a->text().toStdString();
+    for (QAction *a : {w.actPasteFromDirectory, w.actSaveRVF, w.actPrint, w.actGenDoc, w.actSpellCheck,
+                       w.actSpellCheckFull, w.btnExit})
+        EXPECT_TRUE(menu.contains(a)) << a->text().toStdString();
+    for (QAction *a : later)
+        a->trigger();
+    EXPECT_TRUE(boxes.Requests.empty());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.IsModified());
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(w.EditorOfKind(k)->itemCount(), 0);
+    EXPECT_EQ(f.rows(), 0);
+    EXPECT_EQ(f.programme.RVFs.Count(), 0);
+
+    // The status bar shows the hint of the control under the mouse.
+    QWidget *gen = w.tbMenu->widgetForAction(w.actGenDoc);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(gen, &enter);
+    EXPECT_EQ(w.StatusBar1->currentMessage(),
+              "Сгенерировать титульный лист на основе данных карточки рабочей программы");
+    QTabBar *bar = w.tc->tabBar();
+    const QPoint last = bar->tabRect(4).center();
+    QHoverEvent hover(QEvent::HoverMove, last, last, QPointF(0, 0));
+    QApplication::sendEvent(bar, &hover);
+    EXPECT_EQ(w.StatusBar1->currentMessage(), "Комментарии, дополнения, приложения и т.п.");
+}
+
 TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)
 {
     PagesFixture f;
@@ -530,7 +596,12 @@ TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)
     ASSERT_TRUE(XXTEAEncryptStream(broken, BlobKeyText()));
     storeRaw(f.db, 11, 7, dpkStudyPlan, broken);
     storeRaw(f.db, 12, 7, dpkTitle, encipheredPage({"Титул"}));
-    const QByteArray notes = rawPage(7, dpkExplanatory), plan = rawPage(7, dpkStudyPlan);
+    // Deciphered, but no document: another program's binary format.
+    QByteArray foreign("-8 1 3\r\n\x00\x01\x02\xff\xfe binary page", 24);
+    ASSERT_TRUE(XXTEAEncryptStream(foreign, BlobKeyText()));
+    storeRaw(f.db, 13, 7, dpkComments, foreign);
+    const QByteArray notes = rawPage(7, dpkExplanatory), plan = rawPage(7, dpkStudyPlan),
+                     comments = rawPage(7, dpkComments);
 
     MessageBoxRecorder boxes;
     auto w = f.open();
@@ -538,17 +609,29 @@ TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)
     EXPECT_EQ(boxes.Requests[0].Type, mtError);
     EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Пояснительная записка\""));
     EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Учебно-тематический план\""));
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Комментарии\""));
     EXPECT_FALSE(boxes.Requests[0].Text.contains("\"Титул\""));
     EXPECT_EQ(pageText(w->rveTitul).trimmed(), "Титул");
     EXPECT_TRUE(w->IsDamaged(dpkExplanatory));
     EXPECT_TRUE(w->IsDamaged(dpkStudyPlan));
+    EXPECT_TRUE(w->IsDamaged(dpkComments));
+    EXPECT_EQ(w->rveEnd->itemCount(), 0);
     EXPECT_TRUE(w->rveNotes->isReadOnly());
     typeInto(w->rveTitul, "Новый ");
     EXPECT_TRUE(w->SavePages(true));
     EXPECT_EQ(rawPage(7, dpkExplanatory), notes);
     EXPECT_EQ(rawPage(7, dpkStudyPlan), plan);
-    EXPECT_EQ(f.rows(), 5); // pages 4 and 5 were created, the damaged ones left alone
+    EXPECT_EQ(rawPage(7, dpkComments), comments);
+    EXPECT_EQ(f.rows(), 5); // page 4 was created, the damaged ones left alone
     EXPECT_FALSE(w->IsModified());
+    // A damaged page is not printed: a message, no crash.
+    boxes.Requests.clear();
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    w->actPrint->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\"Пояснительная записка\""));
+    EXPECT_EQ(rawPage(7, dpkExplanatory), notes);
 }
 
 TEST(DocumentPages, UnknownKindIsSkippedWithAWarning)
@@ -556,17 +639,26 @@ TEST(DocumentPages, UnknownKindIsSkippedWithAWarning)
     PagesFixture f;
     storeRaw(f.db, 20, 7, 9, encipheredPage({"Чужая", "страница"}));
     storeRaw(f.db, 21, 7, dpkComments, encipheredPage({"Комментарий"}));
+    storeRaw(f.db, 22, 7, 257, encipheredPage({"Не титул"})); // no byte: never taken for kind 1
+    storeRaw(f.db, 23, 7, dpkComments, encipheredPage({"Второй", "комментарий"}));
     const QByteArray foreign = rawPage(7, 9);
     MessageBoxRecorder boxes;
     auto w = f.open();
     EXPECT_TRUE(boxes.Requests.empty());
     EXPECT_EQ(pageText(w->rveEnd).trimmed(), "Комментарий");
+    EXPECT_EQ(w->rveTitul->itemCount(), 0);
     const QString log = testutil::readAnsi(ZvLogger->FileName);
     EXPECT_TRUE(log.contains("неизвестного типа 9")) << log.toStdString();
+    EXPECT_TRUE(log.contains("неизвестного типа 257")) << log.toStdString();
+    EXPECT_TRUE(log.contains("повторная страница \"Комментарии\" (idb = 23)")) << log.toStdString();
     typeInto(w->rveEnd, "!");
     EXPECT_TRUE(w->SavePages(true));
     EXPECT_EQ(rawPage(7, 9), foreign);
-    EXPECT_EQ(f.rows(), 6);
+    EXPECT_EQ(f.rows(), 8);
+    // The page shown is the one saved, and it is shown again.
+    f.programme.RVFs.Clear();
+    auto again = f.open();
+    EXPECT_EQ(pageText(again->rveEnd).trimmed(), "!Комментарий");
 }
 
 TEST(DocumentPages, FailedSaveKeepsChangesAndTheWindow)
@@ -609,6 +701,11 @@ TEST(DocumentPages, NoIdFromTheGeneratorIsAFailedSave)
     EXPECT_EQ(f.rows(), 0);
     EXPECT_EQ(f.programme.RVFs.Count(), 0);
     EXPECT_TRUE(w->rveTitul->isModified());
+    // Printing needs the page streams: the failure is shown once, nothing else happens.
+    w->actPrint->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Type, mtError);
+    EXPECT_EQ(f.rows(), 0);
     // Once ids come again, the pages are saved.
     f.db.exec(QStringLiteral("SET GENERATOR gen_body_id TO 0"));
     EXPECT_TRUE(w->SavePages(true));
@@ -630,4 +727,10 @@ TEST(DocumentPages, UnreadablePagesAreNeverSaved)
     EXPECT_TRUE(w->SavePages(true));
     EXPECT_EQ(rawPage(7, dpkTitle), title);
     EXPECT_EQ(f.rows(), 1);
+    // No page stream to print: an error box, not a crash.
+    w->actPrint->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Type, mtError);
+    EXPECT_TRUE(boxes.Requests[1].Text.startsWith("Не найдены данные страницы \"Титул\""))
+        << boxes.Requests[1].Text.toStdString();
 }

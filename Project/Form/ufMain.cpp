@@ -3,6 +3,7 @@
 #include "Dialogs/MessageDialog.h"
 #include "Graphics/GradientFill.h"
 #include "Text/Cp1251.h"
+#include "uDBPlanElement.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uSpTBXUtils.h"
@@ -17,6 +18,7 @@
 #include "ufAbout.h"
 #include "ufPlanParams.h"
 #include "ufUMK.h"
+#include "ufUserParams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,47 +141,40 @@ bool ReadTree(TPlanElement *root)
 
 bool ReadChildren(TPlanElementList *list, int parentId)
 {
-    (void)list;
-    (void)parentId;
-    return true;
+    return ReadPlanElements(list, parentId);
 }
 
 int NewId()
 {
-    static int id = 0;
-    return ++id;
+    return NextId(QStringLiteral("GEN_THEME_PLAN_ID"));
 }
 
 bool UpdateOrders(TPlanElement *element)
 {
-    (void)element;
-    return true;
+    return UpdatePlanElementOrders(element);
 }
 
 bool DeleteElement(TPlanElement *element)
 {
-    (void)element;
-    return true;
+    return DeletePlanElement(element);
 }
 
 bool CloneElement(TPlanElement *source, TPlanElement *target)
 {
-    (void)source;
-    (void)target;
-    return false;
+    return ClonePlanElement(source, target);
 }
 
 bool SaveElement(TPlanElement *element, int parentId)
 {
-    (void)element;
-    (void)parentId;
-    return true;
+    return SavePlanElement(element, parentId);
 }
 
 bool RereadElement(TPlanElement *element)
 {
-    (void)element;
-    return false;
+    TDBPlanElementReadCmd1 cmd(nullptr);
+    cmd.Element = element;
+    cmd.WithChildren = false;
+    return cmd.Execute() && cmd.Found;
 }
 } // namespace MainPlanStore
 
@@ -1188,6 +1183,7 @@ void TfMain::CloseDirectoryWindow() {}
 void TfMain::actUserParamsExecute()
 {
     CloseDirectoryWindow();
+    ShowUserParams();
 }
 
 void TfMain::actDirectoryExecute()

@@ -1,9 +1,11 @@
 #include "ufUMK.h"
 
 #include "Dialogs/MessageDialog.h"
-#include "Firebird/FbClient.h"
+#include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/RtfReader.h"
 #include "uDB.h"
+#include "uDBPlanElement.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -22,92 +24,13 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-// The pages of one programme. A page whose stored bytes cannot be deciphered is
-// kept, empty, and named in DamagedIds instead of failing the whole read.
-class TUMKPagesReadCmd : public TDBReadCmd {
-public:
-    using TDBReadCmd::TDBReadCmd;
-    TPlanElement *Element = nullptr;
-    QList<int> *DamagedIds = nullptr;
-
-    bool Execute() override
-    {
-        return Guarded([this] {
-            SetSQL(QStringLiteral("SELECT * FROM body WHERE id_parent = :ID_PARENT"));
-            ParamByName(QStringLiteral("ID_PARENT")).SetInteger(Element->Id);
-            for (bool row = Exec(); row && !Query->Eof(); Query->Next()) {
-                auto page = std::make_unique<TRVFMemoryStream>();
-                page->Id = FieldByName(QStringLiteral("IDB")).AsInteger();
-                page->Title = FieldByName(QStringLiteral("TITLE")).AsString();
-                page->Kind = uint8_t(FieldByName(QStringLiteral("KIND")).AsInteger());
-                page->Flags = FieldByName(QStringLiteral("FLAGS")).AsInteger();
-                try {
-                    ReadBlob(QStringLiteral("BODY"), page->Data);
-                } catch (const FbError &) {
-                    page->Data.clear();
-                    if (DamagedIds)
-                        DamagedIds->append(page->Id);
-                }
-                Element->RVFs.Add(page.release());
-            }
-        });
-    }
-};
-
-class TUMKPageSaveCmd : public TDBWriteCmd {
-public:
-    using TDBWriteCmd::TDBWriteCmd;
-    int ParentId = 0;
-    TRVFMemoryStream *Stream = nullptr;
-
-    bool Execute() override
-    {
-        return Guarded([this] {
-            const bool exists = RecordExists(QStringLiteral("SELECT idb FROM body WHERE idb = :IDB"),
-                                             {{QStringLiteral("IDB"), Stream->Id}});
-            SetSQL(exists ? QStringLiteral("UPDATE body SET id_parent = :id_parent, title = :title, body = :body, "
-                                           "kind = :kind, flags = :flags WHERE (idb = :idb)")
-                          : QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
-                                           "VALUES (:idb, :id_parent, :title, :body, :kind, :flags)"));
-            ParamByName(QStringLiteral("IDB")).SetInteger(Stream->Id);
-            ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
-            ParamByName(QStringLiteral("TITLE")).SetString(Stream->Title);
-            ParamByName(QStringLiteral("KIND")).SetInteger(Stream->Kind);
-            ParamByName(QStringLiteral("FLAGS")).SetInteger(Stream->Flags);
-            WriteBlob(QStringLiteral("BODY"), Stream->Data);
-            Exec();
-        });
-    }
-};
-} // namespace
-
-namespace UMKPageStore {
-bool ReadPages(TPlanElement *element, QList<int> *damagedIds)
-{
-    return RunDBCmd<TUMKPagesReadCmd>(nullptr, [&](TUMKPagesReadCmd &c) {
-        c.Element = element;
-        c.DamagedIds = damagedIds;
-    });
-}
-
-bool SavePage(TRVFMemoryStream *stream, int parentId)
-{
-    return RunDBCmd<TUMKPageSaveCmd>(nullptr, [&](TUMKPageSaveCmd &c) {
-        c.Stream = stream;
-        c.ParentId = parentId;
-    });
-}
-
-int NewPageId() { return NextId(QStringLiteral("GEN_BODY_ID")); }
-} // namespace UMKPageStore
 
 namespace {
 struct PageInfo {
@@ -135,6 +58,21 @@ void logLine(const QString &msg, uint8_t kind)
 {
     if (ZvLogger)
         ZvLogger->Write(msg, kind, lmTextFile);
+}
+
+// What a stored page may hold: nothing yet, our native stream, or RTF. Anything
+// else (another program's format, bytes deciphered with a wrong key) is not
+// shown as text, so that it is never saved over.
+bool isStoredPage(const QByteArray &bytes)
+{
+    return bytes.isEmpty() || NativeStream::isNative(bytes) || RtfReader::isRtf(bytes);
+}
+
+// The hint of an action: its tool tip and the text of the status bar.
+void setHint(QAction *action, const QString &hint)
+{
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
 }
 
 int tabVisible(int kind) { return !TabOptions || TabOptions->Visible(TabSectionPrefix, kind); }
@@ -263,6 +201,12 @@ void TfUMK::createPages()
     tc->tabBar()->setExpanding(false);
     tc->tabBar()->setElideMode(Qt::ElideNone);
     layout->addWidget(tc, 1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+    tc->tabBar()->setAttribute(Qt::WA_Hover);
+    tc->tabBar()->installEventFilter(this);
     for (int i = 0; i < PageCount; ++i) {
         auto *sheet = new QWidget;
         sheet->setObjectName(QString::fromLatin1(kPages[i].sheet));
@@ -321,7 +265,7 @@ void TfUMK::SetPlanElement(TPlanElement *Element)
     FPlanElement = Element;
     Element->RVFs.Clear();
     QList<int> damagedIds;
-    if (!UMKPageStore::ReadPages(Element, &damagedIds)) {
+    if (!ReadPlanElementRVFs(Element, nullptr, &damagedIds)) {
         // Pages that could not be read are never saved over what is stored.
         logLine(QStringLiteral("Не удалось прочитать страницы рабочей программы %1").arg(Element->Id), 7);
         m_readFailed = true;
@@ -357,10 +301,21 @@ void TfUMK::LoadPages()
                     6);
             continue;
         }
+        if (FindRVFByKind(&list, s->Kind) != s) {
+            // Saving writes the first row of a kind; a later one would hide what was saved.
+            logLine(QStringLiteral("Пропущена повторная страница \"%1\" (idb = %2)").arg(PageName(s->Kind)).arg(s->Id),
+                    6);
+            continue;
+        }
         if (!tabVisible(s->Kind) || IsDamaged(s->Kind))
             continue;
         QString error;
-        if (!editor->loadBytes(s->Data, &error)) {
+        bool read = isStoredPage(s->Data);
+        if (!read)
+            error = QStringLiteral("не документ");
+        else
+            read = editor->loadBytes(s->Data, &error);
+        if (!read) {
             logLine(QStringLiteral("Не удалось прочитать страницу \"%1\" (idb = %2): %3")
                         .arg(PageName(s->Kind))
                         .arg(s->Id)
@@ -422,19 +377,18 @@ void TfUMK::pcChange()
         emit FCurrentEditor->currentParaStyleChanged();
         switch (FCurrentEditor->tag()) {
         case 1:
-            actGenDoc->setToolTip(
-                QStringLiteral("Сгенерировать титульный лист на основе данных карточки рабочей программы"));
+            setHint(actGenDoc,
+                    QStringLiteral("Сгенерировать титульный лист на основе данных карточки рабочей программы"));
             break;
         case 3:
-            actGenDoc->setToolTip(
-                QStringLiteral("Сгенерировать учебно-тематический план на основе заполненной таблицы"));
+            setHint(actGenDoc, QStringLiteral("Сгенерировать учебно-тематический план на основе заполненной таблицы"));
             break;
         case 4:
-            actGenDoc->setToolTip(
-                QStringLiteral("Сгенерировать календарно-тематический план на основе заполненной таблицы"));
+            setHint(actGenDoc,
+                    QStringLiteral("Сгенерировать календарно-тематический план на основе заполненной таблицы"));
             break;
         default:
-            actGenDoc->setToolTip(QStringLiteral("Генератор документов"));
+            setHint(actGenDoc, QStringLiteral("Генератор документов"));
         }
         ActionListUpdate();
     } catch (...) {
@@ -554,7 +508,7 @@ bool TfUMK::SavePage(PageEditor *Editor, bool WriteToDatabase)
     TRVFMemoryStream *stream = FindRVFByKind(&FPlanElement->RVFs, kind);
     bool isNew = false;
     if (!stream) {
-        const int id = UMKPageStore::NewPageId();
+        const int id = NextId(QStringLiteral("GEN_BODY_ID"));
         if (id < 1) {
             logLine(QStringLiteral("Не получен номер новой страницы \"%1\"").arg(PageName(kind)), 7);
             return false;
@@ -570,7 +524,7 @@ bool TfUMK::SavePage(PageEditor *Editor, bool WriteToDatabase)
     stream->Data = Editor->saveNative();
     if (!WriteToDatabase)
         return true;
-    if (!UMKPageStore::SavePage(stream, FPlanElement->Id)) {
+    if (!SavePlanElementRVF(stream, FPlanElement->Id)) {
         logLine(QStringLiteral("Не удалось записать страницу \"%1\" (idb = %2)").arg(PageName(kind)).arg(stream->Id), 7);
         if (isNew) // tried again with a new id next time
             FPlanElement->RVFs.Delete(FPlanElement->RVFs.IndexOf(stream));
@@ -609,7 +563,14 @@ void TfUMK::actSaveRVFExecute()
 void TfUMK::actPrintExecute()
 {
     // Page streams brought up to date in memory; pages without a row get one.
-    SavePages(false);
+    if (!SavePages(false))
+        return;
+    const int kind = FCurrentEditor ? FCurrentEditor->tag() : 0;
+    if (!FPlanElement || IsDamaged(kind) || !FindRVFByKind(&FPlanElement->RVFs, uint8_t(kind))) {
+        MessageDlg(QStringLiteral("Не найдены данные страницы \"%1\": печать невозможна.").arg(PageName(kind)),
+                   mtError, mbOK);
+        return;
+    }
 }
 
 void TfUMK::actHelpExecute() { ShowHelpTopic(5, true); }
@@ -655,8 +616,25 @@ void TfUMK::resizeEvent(QResizeEvent *event)
     LayoutPage();
 }
 
+bool TfUMK::event(QEvent *event)
+{
+    // Hints of the controls under the mouse.
+    if (event->type() == QEvent::StatusTip) {
+        StatusBar1->showMessage(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return TfZvForm::event(event);
+}
+
 bool TfUMK::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_created && watched == tc->tabBar()) {
+        if (event->type() == QEvent::HoverMove)
+            StatusBar1->showMessage(
+                tc->tabToolTip(tc->tabBar()->tabAt(static_cast<QHoverEvent *>(event)->position().toPoint())));
+        else if (event->type() == QEvent::HoverLeave)
+            StatusBar1->clearMessage();
+    }
     // A sheet gets its size when it is shown: the page follows it.
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_created &&
         watched == tc->currentWidget())

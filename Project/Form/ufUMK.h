@@ -13,23 +13,11 @@
 class PageEditor;
 class QAction;
 class QMenu;
+class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class TPlanElement;
-class TRVFMemoryStream;
 class TRvUMKGenerator;
-
-// Where the document window reads and writes its pages; every database call of
-// the window goes through these.
-namespace UMKPageStore {
-// Appends the stored pages of the element to its RVFs. A page whose stored bytes
-// cannot be deciphered is appended empty and its id added to damagedIds.
-bool ReadPages(TPlanElement *element, QList<int> *damagedIds);
-// Updates or inserts the page's row (enciphered).
-bool SavePage(TRVFMemoryStream *stream, int parentId);
-// A new page id; below 1 when none could be had.
-int NewPageId();
-} // namespace UMKPageStore
 
 class TfUMK : public TfZvForm {
     Q_OBJECT
@@ -55,6 +43,7 @@ public:
     QWidget *tsTitul = nullptr, *tsNotes = nullptr, *tsUchPlan = nullptr, *tsCalendarPlan = nullptr,
             *tsEnd = nullptr;
 
+    QStatusBar *StatusBar1 = nullptr; // hint of the control under the mouse
     QToolBar *tbMenu = nullptr;
     QMenu *mnuFile = nullptr;
     QAction *actPasteFromDirectory = nullptr;
@@ -110,6 +99,7 @@ public:
     void FormShow() override;
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

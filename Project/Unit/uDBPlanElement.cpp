@@ -122,7 +122,9 @@ bool TDBPlanElementReadCmd1::Execute()
             Element->Kind = read.Kind;
             Element->Flags = read.Flags;
             Element->Body = read.Body;
-            NestedResult(TDBPlanElementReadCmd::ReadPlanElements(&Element->Children, Element->Id, Transaction));
+            Found = true;
+            if (WithChildren)
+                NestedResult(TDBPlanElementReadCmd::ReadPlanElements(&Element->Children, Element->Id, Transaction));
         }
     });
 }
@@ -180,9 +182,15 @@ bool TDBPlanElementUpdateChildOrdersCmd::Execute()
             TPlanElement *e = stack.back();
             stack.pop_back();
             if (e->Changed) {
-                ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
-                ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(e->OrderPosition);
-                Exec();
+                try {
+                    ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
+                    ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(e->OrderPosition);
+                    Exec();
+                } catch (const FbError &err) {
+                    DBLog(QStringLiteral("Позиция строки плана не записана (idtp %1): %2").arg(e->Id).arg(err.Message()),
+                          7);
+                    NestedResult(false);
+                }
             }
             for (int i = e->Children.Count() - 1; i >= 0; --i)
                 stack.push_back(e->Children.GetItem(i));
@@ -214,7 +222,7 @@ bool TDBPlanElementDelCmd::DeletePlanElement(TPlanElement *Element, FbTransactio
 
 bool TDBPlanElementRVFsReadCmd::Execute()
 {
-    SetSQL(QStringLiteral("SELECT * FROM body WHERE id_parent = :id_parent"));
+    SetSQL(QStringLiteral("SELECT * FROM body WHERE id_parent = :id_parent ORDER BY idb"));
     return Guarded([&] {
         ParamByName(QStringLiteral("ID_PARENT")).SetInteger(Element->Id);
         bool pageFailed = false;
@@ -222,14 +230,26 @@ bool TDBPlanElementRVFsReadCmd::Execute()
             auto page = std::make_unique<TRVFMemoryStream>();
             page->Id = FieldByName(QStringLiteral("IDB")).AsInteger();
             page->Title = FieldByName(QStringLiteral("TITLE")).AsString();
-            page->Kind = uint8_t(FieldByName(QStringLiteral("KIND")).AsInteger());
+            const int kind = FieldByName(QStringLiteral("KIND")).AsInteger();
+            if (kind < 0 || kind > 255) {
+                DBLog(QStringLiteral("Пропущена страница документа неизвестного типа %1 (idb = %2)").arg(kind).arg(page->Id), 6);
+                continue;
+            }
+            page->Kind = uint8_t(kind);
             page->Flags = FieldByName(QStringLiteral("FLAGS")).AsInteger();
             try {
                 ReadBlob(QStringLiteral("BODY"), page->Data);
             } catch (const FbError &err) {
+                DBLog(QStringLiteral("Страница документа не прочитана (idb %1): %2").arg(page->Id).arg(err.Message()), 7);
+                if (DamagedIds) {
+                    // Kept empty and named, so that its caller never writes over it.
+                    page->Data.clear();
+                    DamagedIds->append(page->Id);
+                    Element->RVFs.Add(page.release());
+                    continue;
+                }
                 // A damaged page is not handed out as an empty one that a save would write back.
                 pageFailed = true;
-                DBLog(QStringLiteral("Страница документа не прочитана (idb %1): %2").arg(page->Id).arg(err.Message()), 7);
                 continue;
             }
             Element->RVFs.Add(page.release());
@@ -238,9 +258,13 @@ bool TDBPlanElementRVFsReadCmd::Execute()
     });
 }
 
-bool TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction)
+bool TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction,
+                                                    QList<int> *DamagedIds)
 {
-    return RunDBCmd<TDBPlanElementRVFsReadCmd>(Transaction, [&](TDBPlanElementRVFsReadCmd &c) { c.Element = Element; });
+    return RunDBCmd<TDBPlanElementRVFsReadCmd>(Transaction, [&](TDBPlanElementRVFsReadCmd &c) {
+        c.Element = Element;
+        c.DamagedIds = DamagedIds;
+    });
 }
 
 bool TDBPlanElementRVFSaveCmd::Execute()

@@ -24,6 +24,8 @@ class TDBPlanElementReadCmd1 : public TDBReadCmd {
 public:
     using TDBReadCmd::TDBReadCmd;
     TPlanElement *Element = nullptr;
+    bool WithChildren = true; // false: the element's own row only
+    bool Found = false;       // the row came back and was read
     bool Execute() override;
     static bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr);
 };
@@ -40,6 +42,8 @@ public:
 };
 
 // Writes the order position of every element of the subtree whose Changed is set.
+// An element whose write fails is logged and makes the result false; the others
+// are written and committed.
 class TDBPlanElementUpdateChildOrdersCmd : public TDBWriteCmd {
 public:
     using TDBWriteCmd::TDBWriteCmd;
@@ -57,14 +61,18 @@ public:
     static bool DeletePlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr);
 };
 
-// Appends the element's pages to its RVFs. A page that cannot be deciphered is
-// left out and makes the result false.
+// Appends the element's pages to its RVFs in the order of their ids. A page that
+// cannot be deciphered is left out and makes the result false; with DamagedIds it
+// is appended empty instead and its id listed there. A row whose kind is no byte
+// is left out with a warning in the run log.
 class TDBPlanElementRVFsReadCmd : public TDBReadCmd {
 public:
     using TDBReadCmd::TDBReadCmd;
     TPlanElement *Element = nullptr;
+    QList<int> *DamagedIds = nullptr;
     bool Execute() override;
-    static bool ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction = nullptr);
+    static bool ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction = nullptr,
+                                    QList<int> *DamagedIds = nullptr);
 };
 
 // Updates or inserts one page row. An Id below 1 is refused.
@@ -108,9 +116,10 @@ inline bool DeletePlanElement(TPlanElement *Element, FbTransaction *Transaction 
 {
     return TDBPlanElementDelCmd::DeletePlanElement(Element, Transaction);
 }
-inline bool ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction = nullptr)
+inline bool ReadPlanElementRVFs(TPlanElement *Element, FbTransaction *Transaction = nullptr,
+                                QList<int> *DamagedIds = nullptr)
 {
-    return TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(Element, Transaction);
+    return TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(Element, Transaction, DamagedIds);
 }
 inline bool SavePlanElementRVF(TRVFMemoryStream *Stream, int ParentId, FbTransaction *Transaction = nullptr)
 {
