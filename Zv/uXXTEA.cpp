@@ -23,21 +23,12 @@ TLongWordDynArray keyWords(const QByteArray &KeyText)
     return key;
 }
 
-// Deciphers and applies the length rule; false when the length word does not fit.
-bool decipher(const QByteArray &Cipher, const QByteArray &KeyText, QByteArray &Plain)
+TLongWordDynArray decipheredWords(const QByteArray &Cipher, const QByteArray &KeyText)
 {
-    Plain.clear();
-    if (Cipher.isEmpty())
-        return true;
     TLongWordDynArray data = StrToLongs(Cipher, false);
     TLongWordDynArray key = keyWords(KeyText);
     XXTEADecrypt(data, key);
-    const uint64_t avail = uint64_t(data.size()) * 4;
-    const uint32_t m = data.back();
-    if (m > avail)
-        return false;
-    Plain = LongsToStr(data, false).left(qsizetype(m));
-    return true;
+    return data;
 }
 } // namespace
 
@@ -135,9 +126,9 @@ QByteArray XXTEAEncryptString(const QByteArray &Plain, const QByteArray &KeyText
 
 QByteArray XXTEADecryptString(const QByteArray &Cipher, const QByteArray &KeyText)
 {
-    QByteArray plain;
-    decipher(Cipher, KeyText, plain);
-    return plain;
+    if (Cipher.isEmpty())
+        return {};
+    return LongsToStr(decipheredWords(Cipher, KeyText), true);
 }
 
 bool XXTEAEncryptStream(QByteArray &Stream, const QByteArray &KeyText)
@@ -157,9 +148,13 @@ bool XXTEADecryptStream(QByteArray &Stream, const QByteArray &KeyText)
     if (Stream.isEmpty())
         return false;
     try {
-        QByteArray plain;
-        if (!decipher(Stream, KeyText, plain))
+        // The length word must fit in the words before it: anything else is
+        // damaged data, data never enciphered or another key.
+        const TLongWordDynArray data = decipheredWords(Stream, KeyText);
+        if (data.size() < 2 || uint64_t(data.back()) > uint64_t(data.size() - 1) * 4)
             return false;
+        QByteArray plain = LongsToStr(data, false);
+        plain.truncate(qsizetype(data.back()));
         Stream = plain;
         return true;
     } catch (const std::exception &) {

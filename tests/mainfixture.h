@@ -1,7 +1,8 @@
 #pragma once
-// The main window over a small plan tree in memory:
+// The main window over a small plan tree read from a fresh database:
 // P1 (S1 (T1, T2), S2 (T3)), P2.
 #include "testutil.h"
+#include "uDBPlanElement.h"
 #include "uPlanElement.h"
 #include "uVTVUtils.h"
 #include "uZvKestrin.h"
@@ -11,13 +12,15 @@
 #include <QFile>
 #include <QKeyEvent>
 
+#include <stdexcept>
+
 using testutil::AppFolder;
 
 namespace {
 TPlanElement *addElement(TPlanElement *parent, uint8_t kind, const QString &title, int hours = 0, int check = 0)
 {
     auto *e = new TPlanElement;
-    static int nextId = 1;
+    static int nextId = 1000; // clear of the stored rows
     e->Id = nextId++;
     e->Kind = kind;
     e->Title = title;
@@ -47,9 +50,24 @@ struct Folder {
     }
 };
 
-// P1 (S1 (T1, T2), S2 (T3)), P2
+// Stores an element as a new row below the parent row, at the next position.
+inline void storeFixtureRow(int parentId, int position, uint8_t kind, const QString &title, int hours = 0, int check = 0)
+{
+    TPlanElement e;
+    e.Id = NextId(QStringLiteral("GEN_THEME_PLAN_ID"));
+    e.Kind = kind;
+    e.Title = title;
+    e.Hours = hours;
+    e.CheckHours = check;
+    e.OrderPosition = position;
+    if (e.Id < 1 || !SavePlanElement(&e, parentId))
+        throw std::runtime_error("the fixture tree could not be stored");
+}
+
+// P1 (S1 (T1, T2), S2 (T3)), P2, stored in a fresh database and read by the window.
 struct MainFixture {
     Folder folder;
+    testutil::TempDatabase db;
     TfMain window{nullptr, false};
     VirtualTree *vst = window.vst;
     TPlanElement *p1, *s1, *t1, *t2, *s2, *t3, *p2;
@@ -57,15 +75,23 @@ struct MainFixture {
 
     explicit MainFixture(int fontSize = 10) : folder(fontSize), window(nullptr, false)
     {
+        // Ids 1 to 7 in tree order.
+        storeFixtureRow(0, 100, pekProgramme, "Алгебра 7 класс");
+        storeFixtureRow(1, 100, pekSection, "Выражения", 1);
+        storeFixtureRow(2, 100, pekTopic, "Числовые выражения", 2, 1);
+        storeFixtureRow(2, 200, pekTopic, "Тождества", 3);
+        storeFixtureRow(1, 200, pekSection, "Функции");
+        storeFixtureRow(5, 100, pekTopic, "Линейная функция", 4, 2);
+        storeFixtureRow(0, 200, pekProgramme, "Геометрия");
+        window.LoadPlanTree();
         TPlanElement *root = window.RootElement;
-        p1 = addElement(root, pekProgramme, "Алгебра 7 класс");
-        s1 = addElement(p1, pekSection, "Выражения", 1);
-        t1 = addElement(s1, pekTopic, "Числовые выражения", 2, 1);
-        t2 = addElement(s1, pekTopic, "Тождества", 3);
-        s2 = addElement(p1, pekSection, "Функции");
-        t3 = addElement(s2, pekTopic, "Линейная функция", 4, 2);
-        p2 = addElement(root, pekProgramme, "Геометрия");
-        window.AddElementNodes(root, nullptr);
+        p1 = root->Children.GetItem(0);
+        s1 = p1->Children.GetItem(0);
+        t1 = s1->Children.GetItem(0);
+        t2 = s1->Children.GetItem(1);
+        s2 = p1->Children.GetItem(1);
+        t3 = s2->Children.GetItem(0);
+        p2 = root->Children.GetItem(1);
         np1 = VTVFindNodeByObject(vst, p1);
         ns1 = VTVFindNodeByObject(vst, s1);
         nt1 = VTVFindNodeByObject(vst, t1);

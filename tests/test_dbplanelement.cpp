@@ -224,6 +224,18 @@ TEST_F(PlanStore, RenumberWritesOnlyChangedPositions)
     t.exec(QStringLiteral("UPDATE theme_plan SET order_position = 999 WHERE idtp = 23"));
     ASSERT_TRUE(UpdatePlanElementOrders(&root));
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT order_position FROM theme_plan WHERE idtp = 23")), 100);
+
+    // A row held by another transaction: it is logged and the result is false,
+    // the other positions are written and committed.
+    t.exec(QStringLiteral("UPDATE theme_plan SET order_position = 999 WHERE idtp IN (10, 23)"));
+    {
+        testutil::HeldTransaction other(t, QStringLiteral("UPDATE theme_plan SET flags = flags WHERE idtp = 10"));
+        EXPECT_FALSE(UpdatePlanElementOrders(a));
+    }
+    EXPECT_TRUE(runLog().contains(QStringLiteral("idtp 10")));
+    EXPECT_EQ(t.column(QStringLiteral("SELECT idtp || ':' || order_position FROM theme_plan WHERE id_parent = 1 "
+                                      "ORDER BY idtp")),
+              (QStringList{"10:999", "11:555", "23:100"}));
 }
 
 TEST_F(PlanStore, CloneDeleteAndPages)

@@ -96,7 +96,7 @@ TEST(MainWindow, RowHeightsFollowTheFontSize)
 {
     const struct {
         int setting, height;
-    } cases[] = {{6, 15}, {8, 20}, {10, 25}, {20, 50}, {30, 50}, {2, 15}};
+    } cases[] = {{6, 15}, {8, 20}, {10, 25}, {20, 50}, {30, 50}, {2, 15}, {0, 15}, {-3, 15}};
     for (const auto &c : cases) {
         MainFixture f(c.setting);
         EXPECT_EQ(f.vst->DefaultNodeHeight(), c.height) << c.setting;
@@ -312,4 +312,91 @@ TEST(MainWindow, DoubleClickOpensTheEditor)
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->toPlainText(), "Тождества");
     EXPECT_EQ(f.vst->FocusedNode(), f.nt2);
+}
+
+namespace {
+QString storedRow(testutil::TempDatabase &db, int id)
+{
+    const QStringList r = db.column(QStringLiteral("SELECT title || '|' || hours || '|' || check_hours || '|' || "
+                                                   "COALESCE(id_parent, -1) FROM theme_plan WHERE idtp = :id"),
+                                    {{"ID", id}});
+    return r.value(0);
+}
+} // namespace
+
+TEST(MainWindow, InPlaceEditsAreStoredAtOnce)
+{
+    MainFixture f;
+    ASSERT_EQ(f.t1->Id, 3);
+    // Each edit is typed into the cell and ended by the key; the row is read back from the file.
+    const struct {
+        VirtualNode *node;
+        int column;
+        const char *typed;
+        Qt::Key key;
+        int id;
+        const char *stored;
+    } edits[] = {
+        {f.nt1, 3, "Дроби", Qt::Key_Return, 3, "Дроби|2|1|2"},
+        {f.nt1, 4, "8", Qt::Key_Return, 3, "Дроби|8|1|2"},
+        {f.nt1, 5, "3", Qt::Key_Enter, 3, "Дроби|8|3|2"},
+        {f.np2, 2, "Геометрия 8", Qt::Key_Return, 7, "Геометрия 8|0|0|0"}, // a programme keeps parent 0
+        {f.nt2, 3, "Xyz", Qt::Key_Escape, 4, "Тождества|3|0|2"},            // Esc stores nothing
+        {f.nt2, 4, "9", Qt::Key_Escape, 4, "Тождества|3|0|2"},
+    };
+    for (const auto &e : edits) {
+        const QString typed = QString::fromUtf8(e.typed);
+        f.focus(e.node, e.column);
+        f.type(typed.left(1));
+        ASSERT_NE(f.editor(), nullptr) << e.typed;
+        typeInto(f.editor(), typed.mid(1));
+        QTest::keyClick(f.editor(), e.key);
+        EXPECT_FALSE(f.vst->IsEditing());
+        EXPECT_EQ(storedRow(f.db, e.id), e.stored) << e.typed;
+    }
+    EXPECT_EQ(f.t2->Title, "Тождества");
+    EXPECT_EQ(f.t2->Hours, 3);
+
+    // A new window reads what was stored.
+    TfMain again(nullptr, true);
+    EXPECT_EQ(again.RootElement->Children.GetItem(0)->Children.GetItem(0)->Children.GetItem(0)->Title, "Дроби");
+    EXPECT_EQ(again.CellText(VTVFindNodeByObject(again.vst, again.RootElement->Children.GetItem(0)), 4), "16");
+}
+
+TEST(MainWindow, FailedInPlaceWriteIsShownAndTheRowReread)
+{
+    MainFixture f;
+    // Types a value into a cell, presses Enter and gives the message boxes shown.
+    auto failedEdit = [&f](VirtualNode *node, int column, const QString &typed) {
+        testutil::MessageBoxRecorder boxes;
+        f.focus(node, column);
+        f.type(typed);
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        EXPECT_FALSE(f.vst->IsEditing());
+        return boxes.Requests;
+    };
+
+    // Another user changed the hours and now holds the row: the write fails at once.
+    f.db.exec(QStringLiteral("UPDATE theme_plan SET hours = 9 WHERE idtp = 3"));
+    {
+        testutil::HeldTransaction other(f.db, QStringLiteral("UPDATE theme_plan SET flags = flags WHERE idtp = 3"));
+        const auto boxes = failedEdit(f.nt1, 3, "Н");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, "Ошибка");
+        EXPECT_EQ(boxes[0].Type, mtError);
+        EXPECT_FALSE(boxes[0].Text.isEmpty());
+        // The row shows what the database holds.
+        EXPECT_EQ(f.t1->Title, "Числовые выражения");
+        EXPECT_EQ(f.t1->Hours, 9);
+        EXPECT_EQ(f.window.CellText(f.nt1, 3), "Числовые выражения");
+        EXPECT_EQ(f.window.CellText(f.ns1, 4), "13");
+    }
+    EXPECT_EQ(storedRow(f.db, 3), "Числовые выражения|9|1|2");
+
+    // Without the database the row keeps its old values.
+    f.db.disconnect();
+    const auto boxes = failedEdit(f.nt2, 4, "7");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Ошибка");
+    EXPECT_EQ(f.t2->Hours, 3);
 }

@@ -285,3 +285,145 @@ TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RichModel, SearchFindsAMatchAtAnItemsFirstCharacter)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText(QStringLiteral("Учитель: "), 0, 0);
+    r.addText(QStringLiteral("{ФИО}"), 1, 0, false);
+    r.addText(QStringLiteral("{ФИО} в начале абзаца"), 0, 0);
+    RichTable t = r.addTable(1, 1);
+    t.cell(0, 0).setText(0, QStringLiteral("a"));
+    t.cell(0, 0).addText(QStringLiteral("{ФИО}"), 2, 0, false);
+    const std::vector<std::pair<int, int>> expect = {{1, 0}, {2, 0}};
+    RichMatch m = d.find(QStringLiteral("{фио}"), RichPos{r, 0, 0});
+    for (const auto &[item, offset] : expect) {
+        ASSERT_TRUE(m.found) << item;
+        EXPECT_EQ(m.start.data, r);
+        EXPECT_EQ(m.start.item, item);
+        EXPECT_EQ(m.start.offset, offset);
+        EXPECT_EQ(m.length, 5);
+        m = d.findNext(QStringLiteral("{фио}"));
+    }
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.start.data, t.cell(0, 0));
+    EXPECT_EQ(m.start.item, 1);
+    EXPECT_EQ(m.start.offset, 0);
+    EXPECT_EQ(d.selectedText(), QStringLiteral("{ФИО}"));
+    EXPECT_FALSE(d.findNext(QStringLiteral("{фио}")).found);
+}
+
+// The items follow every change of the Qt document, undo and redo included, with
+// or without an editor laid over it; one model operation is one undo step.
+TEST(RichModel, ItemsFollowUndoAndRedo)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RichData)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"split cell", [](RichData r) { r.table(1).unmerge(0, 0); }},
+        {"merge cells", [](RichData r) { r.table(1).merge(1, 0, 1, 3); }},
+        {"insert table", [](RichData r) { r.insertTable(1, 2, 2); }},
+        {"delete table", [](RichData r) { r.deleteItems(1); }},
+        {"append row", [](RichData r) { r.table(1).appendRow(); }},
+        {"remove column", [](RichData r) { r.table(1).removeColumns(0, 1); }},
+        {"text", [](RichData r) { r.setText(0, QStringLiteral("другой")); }},
+        {"raw cursor", [](RichData r) {
+             QTextCursor c(r.document()->qt());
+             c.movePosition(QTextCursor::End);
+             c.beginEditBlock();
+             c.insertBlock();
+             c.insertText(QStringLiteral("x"));
+             c.endEditBlock(); }},
+        {"add a run", [](RichData r) { r.table(1).cell(0, 0).addText("b", 1, 0, false); }},
+        {"empty a paragraph", [](RichData r) { r.table(1).cell(0, 0).setText(0, QString()); }},
+    };
+    for (bool laidOut : {false, true})
+        for (const Case &c : cases) {
+            RichDocument d;
+            if (laidOut)
+                d.qt()->documentLayout();
+            RichData r = d.root();
+            r.addText(QStringLiteral("до"), 0, 0);
+            RichTable t = r.addTable(2, 3);
+            t.merge(0, 0, 1, 2);
+            t.cell(0, 0).setText(0, QStringLiteral("слитая"));
+            r.addText(QStringLiteral("после"), 0, 0);
+            d.qt()->clearUndoRedoStacks();
+            const QString before = richDump(d);
+            c.edit(r);
+            const QString after = richDump(d);
+            ASSERT_NE(after, before) << c.name;
+            d.qt()->undo();
+            EXPECT_EQ(richDump(d).toStdString(), before.toStdString()) << c.name << " laid out " << laidOut;
+            d.qt()->redo();
+            EXPECT_EQ(richDump(d).toStdString(), after.toStdString()) << c.name << " laid out " << laidOut;
+        }
+}
+
+TEST(RichModel, TextInsertedBeforeASecondTableStaysOutsideTheFirst)
+{
+    for (bool textFirst : {false, true}) {
+        RichDocument d;
+        RichData r = d.root();
+        if (textFirst)
+            r.addText(QStringLiteral("начало"), 0, 0);
+        RichTable a = r.addTable(1, 2);
+        a.cell(0, 1).setText(0, QStringLiteral("последняя"));
+        r.addTable(2, 1);
+        const int at = textFirst ? 2 : 1;
+        r.insertText(at, QStringLiteral("между"), 1, 1, true);
+        EXPECT_EQ(kinds(r), textFirst ? QStringLiteral("tTtT") : QStringLiteral("TtT"));
+        EXPECT_EQ(r.text(at), QStringLiteral("между"));
+        EXPECT_EQ(r.textStyle(at), 1);
+        EXPECT_EQ(r.paraStyle(at), 1);
+        EXPECT_EQ(a.cell(0, 1).count(), 1);
+        EXPECT_EQ(a.cell(0, 1).text(0), QStringLiteral("последняя"));
+    }
+}
+
+TEST(RichModel, StartingAParagraphKeepsTheItemsStyles)
+{
+    RichDocument d;
+    RichData r = d.root();
+    r.addText(QStringLiteral("Заголовок"), 1, 1);
+    r.addText(QStringLiteral("хвост"), 3, 1, false);
+    r.setTag(1, QStringLiteral("метка"));
+    r.addPicture(RichPicture{richtest::pngBytes(), QSizeF(5, 5)}, 0, false);
+    r.addText(QStringLiteral("после"), 4, 0, false);
+    ASSERT_EQ(r.count(), 4);
+    for (int i : {1, 2, 3})
+        ASSERT_TRUE(r.setStartsPara(i, true)) << i;
+    ASSERT_EQ(r.count(), 4);
+    const int styles[] = {1, 3, -1, 4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(r.startsPara(i)) << i;
+        EXPECT_EQ(r.paraStyle(i), 1) << i;
+        if (styles[i] >= 0)
+            EXPECT_EQ(r.textStyle(i), styles[i]) << i;
+    }
+    EXPECT_EQ(r.text(1), QStringLiteral("хвост"));
+    EXPECT_EQ(r.tag(1), QStringLiteral("метка"));
+    EXPECT_EQ(r.kind(2), RichItemKind::Picture);
+    // The new paragraphs carry their items' looks, also once emptied (what typing
+    // into them then takes).
+    for (int i : {3, 1}) {
+        r.setText(i, QString());
+        EXPECT_EQ(r.textStyle(i), styles[i]) << i;
+        EXPECT_EQ(d.qt()->findBlock(r.position(i, 0)).charFormat().intProperty(RichProp::TextStyle), styles[i]) << i;
+    }
+    EXPECT_EQ(r.tag(1), QStringLiteral("метка"));
+    EXPECT_EQ(r.textStyle(0), 1);
+    // Joining again.
+    r.setText(1, QStringLiteral("хвост"));
+    ASSERT_TRUE(r.setStartsPara(1, false));
+    EXPECT_EQ(r.textStyle(0), 1);
+    EXPECT_EQ(r.textStyle(1), 3);
+    EXPECT_EQ(r.paraStyle(1), 1);
+}
+
+} // namespace

@@ -133,6 +133,23 @@ TEST(XXTEA, DamagedStreamIsAFailureAndStaysAsItWas)
         EXPECT_FALSE(XXTEADecryptStream(d, keys[i])) << i;
         EXPECT_EQ(d, damaged[i]) << i;
     }
+
+    // The length word must fit in the bytes before it: a lone word, or a length
+    // that would take the length word itself, is no page.
+    const QByteArray tooShort[] = {QByteArray("\x02\x00\x00\x00", 4), QByteArray("\x01", 1)};
+    for (const QByteArray &bytes : tooShort) {
+        QByteArray d = bytes;
+        EXPECT_FALSE(XXTEADecryptStream(d, key));
+        EXPECT_EQ(d, bytes);
+    }
+    TLongWordDynArray words = {0x64636261, 8}; // "abcd", then a length of 8 bytes
+    TLongWordDynArray k = StrToLongs(key, false);
+    XXTEAEncrypt(words, k);
+    const QByteArray overlong = LongsToStr(words, false);
+    EXPECT_EQ(XXTEADecryptString(overlong, key).size(), 8); // the string routine's own rule
+    QByteArray d = overlong;
+    EXPECT_FALSE(XXTEADecryptStream(d, key));
+    EXPECT_EQ(d, overlong);
 }
 
 } // namespace

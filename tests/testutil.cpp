@@ -143,4 +143,24 @@ QStringList TempDatabase::column(const QString &sql, const TDBParamValues &param
     return out;
 }
 
+HeldTransaction::HeldTransaction(TempDatabase &db, const QString &sql, const TDBParamValues &params) : m_tr(&db.db())
+{
+    m_tr.Params = WriteTransactionParams();
+    m_tr.StartTransaction();
+    FbQuery q(&db.db(), &m_tr);
+    q.SetSQL(sql);
+    for (const auto &p : params)
+        q.ParamByName(p.first).SetValue(p.second);
+    q.ExecSQL();
+}
+
+HeldTransaction::~HeldTransaction()
+{
+    try {
+        if (m_tr.InTransaction())
+            m_tr.Rollback();
+    } catch (const FbError &) {
+    }
+}
+
 } // namespace testutil

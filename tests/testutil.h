@@ -83,4 +83,15 @@ private:
     bool m_makeCurrent;
 };
 
+// A write transaction of another user that has run one statement (and so holds
+// the rows it changed) until the object goes; then it is rolled back.
+class HeldTransaction {
+public:
+    HeldTransaction(TempDatabase &db, const QString &sql, const TDBParamValues &params = {});
+    ~HeldTransaction();
+
+private:
+    FbTransaction m_tr;
+};
+
 } // namespace testutil

@@ -32,6 +32,18 @@ bool sameColor(const QColor &a, const QColor &b)
 
 const QString kPicScheme = QStringLiteral("wpimg:");
 
+// One model operation is one step of the Qt document's undo.
+class EditBlock {
+public:
+    explicit EditBlock(QTextDocument *d) : m_c(d) { m_c.beginEditBlock(); }
+    ~EditBlock() { m_c.endEditBlock(); }
+    EditBlock(const EditBlock &) = delete;
+    EditBlock &operator=(const EditBlock &) = delete;
+
+private:
+    QTextCursor m_c;
+};
+
 bool firstInCell(const QTextCursor &c)
 {
     QTextTable *t = c.currentTable();
@@ -44,6 +56,7 @@ bool firstInCell(const QTextCursor &c)
 // format of a cell's first block is the cell's own format (spans, colour).
 void setBlockItemFormat(QTextCursor &c, const QTextCharFormat &f)
 {
+    EditBlock step(c.document());
     QTextBlockFormat bf = c.blockFormat();
     bf.setProperty(RichProp::TextStyle, f.intProperty(RichProp::TextStyle));
     if (f.hasProperty(RichProp::Tag))
@@ -527,16 +540,22 @@ RichMatch RichDocument::find(const QString &what, const RichPos &from, bool case
         if (c.isNull())
             return m;
         const int s = c.selectionStart(), e = c.selectionEnd();
-        RichPos p = posAt(s);
-        // The whole match inside one text item.
-        const auto &en = p.data.entries();
-        if (p.item < int(en.size()) && en[p.item].kind == RichItemKind::Text && p.offset < en[p.item].len
-            && e <= en[p.item].pos + en[p.item].len) {
-            m.found = true;
-            m.start = p;
-            m.length = e - s;
-            setCursor(c);
-            return m;
+        // The whole match inside one text item: the item that holds the first
+        // matched character (at a boundary between runs that is the later run).
+        const RichData data = dataAt(s);
+        const auto &en = data.entries();
+        for (int i = 0; i < int(en.size()); ++i) {
+            const RichData::Entry &x = en[i];
+            if (x.kind != RichItemKind::Text || s < x.pos || s >= x.pos + x.len)
+                continue;
+            if (e <= x.pos + x.len) {
+                m.found = true;
+                m.start = RichPos{data, i, s - x.pos};
+                m.length = e - s;
+                setCursor(c);
+                return m;
+            }
+            break;
         }
         pos = s + 1;
     }
@@ -592,7 +611,10 @@ void RichDocument::takeContents(RichDocument &other)
 
 void RichDocument::attach()
 {
+    // Items are cached per revision. Qt emits contentsChange only while a layout
+    // exists; contentsChanged follows every finished edit, undo and redo included.
     connect(m_doc, &QTextDocument::contentsChange, this, [this](int, int, int) { touch(); });
+    connect(m_doc, &QTextDocument::contentsChanged, this, [this] { touch(); });
 }
 
 // ---------------------------------------------------------------- item lists
@@ -719,6 +741,7 @@ static QTextCharFormat itemFormat(RichDocument *rd, const RichData::Entry &e)
 
 void RichData::setText(int i, const QString &s)
 {
+    EditBlock step(m_doc->m_doc);
     const auto &en = entries();
     if (i < 0 || i >= int(en.size()) || en[i].kind != RichItemKind::Text)
         return;
@@ -728,6 +751,8 @@ void RichData::setText(int i, const QString &s)
     c.setPosition(e.pos);
     c.setPosition(e.pos + e.len, QTextCursor::KeepAnchor);
     c.insertText(s, f);
+    if (s.isEmpty() && c.block().length() == 1) // an emptied paragraph keeps the item's look
+        setBlockItemFormat(c, m_doc->charFormat(m_doc->textStyleOf(f), RichDocument::tagOf(f)));
     m_doc->touch();
 }
 
@@ -741,6 +766,7 @@ int RichData::textStyle(int i) const
 
 void RichData::setTextStyle(int i, int style)
 {
+    EditBlock step(m_doc->m_doc);
     const auto &en = entries();
     if (i < 0 || i >= int(en.size()) || en[i].kind != RichItemKind::Text)
         return;
@@ -795,6 +821,7 @@ bool RichData::startsPara(int i) const
 
 bool RichData::setStartsPara(int i, bool starts)
 {
+    EditBlock step(m_doc->m_doc);
     const auto &en = entries();
     if (i <= 0 || i >= int(en.size()))
         return false;
@@ -805,9 +832,18 @@ bool RichData::setStartsPara(int i, bool starts)
     if (starts) {
         if (e.start)
             return true;
+        // The new paragraph takes the paragraph's look, no page break and, as
+        // its own char format, the item's look (not the item before's).
+        const QTextCharFormat f = e.kind == RichItemKind::Text ? m_doc->charFormat(textStyle(i), tag(i))
+                                                                 : m_doc->charFormat(0);
         QTextCursor c(d);
         c.setPosition(e.pos);
-        c.insertBlock(c.blockFormat(), c.charFormat());
+        QTextBlockFormat bf = c.blockFormat();
+        bf.clearProperty(RichProp::TextStyle);
+        bf.clearProperty(RichProp::Tag);
+        bf.clearProperty(QTextFormat::PageBreakPolicy);
+        c.insertBlock(bf, f);
+        setBlockItemFormat(c, f);
         m_doc->touch();
         return true;
     }
@@ -839,6 +875,7 @@ QString RichData::tag(int i) const
 
 void RichData::setTag(int i, const QString &tag)
 {
+    EditBlock step(m_doc->m_doc);
     const auto &en = entries();
     if (i < 0 || i >= int(en.size()) || en[i].kind != RichItemKind::Text)
         return;
@@ -938,6 +975,7 @@ void RichData::addText(const QString &text, int textStyle, int paraStyle, bool n
 {
     if (!m_doc)
         return;
+    EditBlock step(m_doc->m_doc);
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -959,6 +997,7 @@ void RichData::addText(const QString &text, int textStyle, int paraStyle, bool n
 
 void RichData::addPicture(const RichPicture &pic, int paraStyle, bool newPara)
 {
+    EditBlock step(m_doc->m_doc);
     bool reusable = false;
     QTextCursor c = endCursor(&reusable);
     if (reusable)
@@ -971,6 +1010,7 @@ void RichData::addPicture(const RichPicture &pic, int paraStyle, bool newPara)
 
 void RichData::addBreak(int paraStyle)
 {
+    EditBlock step(m_doc->m_doc);
     bool reusable = false;
     QTextCursor c = endCursor(&reusable);
     QTextBlockFormat f = m_doc->blockFormat(paraStyle);
@@ -1009,6 +1049,7 @@ static QTextTableFormat defaultTableFormat()
 
 RichTable RichData::addTable(int rows, int cols)
 {
+    EditBlock step(m_doc->m_doc);
     bool reusable = false;
     QTextCursor c = endCursor(&reusable);
     if (reusable)
@@ -1021,6 +1062,7 @@ RichTable RichData::addTable(int rows, int cols)
 
 void RichData::insertText(int i, const QString &text, int textStyle, int paraStyle, bool newPara)
 {
+    EditBlock step(m_doc->m_doc);
     const auto &en = entries();
     if (i >= int(en.size())) {
         addText(text, textStyle, paraStyle, newPara);
@@ -1031,8 +1073,9 @@ void RichData::insertText(int i, const QString &text, int textStyle, int paraSty
     const QTextCharFormat cf = m_doc->charFormat(textStyle);
     if (e.kind == RichItemKind::Table) {
         // Before a table: into the block before it when that is structural.
+        // e.pos lies in the block before the table (the empty structural one
+        // between two tables), never inside the table before.
         c.setPosition(e.pos);
-        c.movePosition(QTextCursor::PreviousCharacter);
         const bool structural = c.block().length() == 1 && (i == 0 || en[i - 1].kind == RichItemKind::Table);
         if (structural) {
             c.setBlockFormat(m_doc->blockFormat(paraStyle));
@@ -1067,6 +1110,7 @@ void RichData::insertText(int i, const QString &text, int textStyle, int paraSty
 
 RichTable RichData::insertTable(int i, int rows, int cols)
 {
+    EditBlock step(m_doc->m_doc);
     const auto &en = entries();
     if (i >= int(en.size()))
         return addTable(rows, cols);
@@ -1102,6 +1146,7 @@ static int elementIndex(const std::vector<Element> &el, int blockPos, QTextTable
 
 void RichData::deleteItems(int i, int n)
 {
+    EditBlock step(m_doc->m_doc);
     QTextDocument *d = m_doc->m_doc;
     const bool all = i <= 0 && i + n >= count();
     for (int k = qMin(i + n, count()) - 1; k >= i && k >= 0; --k) {
@@ -1183,6 +1228,7 @@ void RichData::clear()
         m_doc->clear();
         return;
     }
+    EditBlock step(m_doc->m_doc);
     const QTextTableCell cell = m_table->cellAt(m_row, m_col);
     QTextCursor c = cell.firstCursorPosition();
     c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
@@ -1295,6 +1341,7 @@ void RichTable::unmerge(int r, int c)
 
 int RichTable::appendRow()
 {
+    EditBlock step(m_doc->qt());
     m_table->appendRows(1);
     initTable(m_doc, m_table, m_table->rows() - 1);
     m_doc->touch();
@@ -1303,6 +1350,7 @@ int RichTable::appendRow()
 
 void RichTable::insertRows(int at, int n)
 {
+    EditBlock step(m_doc->qt());
     m_table->insertRows(at, n);
     for (int r = at; r < at + n; ++r)
         for (int c = 0; c < cols(); ++c)
@@ -1354,6 +1402,7 @@ RichCellProps RichTable::cellProps(int r, int c) const
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
+    EditBlock step(m_doc->qt());
     QTextTableCell cell = m_table->cellAt(r, c);
     if (!cell.isValid())
         return;

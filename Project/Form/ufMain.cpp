@@ -3,6 +3,7 @@
 #include "Dialogs/MessageDialog.h"
 #include "Graphics/GradientFill.h"
 #include "Text/Cp1251.h"
+#include "uDBPlanElement.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uSpTBXUtils.h"
@@ -123,47 +124,40 @@ bool ReadTree(TPlanElement *root)
 
 bool ReadChildren(TPlanElementList *list, int parentId)
 {
-    (void)list;
-    (void)parentId;
-    return true;
+    return ReadPlanElements(list, parentId);
 }
 
 int NewId()
 {
-    static int id = 0;
-    return ++id;
+    return NextId(QStringLiteral("GEN_THEME_PLAN_ID"));
 }
 
 bool UpdateOrders(TPlanElement *element)
 {
-    (void)element;
-    return true;
+    return UpdatePlanElementOrders(element);
 }
 
 bool DeleteElement(TPlanElement *element)
 {
-    (void)element;
-    return true;
+    return DeletePlanElement(element);
 }
 
 bool CloneElement(TPlanElement *source, TPlanElement *target)
 {
-    (void)source;
-    (void)target;
-    return false;
+    return ClonePlanElement(source, target);
 }
 
 bool SaveElement(TPlanElement *element, int parentId)
 {
-    (void)element;
-    (void)parentId;
-    return true;
+    return SavePlanElement(element, parentId);
 }
 
 bool RereadElement(TPlanElement *element)
 {
-    (void)element;
-    return false;
+    TDBPlanElementReadCmd1 cmd(nullptr);
+    cmd.Element = element;
+    cmd.WithChildren = false;
+    return cmd.Execute() && cmd.Found;
 }
 } // namespace MainPlanStore
 
@@ -527,8 +521,8 @@ TfMain::~TfMain()
 
 int TfMain::FontSize()
 {
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    return size <= 0 ? 10 : std::clamp(size, kMinFontSize, kMaxFontSize);
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 10;
+    return std::clamp(size, kMinFontSize, kMaxFontSize);
 }
 
 void TfMain::ApplyFontSize(int size)

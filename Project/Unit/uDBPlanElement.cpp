@@ -122,7 +122,9 @@ bool TDBPlanElementReadCmd1::Execute()
             Element->Kind = read.Kind;
             Element->Flags = read.Flags;
             Element->Body = read.Body;
-            NestedResult(TDBPlanElementReadCmd::ReadPlanElements(&Element->Children, Element->Id, Transaction));
+            Found = true;
+            if (WithChildren)
+                NestedResult(TDBPlanElementReadCmd::ReadPlanElements(&Element->Children, Element->Id, Transaction));
         }
     });
 }
@@ -180,9 +182,15 @@ bool TDBPlanElementUpdateChildOrdersCmd::Execute()
             TPlanElement *e = stack.back();
             stack.pop_back();
             if (e->Changed) {
-                ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
-                ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(e->OrderPosition);
-                Exec();
+                try {
+                    ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
+                    ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(e->OrderPosition);
+                    Exec();
+                } catch (const FbError &err) {
+                    DBLog(QStringLiteral("Позиция строки плана не записана (idtp %1): %2").arg(e->Id).arg(err.Message()),
+                          7);
+                    NestedResult(false);
+                }
             }
             for (int i = e->Children.Count() - 1; i >= 0; --i)
                 stack.push_back(e->Children.GetItem(i));

@@ -24,6 +24,8 @@ class TDBPlanElementReadCmd1 : public TDBReadCmd {
 public:
     using TDBReadCmd::TDBReadCmd;
     TPlanElement *Element = nullptr;
+    bool WithChildren = true; // false: the element's own row only
+    bool Found = false;       // the row came back and was read
     bool Execute() override;
     static bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr);
 };
@@ -40,6 +42,8 @@ public:
 };
 
 // Writes the order position of every element of the subtree whose Changed is set.
+// An element whose write fails is logged and makes the result false; the others
+// are written and committed.
 class TDBPlanElementUpdateChildOrdersCmd : public TDBWriteCmd {
 public:
     using TDBWriteCmd::TDBWriteCmd;
