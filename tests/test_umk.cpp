@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -459,7 +460,9 @@ TEST(DocumentPages, SavedEncipheredAndShownAgain)
         EXPECT_FALSE(w->actSaveRVF->isEnabled());
         typeInto(w->rveNotes, "Цели курса");
         EXPECT_TRUE(w->actSaveRVF->isEnabled());
-        w->actSaveRVF->trigger();
+        QApplication::setActiveWindow(w.get());
+        w->rveTitul->setFocus();
+        QTest::keyClick(w->rveTitul, Qt::Key_S, Qt::ControlModifier); // "Сохранить"
         EXPECT_FALSE(w->IsModified());
         EXPECT_FALSE(w->actSaveRVF->isEnabled());
         EXPECT_TRUE(boxes.Requests.empty());
