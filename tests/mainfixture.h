@@ -99,6 +99,7 @@ struct MainFixture {
         ns2 = VTVFindNodeByObject(vst, s2);
         nt3 = VTVFindNodeByObject(vst, t3);
         np2 = VTVFindNodeByObject(vst, p2);
+        window.LoadFontSize();
         window.resize(900, 500);
         window.show();
         QApplication::processEvents();

@@ -96,7 +96,7 @@ TEST(MainWindow, RowHeightsFollowTheFontSize)
 {
     const struct {
         int setting, height;
-    } cases[] = {{6, 15}, {8, 20}, {10, 25}, {20, 50}, {30, 50}, {2, 15}, {0, 15}, {-3, 15}};
+    } cases[] = {{6, 15}, {8, 23}, {10, 25}, {20, 50}, {30, 23}, {2, 23}, {0, 23}, {-3, 23}}; // 8 and sizes out of range keep the design
     for (const auto &c : cases) {
         MainFixture f(c.setting);
         EXPECT_EQ(f.vst->DefaultNodeHeight(), c.height) << c.setting;
@@ -416,4 +416,11 @@ TEST(MainWindow, RowsThatCannotBeReadAreLeftOutAndReported)
     EXPECT_EQ(titles, (QStringList{"Алгебра 7 класс", "Выражения", "Числовые выражения", "Тождества", "Геометрия"}));
     // Nothing was written over the damaged row.
     EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan WHERE idtp = 5 AND body = 'damaged bytes'")), 1);
+
+    // At start, with every programme damaged, the empty table is explained too.
+    f.db.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp IN (1, 7)"), {{"B", QByteArray("damaged")}});
+    TfMain started(nullptr, true);
+    EXPECT_EQ(started.vst->TotalCount(), 0);
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Type, mtWarning);
 }

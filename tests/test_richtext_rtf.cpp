@@ -32,7 +32,7 @@ QString loadDump(const QByteArray &rtf, RichDocument &d)
 // (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
 TEST(RtfRead, FixturesLoadWithTheirDumps)
 {
-    for (const char *f : {"cyrillic", "tables", "picture_landscape"}) {
+    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline"}) {
         const QString name = QString::fromLatin1(f);
         RichDocument d;
         const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
@@ -43,17 +43,67 @@ TEST(RtfRead, FixturesLoadWithTheirDumps)
     }
 }
 
+// Placeholders a word processor split into runs (rsid, language) are one item.
 TEST(RtfRead, PlaceholderSplitIntoRunsIsOneItem)
 {
-    RichDocument d;
-    loadDump(testutil::readFile(testutil::dataPath("cyrillic.rtf")), d);
-    RichData r = d.root();
-    ASSERT_GE(r.count(), 2);
-    EXPECT_EQ(r.text(1), QStringLiteral("Учитель: {ФИО}, "));
-    const RichMatch m = d.find(QStringLiteral("{фио}"), RichPos{r, 0, 0});
-    ASSERT_TRUE(m.found);
-    EXPECT_EQ(m.start.item, 1);
-    EXPECT_EQ(m.start.offset, 9);
+    struct Case {
+        const char *file;
+        QString item, placeholder;
+        int offset;
+    };
+    const std::vector<Case> cases = {
+        {"cyrillic.rtf", QStringLiteral("Учитель: {ФИО}, "), QStringLiteral("{фио}"), 9},
+        {"lo_text.rtf", QStringLiteral("Учитель: {ФИО}, класс: {Класс}, "), QStringLiteral("{класс}"), 23},
+    };
+    for (const Case &c : cases) {
+        RichDocument d;
+        loadDump(testutil::readFile(testutil::dataPath(c.file)), d);
+        RichData r = d.root();
+        ASSERT_GE(r.count(), 2) << c.file;
+        EXPECT_EQ(r.text(1), c.item) << c.file;
+        const RichMatch m = d.find(c.placeholder, RichPos{r, 0, 0});
+        ASSERT_TRUE(m.found) << c.file;
+        EXPECT_EQ(m.start.item, 1) << c.file;
+        EXPECT_EQ(m.start.offset, c.offset) << c.file;
+    }
+}
+
+// What the fixtures written by a word processor (lo_*.rtf, made from the documents
+// in data/lo/) are there to show, asserted apart from their dumps.
+TEST(RtfRead, WordProcessorFixturesHoldWhatTheyShow)
+{
+    // Cyrillic as \uN with a fallback byte.
+    RichDocument text;
+    loadDump(testutil::readFile(testutil::dataPath("lo_text.rtf")), text);
+    EXPECT_EQ(text.root().text(0), QStringLiteral("Рабочая программа по литературе"));
+
+    RichDocument tables;
+    loadDump(testutil::readFile(testutil::dataPath("lo_tables.rtf")), tables);
+    ASSERT_EQ(tables.root().count(), 3);
+    const RichTable t = tables.root().table(1);
+    ASSERT_TRUE(t.isValid());
+    int rs = 0, cs = 0;
+    t.spanOf(0, 0, &rs, &cs);
+    EXPECT_EQ(cs, 3);                // across
+    t.spanOf(1, 0, &rs, &cs);
+    EXPECT_EQ(rs, 2);                // down
+    EXPECT_FALSE(t.cell(2, 0).isValid());
+    const RichData last = t.cell(3, 1);
+    ASSERT_EQ(last.kind(0), RichItemKind::Table); // nested
+    EXPECT_EQ(last.table(0).cell(0, 1).text(0), QStringLiteral("в2"));
+    EXPECT_EQ(last.text(1), QStringLiteral("под вложенной"));
+
+    // A picture as a drawing shape, on a landscape page; and as \shppict.
+    RichDocument land;
+    loadDump(testutil::readFile(testutil::dataPath("lo_picture_landscape.rtf")), land);
+    EXPECT_TRUE(land.pageSetup().landscape);
+    EXPECT_EQ(land.pageSetup().paperWidth, 210);
+    ASSERT_EQ(land.root().kind(2), RichItemKind::Picture);
+    EXPECT_EQ(land.root().picture(2).format(), QStringLiteral("png"));
+    RichDocument inl;
+    loadDump(testutil::readFile(testutil::dataPath("lo_picture_inline.rtf")), inl);
+    ASSERT_EQ(inl.root().kind(1), RichItemKind::Picture);
+    EXPECT_EQ(inl.root().picture(1).format(), QStringLiteral("png"));
 }
 
 TEST(RtfRead, StylesAreAddedOnlyWhenNoneLooksTheSame)
@@ -172,6 +222,8 @@ TEST(RtfRead, DamagedInputNeverCrashes)
         "{\\rtf1 {\\colortbl;\\red999;}\\cf9999\\highlight-1 x}",
         "{\\rtf1 \\ls99\\ilvl99 x\\par {\\*\\listtable{\\list{\\listlevel{\\leveltext}}}}}",
         "{\\rtf1\\ansicpg932{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'81",
+        "{\\rtf1 {\\shp{\\*\\shpinst\\shpright-5{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 0a0b}}}{\\sp{\\sn pib}{\\sv {\\pict",
+        "{\\rtf1 {\\shp{\\sn pib}{\\sv {\\shp{\\*\\shpinst{\\sp{\\sn}{\\sv}}}}}}\\sn\\sv x}",
         fixture.left(fixture.size() / 2),
         fixture + "}}}}",
     };

@@ -3,6 +3,7 @@
 #include "testutil.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/PageRuler.h"
 #include "RichText/RichIO.h"
 #include "uDB.h"
 #include "uXXTEA.h"
@@ -23,6 +24,7 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -244,7 +246,13 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
         const int printable = int(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, e->logicalDpiX()));
         EXPECT_EQ(e->width(), printable + e->width() - e->viewport()->width());
         EXPECT_EQ(e->x(), (sheet->width() - e->width()) / 2);
-        EXPECT_EQ(e->height(), sheet->height());
+        // The ruler above it, as wide as the page.
+        EXPECT_EQ(w.rvr->parentWidget(), sheet);
+        EXPECT_EQ(w.rvr->geometry(), QRect(e->x() - PageRuler::Overhang, 0, e->width() + 2 * PageRuler::Overhang,
+                                           w.rvr->height()));
+        EXPECT_GT(w.rvr->height(), 0);
+        EXPECT_EQ(e->y(), w.rvr->height());
+        EXPECT_EQ(e->height(), sheet->height() - w.rvr->height());
         EXPECT_FALSE(e->isModified());
     }
     // A sheet narrower than the page: the editor takes the whole width.
@@ -258,6 +266,7 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     PageEditor *e = w.GetCurrentEditor();
     EXPECT_EQ(e->x(), 0);
     EXPECT_EQ(e->width(), e->parentWidget()->width());
+    EXPECT_EQ(w.rvr->geometry(), QRect(0, 0, e->width(), w.rvr->height()));
     EXPECT_GE(e->lineWrapColumnOrWidth(), e->printableWidthPx() - 40);
 }
 
@@ -457,7 +466,9 @@ TEST(DocumentPages, SavedEncipheredAndShownAgain)
         EXPECT_FALSE(w->actSaveRVF->isEnabled());
         typeInto(w->rveNotes, "Цели курса");
         EXPECT_TRUE(w->actSaveRVF->isEnabled());
-        w->actSaveRVF->trigger();
+        QApplication::setActiveWindow(w.get());
+        w->rveTitul->setFocus();
+        QTest::keyClick(w->rveTitul, Qt::Key_S, Qt::ControlModifier); // "Сохранить"
         EXPECT_FALSE(w->IsModified());
         EXPECT_FALSE(w->actSaveRVF->isEnabled());
         EXPECT_TRUE(boxes.Requests.empty());
@@ -588,6 +599,64 @@ TEST(DocumentPages, LaterCommandsHaveTheirPlacesAndDoNothingYet)
     QHoverEvent hover(QEvent::HoverMove, last, last, QPointF(0, 0));
     QApplication::sendEvent(bar, &hover);
     EXPECT_EQ(w.StatusBar1->currentMessage(), "Комментарии, дополнения, приложения и т.п.");
+}
+
+TEST(DocumentPages, RulerShowsAndDragsTheIndentsOfTheCaretsParagraph)
+{
+    PagesFixture f;
+    storeRaw(f.db, 60, 7, dpkExplanatory, encipheredPage({"Первый абзац", "Второй абзац"}));
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1300, 700);
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    QApplication::processEvents();
+    PageRuler *r = w->rvr;
+    PageEditor *e = w->rveNotes;
+    ASSERT_EQ(r->editor(), e);
+    ASSERT_EQ(r->parentWidget(), w->tsNotes);
+    EXPECT_EQ(r->textWidth(), e->lineWrapColumnOrWidth());
+    EXPECT_EQ(r->markerX(PageRuler::LeftIndent), r->textLeft());
+    EXPECT_EQ(r->markerX(PageRuler::FirstLine), r->textLeft());
+    EXPECT_EQ(r->markerX(PageRuler::RightIndent), r->textLeft() + r->textWidth());
+
+    auto drag = [r](int fromX, int toX, int y) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(fromX, y), r->mapToGlobal(QPointF(fromX, y)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(r, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(toX, y), r->mapToGlobal(QPointF(toX, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(r, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(toX, y), r->mapToGlobal(QPointF(toX, y)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(r, &release);
+    };
+    const int bottom = r->height() - 2;
+    const int cm = int(mmToPx(10, e->logicalDpiX()));
+    // The left indent 1 cm in, the first line 1 cm further, the right indent 2 cm in.
+    drag(r->markerX(PageRuler::LeftIndent), r->textLeft() + cm, bottom);
+    drag(r->markerX(PageRuler::FirstLine), r->textLeft() + 2 * cm, 2);
+    drag(r->markerX(PageRuler::RightIndent), r->textLeft() + r->textWidth() - 2 * cm, bottom);
+    const RichParaStyle &style = e->doc().paraStyles().at(e->currentParaStyle());
+    EXPECT_NEAR(style.leftIndent, cm / kPxPerPt, 1);
+    EXPECT_NEAR(style.firstIndent, cm / kPxPerPt, 1);
+    EXPECT_NEAR(style.rightIndent, 2 * cm / kPxPerPt, 1);
+    EXPECT_NEAR(r->markerX(PageRuler::FirstLine), r->textLeft() + 2 * cm, 2);
+    EXPECT_TRUE(e->isModified());
+    // Only the caret's paragraph changed; it is saved with the page.
+    ASSERT_TRUE(w->SavePages(true));
+    f.programme.RVFs.Clear();
+    auto again = f.open();
+    again->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    QTextCursor c(again->rveNotes->document());
+    EXPECT_NEAR(c.blockFormat().leftMargin(), cm, 2);
+    c.movePosition(QTextCursor::NextBlock);
+    EXPECT_EQ(c.blockFormat().leftMargin(), 0);
+    // The ruler follows the active tab.
+    again->tc->setCurrentIndex(0);
+    EXPECT_EQ(again->rvr->editor(), again->rveTitul);
+    EXPECT_EQ(again->rvr->parentWidget(), again->tsTitul);
+    EXPECT_TRUE(boxes.Requests.empty());
 }
 
 TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)

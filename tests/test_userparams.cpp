@@ -5,6 +5,7 @@
 #include "testutil.h"
 #include "uDBUser.h"
 #include "uGlobals.h"
+#include "uPlanElement.h"
 #include "ufUserParams.h"
 
 #include <QApplication>
@@ -27,10 +28,14 @@ using testutil::TempDatabase;
 namespace {
 
 struct Fixture {
-    testutil::AppFolder app;
+    testutil::AppFolder app{false};
     TempDatabase db;
-    Fixture()
+    // ini: the program's own ini file.
+    explicit Fixture(const QString &ini = QString())
     {
+        if (!ini.isEmpty())
+            testutil::writeAnsi(app.path() + "workprogram.ini", ini);
+        app.initialize();
         *CurrentUser = TUser();
         CurrentUser->LastName = QStringLiteral("Иванова");
         CurrentUser->FirstName = QStringLiteral("Мария");
@@ -152,6 +157,18 @@ TEST(UserParams, CtrlTabWrapsBothWaysAndF1OpensTheCardTopic)
     });
     SetHelpTopicHandler({});
     EXPECT_EQ(topics, (std::vector<int>{4, 4}));
+}
+
+TEST(UserParams, FontSizeComesFromTheSettings)
+{
+    Fixture f(QStringLiteral("[Main]\nFontSize=12\n"));
+    showCard([&](TfUserParams &d) {
+        EXPECT_EQ(d.font().pixelSize(), PointsToPixels(12));
+        EXPECT_EQ(d.eLastName->font().pixelSize(), PointsToPixels(12));
+        for (QWidget *item : {static_cast<QWidget *>(d.tc->tabBar()), static_cast<QWidget *>(d.btnHelp)})
+            EXPECT_EQ(item->property("FontSizePercent").toInt(), 150);
+        EXPECT_TRUE(d.tc->tabBar()->font().bold());
+    });
 }
 
 TEST(UserParams, OkStoresTheCardFirstByInsertThenByUpdate)

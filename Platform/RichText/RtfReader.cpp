@@ -143,6 +143,8 @@ enum Word {
     // pictures
     W_pngblip, W_jpegblip, W_wmetafile, W_emfblip, W_otherblip, W_picw, W_pich, W_picwgoal, W_pichgoal,
     W_picscalex, W_picscaley,
+    // shapes (a picture as the shape's pib property)
+    W_shp, W_shpinst, W_sn, W_sv, W_shpleft, W_shptop, W_shpright, W_shpbottom,
 };
 
 const std::unordered_map<std::string_view, Word> &words()
@@ -157,7 +159,9 @@ const std::unordered_map<std::string_view, Word> &words()
         {"object", W_object}, {"result", W_result}, {"listtext", W_listtext}, {"pntext", W_pntext},
         {"header", W_skipdest}, {"headerl", W_skipdest}, {"headerr", W_skipdest}, {"headerf", W_skipdest},
         {"footer", W_skipdest}, {"footerl", W_skipdest}, {"footerr", W_skipdest}, {"footerf", W_skipdest},
-        {"footnote", W_skipdest}, {"annotation", W_skipdest}, {"shp", W_skipdest}, {"revtbl", W_skipdest},
+        {"footnote", W_skipdest}, {"annotation", W_skipdest}, {"shp", W_shp}, {"shpinst", W_shpinst}, {"sn", W_sn}, {"sv", W_sv},
+        {"shpleft", W_shpleft}, {"shptop", W_shptop}, {"shpright", W_shpright}, {"shpbottom", W_shpbottom},
+        {"shprslt", W_skipdest}, {"revtbl", W_skipdest},
         {"ftnsep", W_skipdest}, {"ftnsepc", W_skipdest}, {"aftnsep", W_skipdest}, {"aftnsepc", W_skipdest},
         {"xe", W_skipdest}, {"tc", W_skipdest}, {"txe", W_skipdest}, {"pn", W_skipdest}, {"do", W_skipdest},
         {"pgdsctbl", W_skipdest}, {"template", W_skipdest}, {"objdata", W_skipdest}, {"datafield", W_skipdest},
@@ -278,7 +282,7 @@ struct ListDef {
 // ---------------------------------------------------------------- parser state
 
 enum Dest { D_Text, D_Skip, D_Stylesheet, D_FontTable, D_ColorTable, D_Pict, D_FldInst, D_ListTable, D_LevelText,
-            D_ListOverride, D_NestProps, D_Object };
+            D_ListOverride, D_NestProps, D_Object, D_Shape, D_ShapeName, D_ShapeValue };
 
 enum BorderTarget { BT_None, BT_Cell, BT_Row, BT_Para };
 
@@ -321,6 +325,14 @@ struct Picture {
     QByteArray data;
     int hexHigh = -1;
     int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+};
+
+// A drawing shape (\shp): its picture, if any, and its extent in twips.
+struct Shape {
+    QString propName;
+    bool hasPicture = false;
+    Picture pict;
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 struct Level {
@@ -418,9 +430,28 @@ private:
     {
         switch (d) {
         case D_Pict:
-            if (m_st.dest == D_Text || m_st.dest == D_NestProps)
+            if (m_st.dest == D_Text || m_st.dest == D_NestProps) {
                 addPicture();
+            } else if (m_st.dest == D_ShapeValue) {
+                m_shape.pict = m_pict;
+                m_shape.hasPicture = true;
+            }
             m_pict = Picture();
+            break;
+        case D_Shape:
+            // A picture shape becomes an inline picture of the shape's size.
+            if ((m_st.dest == D_Text || m_st.dest == D_NestProps) && m_shape.hasPicture) {
+                m_pict = m_shape.pict;
+                const int w = m_shape.right - m_shape.left, h = m_shape.bottom - m_shape.top;
+                if (w > 0 && h > 0) {
+                    m_pict.goalw = w;
+                    m_pict.goalh = h;
+                    m_pict.scalex = m_pict.scaley = 100;
+                }
+                addPicture();
+                m_pict = Picture();
+            }
+            m_shape = Shape();
             break;
         case D_FontTable:
             if (!m_fontName.isEmpty())
@@ -549,6 +580,10 @@ private:
         case D_LevelText:
             if (m_curList >= 0 && !m_lists[m_curList].levels.empty())
                 m_lists[m_curList].levels.back().text += m_text;
+            break;
+        case D_ShapeName:
+            if (m_shape.propName.size() < 64)
+                m_shape.propName += m_text;
             break;
         default:
             break;
@@ -962,7 +997,7 @@ private:
             setDest(D_Skip);
             break;
         case W_pict:
-            if (m_st.dest == D_Text || m_st.dest == D_NestProps) {
+            if (m_st.dest == D_Text || m_st.dest == D_NestProps || m_st.dest == D_ShapeValue) {
                 m_pict = Picture();
                 setDest(D_Pict);
             } else {
@@ -970,6 +1005,32 @@ private:
             }
             break;
         case W_shppict: break;
+        case W_shp:
+            if (m_st.dest == D_Text || m_st.dest == D_NestProps) {
+                m_shape = Shape();
+                setDest(D_Shape);
+            } else {
+                setDest(D_Skip);
+            }
+            break;
+        case W_shpinst:
+            if (m_st.dest != D_Shape)
+                setDest(D_Skip);
+            break;
+        case W_sn:
+            if (m_st.dest == D_Shape) {
+                m_shape.propName.clear();
+                setDest(D_ShapeName);
+            }
+            break;
+        case W_sv:
+            if (m_st.dest == D_Shape)
+                setDest(m_shape.propName.trimmed() == QLatin1String("pib") && !m_shape.hasPicture ? D_ShapeValue : D_Skip);
+            break;
+        case W_shpleft: if (m_st.dest == D_Shape) m_shape.left = n; break;
+        case W_shptop: if (m_st.dest == D_Shape) m_shape.top = n; break;
+        case W_shpright: if (m_st.dest == D_Shape) m_shape.right = n; break;
+        case W_shpbottom: if (m_st.dest == D_Shape) m_shape.bottom = n; break;
         case W_object: setDest(D_Object); break;
         case W_result: break;
         case W_field:
@@ -1339,6 +1400,7 @@ private:
     bool m_colorSet = false;
     std::vector<QString> m_fields;
     Picture m_pict;
+    Shape m_shape;
     std::vector<ListDef> m_lists;
     int m_curList = -1;
     struct StyleWord {

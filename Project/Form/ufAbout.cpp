@@ -198,6 +198,11 @@ QPixmap TfAbout::DeveloperLogo(int size)
 
 void TfAbout::openSite(const QString &key)
 {
+    OpenProductSite(key);
+}
+
+void OpenProductSite(const QString &key)
+{
     const QString url = GlobalSettings ? GlobalSettings->GetValue(key).trimmed() : QString();
     if (url.isEmpty())
         return;

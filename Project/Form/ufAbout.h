@@ -43,3 +43,5 @@ private:
 
 // Shows the About box modally.
 void ShowAbout();
+// Opens the web address held by a Global.ini setting, with the product parameters added.
+void OpenProductSite(const QString &key);

@@ -13,12 +13,21 @@
 #include "uZvFunctions.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
+#include "uDirectory.h"
+#include "udmRes.h"
+#include "ufAbout.h"
 #include "ufPlanParams.h"
 #include "ufUMK.h"
+#include "ufUserParams.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,16 +37,22 @@
 #include <QTimer>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
 
 TfMain *fMain = nullptr;
+const QString TfMain::ExportRootTitle = QStringLiteral("Записи интерактивной таблицы");
 QString PendingEditKey;
 TPlanElement *EditRootElement = nullptr;
 
@@ -45,6 +60,8 @@ namespace {
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 20;
 constexpr int kMaxSpinHours = 5000;
+constexpr int kDesignFontSize = 8;
+constexpr int kDesignRowHeight = 23;
 
 const QColor kFocusedTop(73, 202, 253);
 const QColor kFocusedBottom(47, 127, 251);
@@ -420,8 +437,9 @@ bool TVTCustomEditor::CancelEdit()
 TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
 {
     setObjectName(QStringLiteral("fMain"));
-    setWindowTitle(AppTitle);
+    setWindowTitle(AppTitle.isEmpty() ? QStringLiteral("ТАВРЕЛ-ПРО") : AppTitle);
     resize(792, 386);
+    SetHintPauses(100, 50, 10000);
     RootElement = new TPlanElement;
     EditRootElement = RootElement;
     il[0] = makeGlyph(false);
@@ -494,23 +512,29 @@ TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
         sbLayout->addWidget(w);
     }
 
+    createActions();
+    createToolBar();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(tb);
     layout->addWidget(vst, 1);
     layout->addWidget(sb1);
 
-    createActions();
     VTVInitObjectTree(vst);
     ApplyColumnOptions();
-    {
-        const QSignalBlocker block(eFontSize);
-        eFontSize->setValue(FontSize());
-    }
-    ApplyFontSize(FontSize());
-    connect(eFontSize, &QSpinBox::valueChanged, this, &TfMain::eFontSizeChange);
+    vst->SetDefaultNodeHeight(kDesignRowHeight);
     if (loadTree)
         LoadPlanTree();
+    HideMissingVideos();
+
+    tmrStart = new QTimer(this);
+    tmrStart->setObjectName(QStringLiteral("tmrStart"));
+    tmrStart->setInterval(50);
+    tmrStart->setSingleShot(true);
+    connect(tmrStart, &QTimer::timeout, this, &TfMain::tmrStartTimer);
+    if (loadTree)
+        tmrStart->start();
 }
 
 TfMain::~TfMain()
@@ -524,8 +548,9 @@ TfMain::~TfMain()
 
 int TfMain::FontSize()
 {
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 10;
-    return std::clamp(size, kMinFontSize, kMaxFontSize);
+    // A size the box would not take leaves the window at its design size.
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    return size >= kMinFontSize && size <= kMaxFontSize ? size : kDesignFontSize;
 }
 
 void TfMain::ApplyFontSize(int size)
@@ -539,6 +564,20 @@ void TfMain::ApplyFontSize(int size)
     VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
     vst->RemeasureNodes(); // wrapped titles keep their room
     SpTBXSetFormFontSize(this, size);
+    if (btnSite) {
+        QFont link = btnSite->font();
+        link.setPixelSize(std::max(1, PointsToPixels(size) * 6 / 5));
+        btnSite->setFont(link);
+    }
+    // One pixel wider and back: everything lays itself out for the new size
+    // (a maximised window keeps its size and is laid out all the same).
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        if (layout())
+            layout()->activate();
+    } else {
+        resize(width() + 1, height());
+        resize(width() - 1, height());
+    }
 }
 
 void TfMain::eFontSizeChange(int value)
@@ -550,9 +589,26 @@ void TfMain::eFontSizeChange(int value)
 
 void TfMain::LoadPlanTree()
 {
+    // Read first: a database that cannot be read at all leaves the table as it is;
+    // rows that could be read are shown even when others could not.
+    TPlanElement fresh;
+    const bool read = MainPlanStore::ReadTree(&fresh);
+    // Rows left out are hidden data: say so, unless a table already shown stays as it is
+    // (whoever failed before has told the user).
+    const bool tell = !read && (fresh.Children.Count() > 0 || RootElement->Children.Count() == 0);
+    auto report = qScopeGuard([tell] {
+        if (!tell)
+            return;
+        if (ZvLogger)
+            ZvLogger->Write(QStringLiteral("Рабочие программы прочитаны не полностью"), 7, lmTextFile);
+        MessageDlg(kTreeReadFailedText, mtWarning, mbOK);
+    });
+    if (!read && fresh.Children.Count() == 0)
+        return;
     vst->Clear();
     RootElement->Children.Clear();
-    const bool read = MainPlanStore::ReadTree(RootElement);
+    while (fresh.Children.Count() > 0)
+        RootElement->Children.Add(fresh.Children.Extract(0));
     vst->BeginUpdate();
     AddElementNodes(RootElement, nullptr);
     vst->EndUpdate();
@@ -562,12 +618,6 @@ void TfMain::LoadPlanTree()
         VTVSelectNode(vst, first);
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QCoreApplication::sendEvent(vst, &right);
-    }
-    // Rows that could not be read are not shown; the user must know they are missing.
-    if (!read) {
-        if (ZvLogger)
-            ZvLogger->Write(QStringLiteral("Рабочие программы прочитаны не полностью"), 7, lmTextFile);
-        MessageDlg(kTreeReadFailedText, mtWarning, mbOK);
     }
 }
 
@@ -874,29 +924,60 @@ void TfMain::vstKeyPress(QChar &key)
 
 void TfMain::createActions()
 {
-    auto make = [this](const char *caption, const char *hint, const QList<QKeySequence> &keys) {
+    auto make = [this](const char *name, const char *caption, const char *hint, const QList<QKeySequence> &keys,
+                       int image = -1) {
         auto *a = new QAction(QString::fromUtf8(caption), this);
-        a->setToolTip(QString::fromUtf8(hint));
-        a->setStatusTip(QString::fromUtf8(hint));
+        a->setObjectName(QString::fromLatin1(name));
+        const QString h = QString::fromUtf8(hint);
+        const int bar = h.indexOf(QLatin1Char('|'));
+        a->setToolTip(bar < 0 ? h : h.left(bar));
+        a->setStatusTip(bar < 0 ? h : h.mid(bar + 1));
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
+        if (image >= 0)
+            a->setIcon(dmRes::Image(image));
         addAction(a);
         return a;
     };
-    actNew = make("Добавить", "Добавить строку", {});
-    actNewAbove = make("Добавить сверху", "Добавить строку выше текущей", {QKeySequence(Qt::Key_Insert)});
-    actNewBelow = make("Добавить снизу", "Добавить строку ниже текущей", {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    actNewInto = make("Добавить в раздел", "Добавить строку в текущую",
+    using namespace dmRes;
+    actNew = make("actNew", "Добавить", "Добавить строку", {}, imgNew);
+    actNewAbove = make("actNewAbove", "Добавить сверху", "Добавить строку выше текущей", {QKeySequence(Qt::Key_Insert)});
+    actNewBelow = make("actNewBelow", "Добавить снизу", "Добавить строку ниже текущей",
+                       {QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    actNewInto = make("actNewInto", "Добавить в раздел", "Добавить строку в текущую",
                       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    actEdit = make("Изменить", "Редактировать текущую строку", {QKeySequence(Qt::Key_F4)});
-    actDelete = make("Удалить", "Удалить текущую строку",
-                     {QKeySequence(Qt::Key_F8), QKeySequence(Qt::CTRL | Qt::Key_Delete)});
-    actMoveUp = make("Вверх", "Переместить текущую строку на одну позицию выше", {QKeySequence(Qt::CTRL | Qt::Key_Up)});
-    actMoveDown = make("Вниз", "Переместить текущую строку на одну позицию ниже",
-                       {QKeySequence(Qt::CTRL | Qt::Key_Down)});
-    actClone = make("Дублировать", "Сделать копию выделенной строки", {});
-    actDocs = make("Генератор документов", "", {QKeySequence(Qt::Key_F9)});
-    connect(actDocs, &QAction::triggered, this, &TfMain::actDocsExecute);
+    actEdit = make("actEdit", "Изменить", "Редактировать текущую строку", {QKeySequence(Qt::Key_F4)}, imgEdit);
+    actDelete = make("actDelete", "Удалить", "Удалить текущую строку|Также удалятся все строки, входящие в текущую",
+                     {QKeySequence(Qt::Key_F8), QKeySequence(Qt::CTRL | Qt::Key_Delete)}, imgDelete);
+    actMoveUp = make("actMoveUp", "Вверх", "Переместить текущую строку на одну позицию выше",
+                     {QKeySequence(Qt::CTRL | Qt::Key_Up)}, imgUp);
+    actMoveDown = make("actMoveDown", "Вниз", "Переместить текущую строку на одну позицию ниже",
+                       {QKeySequence(Qt::CTRL | Qt::Key_Down)}, imgDown);
+    actClone = make("actClone", "Дублировать",
+                    "Сделать копию выделенной строки|При выборе для дублирования рабочей программы также "
+                    "скопируются все документы",
+                    {}, imgClone);
+    actDocs = make("actDocs", "Генератор документов", "", {QKeySequence(Qt::Key_F9)}, imgDocs);
+    actUserParams = make("actUserParams", "Карточка РП", "", {QKeySequence(Qt::Key_F6)}, imgCard);
+    actDirectory = make("actDirectory", "Справочник", "Открыть справочник",
+                        {QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::Key_F5)}, imgDirectory);
+    actCopyVSTToClipbrd = make("actCopyVSTToClipbrd", "Скопировать в справочник",
+                               "Скопировать интерактивную таблицу в \r\nбуфер обмена для импорта в справочник", {},
+                               imgExport);
+    actUserGuide = make("actUserGuide", "Справка", "Показать справку по текущему рабочему окну",
+                        {QKeySequence(Qt::Key_F1)}, imgHelp);
+    actContent = make("actContent", "Содержание", "", {});
+    actMovie1 = make("actMovie1", "Видеопример 1", "", {}, imgMovie);
+    actMovie2 = make("actMovie2", "Видеопример 2", "", {}, imgMovie);
+    actMovie3 = make("actMovie3", "Запись вебинара", "", {}, imgMovie);
+    actLicense = make("actLicense", "Лицензионное соглашение", "", {}, imgLicense);
+    actAbout = make("actAbout", "О программе", "", {}, imgHelp);
+    actHideDebug = make("actHideDebug", "Отладка", "", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_F9)});
+    actMovie1->setData(7);
+    actMovie2->setData(8);
+    actMovie3->setData(9);
+    actHideDebug->setData(0);
+
     connect(actNew, &QAction::triggered, this, [this] { actNewExecute(0); });
     connect(actNewAbove, &QAction::triggered, this, [this] { actNewExecute(-1); });
     connect(actNewBelow, &QAction::triggered, this, [this] { actNewExecute(1); });
@@ -906,8 +987,22 @@ void TfMain::createActions()
     connect(actMoveUp, &QAction::triggered, this, [this] { DoMoveElementExecute(-1); });
     connect(actMoveDown, &QAction::triggered, this, [this] { DoMoveElementExecute(1); });
     connect(actClone, &QAction::triggered, this, &TfMain::actCloneExecute);
+    connect(actDocs, &QAction::triggered, this, &TfMain::actDocsExecute);
+    connect(actUserParams, &QAction::triggered, this, &TfMain::actUserParamsExecute);
+    connect(actDirectory, &QAction::triggered, this, &TfMain::actDirectoryExecute);
+    connect(actCopyVSTToClipbrd, &QAction::triggered, this, &TfMain::actCopyVSTToClipbrdExecute);
+    connect(actUserGuide, &QAction::triggered, this, &TfMain::actUserGuideExecute);
+    connect(actContent, &QAction::triggered, this, &TfMain::actContentExecute);
+    for (QAction *movie : {actMovie1, actMovie2, actMovie3})
+        connect(movie, &QAction::triggered, this, [this, movie] { actMovieExecute(movie->data().toInt()); });
+    connect(actLicense, &QAction::triggered, this, &TfMain::actLicenseExecute);
+    connect(actAbout, &QAction::triggered, this, &TfMain::actAboutExecute);
+    connect(actHideDebug, &QAction::triggered, this, &TfMain::actHideDebugExecute);
+    // Until the reference book has a window, its command has nothing to open.
+    actDirectory->setEnabled(DirectoryAvailable());
 
     pm = new QMenu(this);
+    pm->setObjectName(QStringLiteral("pm"));
     pm->addAction(actNewAbove);
     pm->addAction(actNewBelow);
     pm->addAction(actNewInto);
@@ -930,6 +1025,103 @@ void TfMain::createActions()
     update->start();
 }
 
+void TfMain::createToolBar()
+{
+    tb = new QToolBar(this);
+    tb->setObjectName(QStringLiteral("tb"));
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    tb->setIconSize(QSize(32, 32));
+    tb->setMinimumHeight(55);
+    tb->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    auto dropDown = [this](QToolButton *&button, QMenu *&menu, const QString &name, QAction *main) {
+        menu = new QMenu(this);
+        button = new QToolButton(tb);
+        button->setObjectName(name);
+        button->setDefaultAction(main);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        tb->addWidget(button);
+    };
+    dropDown(btnNew, mnuNew, QStringLiteral("btnNew"), actNew);
+    mnuNew->addAction(actNewAbove);
+    mnuNew->addAction(actNewBelow);
+    mnuNew->addAction(actNewInto);
+    mnuNew->addSeparator();
+    mnuNew->addAction(actClone);
+    tb->addAction(actEdit);
+    tb->addAction(actDelete);
+    tb->addSeparator();
+    tb->addAction(actMoveUp);
+    tb->addAction(actMoveDown);
+    tb->addSeparator();
+    tb->addAction(actUserParams);
+    tb->addAction(actDocs);
+    if (QWidget *docs = tb->widgetForAction(actDocs)) {
+        QFont bold = docs->font();
+        bold.setBold(true);
+        docs->setFont(bold);
+        auto *glow = new QGraphicsDropShadowEffect(docs);
+        glow->setColor(QColor(0, 0, 128, 170));
+        glow->setOffset(0, 0);
+        glow->setBlurRadius(6);
+        docs->setGraphicsEffect(glow);
+    }
+    dropDown(btnDirectory, mnuDirectory, QStringLiteral("btnDirectory"), actDirectory);
+    mnuDirectory->addAction(actCopyVSTToClipbrd);
+
+    auto *spacer = new QWidget(tb);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tb->addWidget(spacer);
+
+    btnSite = new QToolButton(tb);
+    btnSite->setObjectName(QStringLiteral("btnSite"));
+    btnSite->setText(QStringLiteral("Магазин издательства"));
+    btnSite->setToolTip(QStringLiteral("Перейти в интернет-магазин издательства"));
+    btnSite->setCursor(Qt::PointingHandCursor);
+    btnSite->setAutoRaise(true);
+    btnSite->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnSite->setStyleSheet(QStringLiteral("QToolButton { color: blue; border: none; }"));
+    QFont link(QStringLiteral("Arial"));
+    link.setUnderline(true);
+    link.setPixelSize(TfZvForm::DefaultFont().pixelSize() * 6 / 5);
+    btnSite->setFont(link);
+    connect(btnSite, &QToolButton::clicked, this, &TfMain::btnSiteClick);
+    tb->addWidget(btnSite);
+
+    mnuHelp = new QMenu(QStringLiteral("Помощь"), this);
+    mnuHelp->addAction(actUserGuide);
+    mnuHelp->addAction(actContent);
+    mnuMovie = mnuHelp->addMenu(dmRes::Image(dmRes::imgMovie), QStringLiteral("Видеопримеры"));
+    mnuMovie->addAction(actMovie1);
+    mnuMovie->addAction(actMovie2);
+    mnuMovie->addAction(actMovie3);
+    mnuHelp->addSeparator();
+    mnuHelp->addAction(actLicense);
+    mnuHelp->addAction(actAbout);
+    btnHelp = new QToolButton(tb);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setText(mnuHelp->title());
+    btnHelp->setIcon(dmRes::Image(dmRes::imgHelp));
+    btnHelp->setMenu(mnuHelp);
+    btnHelp->setPopupMode(QToolButton::InstantPopup);
+    tb->addWidget(btnHelp);
+
+    for (QAction *a : tb->actions())
+        if (QWidget *w = tb->widgetForAction(a); w && w != spacer && w != btnSite)
+            w->setProperty("FontSizePercent", 100);
+    ShowButtonCaptions(!ProgramSettings || ProgramSettings->GetBool(QStringLiteral("ShowButtonCaptions")));
+}
+
+void TfMain::ShowButtonCaptions(bool show)
+{
+    const auto style = show ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    tb->setToolButtonStyle(style);
+    for (QToolButton *b : {btnNew, btnDirectory, btnHelp})
+        b->setToolButtonStyle(style);
+}
+
 bool TfMain::canEditRow() const
 {
     return !vst->IsEditing() && FocusedElement();
@@ -937,12 +1129,33 @@ bool TfMain::canEditRow() const
 
 void TfMain::ActionListUpdate()
 {
+    if (!m_suspended.empty())
+        return;
+    const bool editing = vst->IsEditing();
     const bool row = canEditRow();
     for (QAction *a : {actEdit, actDelete, actClone, actMoveUp, actMoveDown})
         a->setEnabled(row);
     for (QAction *a : {actNew, actNewAbove, actNewBelow, actNewInto})
-        a->setEnabled(!vst->IsEditing());
-    actDocs->setEnabled(!vst->IsEditing() && CurrentProgramme());
+        a->setEnabled(!editing);
+    actDocs->setEnabled(!editing && CurrentProgramme());
+    actCopyVSTToClipbrd->setEnabled(vst->TotalCount() > 0);
+}
+
+void TfMain::suspendActions()
+{
+    m_suspended.clear();
+    for (QAction *a : actions()) {
+        m_suspended.emplace_back(a, a->isEnabled());
+        a->setEnabled(false);
+    }
+}
+
+void TfMain::resumeActions()
+{
+    for (const auto &[action, enabled] : m_suspended)
+        action->setEnabled(enabled);
+    m_suspended.clear();
+    ActionListUpdate();
 }
 
 void TfMain::actDocsExecute()
@@ -951,11 +1164,13 @@ void TfMain::actDocsExecute()
     if (!programme)
         return;
     UpdateElementLinks();
+    CloseDirectoryWindow();
     ZvFormInfo()->Show(QStringLiteral("Открытие рабочей программы"), QStringLiteral("Пожалуйста, подождите..."), true);
     std::unique_ptr<TfUMK> documents;
     auto restore = qScopeGuard([this, &documents] {
         ZvFormInfo()->Hide();
         documents.reset();
+        resumeActions();
         ToggleAppToolWindow();
         show();
     });
@@ -966,6 +1181,7 @@ void TfMain::actDocsExecute()
         ZvFormInfo()->Hide();
         hide();
         SetAppToolWindow();
+        suspendActions();
         documents->ShowModal();
     } catch (const std::exception &e) {
         ZvFormInfo()->Hide();
@@ -973,6 +1189,179 @@ void TfMain::actDocsExecute()
             ZvLogger->Write(QString::fromUtf8(e.what()), 7, lmTextFile);
         MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
     }
+}
+
+// ---------------------------------------------------------------- the other commands
+
+bool TfMain::DirectoryAvailable()
+{
+    return false;
+}
+
+void TfMain::CloseDirectoryWindow() {}
+
+void TfMain::actUserParamsExecute()
+{
+    CloseDirectoryWindow();
+    ShowUserParams();
+}
+
+void TfMain::actDirectoryExecute()
+{
+    // Opens the reference book modeless, on top; nothing to open while it has no window.
+}
+
+QString TfMain::DirectoryExchangeText()
+{
+    RootElement->Title = ExportRootTitle;
+    UpdateElementLinks();
+    RootElement->Level = 0;
+    QString text = DirectoryExchangeHeader + QStringLiteral("\r\n");
+    struct Writer {
+        QString &out;
+        void write(const TPlanElement *e)
+        {
+            TDirectory d;
+            d.Title = e->Title;
+            d.OrderPosition = e->OrderPosition;
+            d.Description = e->Description;
+            d.IsFolder = e->Kind != pekTopic;
+            d.Flags = 0;
+            out += d.ExportLine(e->Level);
+            out += QStringLiteral("\r\n");
+            for (int i = 0; i < e->Children.Count(); ++i)
+                write(e->Children.GetItem(i));
+        }
+    };
+    Writer{text}.write(RootElement);
+    return text;
+}
+
+void TfMain::actCopyVSTToClipbrdExecute()
+{
+    QGuiApplication::clipboard()->setText(DirectoryExchangeText());
+    if (MessageDlg(QStringLiteral("Интерактивная таблица экспортирована в буфер обмена.\r\n"
+                                  "Теперь Вы можете ее импортировать в справочник \"ТАВРЕЛ-ПРО\".\r\n"
+                                  "Открыть справочник? "),
+                   mtInformation, mbYes | mbNo) == mrYes)
+        actDirectory->trigger();
+}
+
+void TfMain::actUserGuideExecute()
+{
+    ShowHelpTopic(1, true);
+}
+
+void TfMain::actContentExecute()
+{
+    ShowHelpByName(QStringLiteral("Contents"), true);
+}
+
+void TfMain::actMovieExecute(int Tag)
+{
+    ShowHelpTopic(Tag, true);
+}
+
+void TfMain::actLicenseExecute()
+{
+    ShowHelpTopic(2, true);
+}
+
+void TfMain::actAboutExecute()
+{
+    ShowAbout();
+}
+
+void TfMain::actHideDebugExecute()
+{
+    const int tag = actHideDebug->data().toInt() == 0 ? 1 : 0;
+    actHideDebug->setData(tag);
+    for (int column : {colExpand, colId, colNumber})
+        vst->SetColumnVisible(column, tag == 0);
+    if (tag == 1)
+        vst->SetFocusedColumn(colTitle);
+}
+
+void TfMain::btnSiteClick()
+{
+    OpenProductSite(QStringLiteral("PublisherUrl"));
+}
+
+void TfMain::HideMissingVideos()
+{
+    bool any = false;
+    for (QAction *movie : {actMovie1, actMovie2, actMovie3}) {
+        const QString file = ReadIniString(HelpIniFileName, QStringLiteral("HelpContent"),
+                                           QString::number(movie->data().toInt()), QString());
+        const bool exists = !file.isEmpty() && QFileInfo(ExePath + file).isFile();
+        any = any || exists;
+        if (!exists)
+            EnableAction(movie, false, true);
+    }
+    mnuMovie->menuAction()->setVisible(any);
+}
+
+std::optional<QRect> TfMain::WindowBounds(const QSize &screen, const QRect &workArea)
+{
+    if (screen.width() <= 800)
+        return std::nullopt;
+    const int width = std::min(screen.width(), 1280);
+    if (width >= screen.width())
+        return std::nullopt;
+    const int height = screen.height() <= 540 ? 540 : std::min(workArea.height(), 800);
+    return QRect((workArea.width() - width) / 2, (workArea.height() - height) / 2, width, height);
+}
+
+void TfMain::PlaceWindow()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const std::optional<QRect> bounds = WindowBounds(s->geometry().size(), s->availableGeometry());
+    if (!bounds) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    resize(bounds->size());
+    move(s->geometry().topLeft() + bounds->topLeft());
+}
+
+void TfMain::LoadFontSize()
+{
+    connect(eFontSize, &QSpinBox::valueChanged, this, &TfMain::eFontSizeChange, Qt::UniqueConnection);
+    // A stored size outside the range is left alone: the design size stays.
+    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
+    if (size >= kMinFontSize && size <= kMaxFontSize)
+        eFontSize->setValue(size);
+}
+
+void TfMain::tmrStartTimer()
+{
+    tmrStart->stop();
+    // A window manager places a window only once it has mapped it: wait for that, up to two seconds.
+    if (isVisible() && windowHandle() && !windowHandle()->isExposed() && ++m_startWaits < 40) {
+        tmrStart->start();
+        return;
+    }
+    if (ProgramSettings) {
+        const QString docsCaption = ProgramSettings->GetValue(QStringLiteral("actDocsCaption"));
+        actDocs->setVisible(!docsCaption.isEmpty());
+        actDocs->setText(docsCaption);
+        actDocs->setToolTip(ProgramSettings->GetValue(QStringLiteral("actDocsHint")));
+        actUserParams->setText(ProgramSettings->GetValue(QStringLiteral("actUserParamsCaption")));
+        actUserParams->setToolTip(ProgramSettings->GetValue(QStringLiteral("actUserParamsHint")));
+    }
+    PlaceWindow();
+    LoadFontSize();
+    QCoreApplication::processEvents();
+    if (ProgramSettings && ProgramSettings->GetBool(QStringLiteral("IsFirstStart")))
+        actUserGuideExecute();
+    if (ProgramSettings)
+        ProgramSettings->SetInt(QStringLiteral("IsFirstStart"), 0);
+    vst->setFocus();
+    if (VirtualNode *first = vst->GetFirst())
+        VTVSelectNode(vst, first);
 }
 
 void TfMain::storeFailed(const QString &what)
@@ -1055,10 +1444,14 @@ void TfMain::InsertElement(int Mode)
         index = parent->Children.Count();
     parent->Children.Insert(index, E.release());
     RenumberChildren(parent);
-    bool ok = MainPlanStore::SaveElement(element, parent->Id);
-    ok = MainPlanStore::UpdateOrders(parent) && ok;
-    if (!ok) {
+    if (!MainPlanStore::SaveElement(element, parent->Id)) {
+        // The siblings keep their stored places; the focus goes back to where it was.
+        VTVSelectNode(vst, focusedNode);
         storeFailed(QStringLiteral("добавление строки %1").arg(element->Id));
+        return;
+    }
+    if (!MainPlanStore::UpdateOrders(parent)) {
+        storeFailed(QStringLiteral("порядок строк после добавления строки %1").arg(element->Id));
         return;
     }
     vst->SetFocusedColumn(colTitle);
@@ -1103,7 +1496,10 @@ void TfMain::actDeleteExecute()
     VirtualNode *neighbour = VTVNeighbourNode(vst, node);
     TPlanElement *parent = ParentElement();
     const int id = e->Id;
-    bool ok = MainPlanStore::DeleteElement(e);
+    if (!MainPlanStore::DeleteElement(e)) {
+        storeFailed(QStringLiteral("удаление строки %1").arg(id));
+        return;
+    }
     vst->DeleteNode(node);
     parent->Children.Delete(parent->Children.IndexOf(e));
     if (neighbour) {
@@ -1114,9 +1510,8 @@ void TfMain::actDeleteExecute()
     }
     parent = ParentElement();
     RenumberChildren(parent);
-    ok = MainPlanStore::UpdateOrders(parent) && ok;
-    if (!ok)
-        storeFailed(QStringLiteral("удаление строки %1").arg(id));
+    if (!MainPlanStore::UpdateOrders(parent))
+        storeFailed(QStringLiteral("порядок строк после удаления строки %1").arg(id));
 }
 
 void TfMain::actCloneExecute()
@@ -1131,8 +1526,7 @@ void TfMain::actCloneExecute()
         return;
     auto copy = std::make_unique<TPlanElement>();
     if (!MainPlanStore::CloneElement(e, copy.get())) {
-        logStoreFailure(QStringLiteral("копирование строки %1").arg(e->Id));
-        MessageDlg(kStoreFailedText, mtError, mbOK);
+        storeFailed(QStringLiteral("копирование строки %1").arg(e->Id));
         return;
     }
     TPlanElement *parent = ParentElement();
@@ -1182,7 +1576,7 @@ void TfMain::DoMoveElementExecute(int Tag)
             mode = amAddChildFirst;
         }
     }
-    vst->MoveTo(node, target, mode);
+    vst->MoveTo(node, target, mode); // opens the node's ancestors
     vst->ScrollIntoView(node);
     parent = ParentElement();
     RenumberChildren(parent);

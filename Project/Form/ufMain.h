@@ -4,13 +4,20 @@
 #include "ufZvForm.h"
 
 #include <QPixmap>
+#include <QRect>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
+class QTimer;
+class QToolBar;
+class QToolButton;
 class TPlanElement;
 class TPlanElementList;
 class TfMain;
@@ -75,7 +82,8 @@ bool CloneElement(TPlanElement *source, TPlanElement *target);
 class TfMain : public TfZvForm {
     Q_OBJECT
 public:
-    // Creates the window and, when loadTree, reads the plan tree from the database.
+    // Creates the window and, when loadTree, reads the plan tree from the database
+    // and starts the start timer.
     explicit TfMain(QWidget *parent = nullptr, bool loadTree = true);
     ~TfMain() override;
 
@@ -97,7 +105,32 @@ public:
     QAction *actMoveDown = nullptr;
     QAction *actClone = nullptr;
     QAction *actDocs = nullptr; // F9: the document window of the focused row's programme
+    QAction *actUserParams = nullptr;
+    QAction *actDirectory = nullptr;
+    QAction *actCopyVSTToClipbrd = nullptr;
+    QAction *actUserGuide = nullptr;
+    QAction *actContent = nullptr;
+    QAction *actMovie1 = nullptr;
+    QAction *actMovie2 = nullptr;
+    QAction *actMovie3 = nullptr;
+    QAction *actLicense = nullptr;
+    QAction *actAbout = nullptr;
+    QAction *actHideDebug = nullptr; // not on the tool bar; its Tag flips between 0 and 1
     QMenu *pm = nullptr;
+
+    QToolBar *tb = nullptr;
+    QToolButton *btnNew = nullptr;
+    QToolButton *btnDirectory = nullptr;
+    QToolButton *btnHelp = nullptr;
+    QToolButton *btnSite = nullptr;
+    QMenu *mnuNew = nullptr;
+    QMenu *mnuDirectory = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QMenu *mnuMovie = nullptr;
+    QTimer *tmrStart = nullptr; // 50 ms, once after creation
+
+    // The text the copy to the reference book puts on the clipboard.
+    static const QString ExportRootTitle;
 
     enum : int { colExpand, colId, colSection, colTitle, colHours, colCheckHours, colNumber, colCount };
 
@@ -111,10 +144,13 @@ public:
     // Empties the table and reads the whole plan tree again.
     void LoadPlanTree();
 
-    // "FontSize" of the program's settings, held within 6 to 20.
+    // "FontSize" of the program's settings; 8 when it lies outside 6 to 20.
     static int FontSize();
     // Window font, header font, row heights for a font size.
     void ApplyFontSize(int size);
+    // Hooks the font-size box and gives it the stored size; a size other than
+    // the design 8 is applied.
+    void LoadFontSize();
 
     // Tag -1 above, 0 into, 1 below.
     void actNewExecute(int Tag);
@@ -128,6 +164,32 @@ public:
     void DoMoveElementExecute(int Tag);
     // Enables the commands by the focused row and a running edit.
     void ActionListUpdate();
+
+    // The rest of the start-up, once the message loop runs.
+    void tmrStartTimer();
+    // Size and place for the screen: maximised on small screens, else centred.
+    void PlaceWindow();
+    // The bounds PlaceWindow gives on a screen with that work area; none when it maximises.
+    static std::optional<QRect> WindowBounds(const QSize &screen, const QRect &workArea);
+    // Hides the video commands whose files are missing, and their menu when all are.
+    void HideMissingVideos();
+    // Images with or without their captions under them.
+    void ShowButtonCaptions(bool show);
+    void actUserParamsExecute();
+    void actDirectoryExecute();
+    // The whole table in the reference book's text exchange format, each line ended by CR LF.
+    QString DirectoryExchangeText();
+    void actCopyVSTToClipbrdExecute();
+    void actUserGuideExecute();
+    void actContentExecute();
+    void actMovieExecute(int Tag);
+    void actLicenseExecute();
+    void actAboutExecute();
+    void actHideDebugExecute();
+    void btnSiteClick();
+    // The reference book's window; it has no window to show or close yet.
+    static bool DirectoryAvailable();
+    static void CloseDirectoryWindow();
 
     // Cell texts as the table shows them.
     QString CellText(VirtualNode *node, int column) const;
@@ -150,6 +212,12 @@ private:
     QRect mergedRect(VirtualNode *node, const QRect &cell) const;
     bool isFocusedCell(VirtualNode *node, int column) const;
     void createActions();
+    void createToolBar();
+    // While the document window is open: every command off; then back as they were.
+    void suspendActions();
+    void resumeActions();
+    std::vector<std::pair<QAction *, bool>> m_suspended;
+    int m_startWaits = 0;
     // A write failed: tell the user once, log it and show what the database holds.
     void storeFailed(const QString &what);
     bool canEditRow() const;

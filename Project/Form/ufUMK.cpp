@@ -3,6 +3,7 @@
 #include "Dialogs/MessageDialog.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/PageRuler.h"
 #include "RichText/RtfReader.h"
 #include "uDB.h"
 #include "uDBPlanElement.h"
@@ -222,6 +223,7 @@ void TfUMK::createPages()
         m_editors[i] = editor;
     }
     tc->setTabToolTip(4, QStringLiteral("Комментарии, дополнения, приложения и т.п."));
+    rvr = new PageRuler(m_sheets[0]);
     rveTitul = m_editors[0];
     rveNotes = m_editors[1];
     rveUchPlan = m_editors[2];
@@ -370,9 +372,16 @@ void TfUMK::pcChange()
         FCurrentEditor = GetCurrentEditor();
         if (!FCurrentEditor)
             return;
+        // One ruler serves all pages: it goes to the active sheet.
+        if (rvr->parentWidget() != FCurrentEditor->parentWidget()) {
+            rvr->setParent(FCurrentEditor->parentWidget());
+            rvr->show();
+        }
+        rvr->setEditor(FCurrentEditor);
         if (FCurrentEditor->isVisible() && FCurrentEditor->isEnabled())
             FCurrentEditor->setFocus();
         LayoutPage();
+        rvr->update();
         emit FCurrentEditor->currentTextStyleChanged();
         emit FCurrentEditor->currentParaStyleChanged();
         switch (FCurrentEditor->tag()) {
@@ -452,7 +461,7 @@ void TfUMK::LayoutPage()
     w += FCurrentEditor->width() - FCurrentEditor->viewport()->width();
 
     QWidget *sheet = FCurrentEditor->parentWidget();
-    const int rulerHeight = 0;
+    const int rulerHeight = rvr->height();
     const int clientWidth = sheet->width();
     QRect r(0, rulerHeight, clientWidth, qMax(0, sheet->height() - rulerHeight));
     if (clientWidth >= w) {
@@ -460,6 +469,12 @@ void TfUMK::LayoutPage()
         r.setWidth(w);
     }
     FCurrentEditor->setGeometry(r);
+    // The ruler spans the page, and a little beyond where the sheet has room.
+    if (rvr->parentWidget() == sheet) {
+        const int left = qMax(0, r.left() - PageRuler::Overhang);
+        const int right = qMin(clientWidth, r.left() + r.width() + PageRuler::Overhang);
+        rvr->setGeometry(left, 0, right - left, rulerHeight);
+    }
 }
 
 // ---------------------------------------------------------------- saving

@@ -11,6 +11,7 @@
 #include <memory>
 
 class PageEditor;
+class PageRuler;
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -43,6 +44,7 @@ public:
     QWidget *tsTitul = nullptr, *tsNotes = nullptr, *tsUchPlan = nullptr, *tsCalendarPlan = nullptr,
             *tsEnd = nullptr;
 
+    PageRuler *rvr = nullptr;         // one ruler, on the active sheet
     QStatusBar *StatusBar1 = nullptr; // hint of the control under the mouse
     QToolBar *tbMenu = nullptr;
     QMenu *mnuFile = nullptr;

@@ -1,0 +1,25 @@
+#pragma once
+// The pictures of the program's commands, drawn at the sizes the tool bars and
+// menus ask for, and looked up by their number in the image list.
+#include <QIcon>
+
+namespace dmRes {
+// Image number n (empty icon for an unknown number); 24 and 32 pixel sizes.
+QIcon Image(int n);
+// Image numbers of the commands.
+enum : int {
+    imgNew = 0,
+    imgEdit = 1,
+    imgDelete = 2,
+    imgUp = 3,
+    imgDown = 4,
+    imgExport = 6,
+    imgCard = 9,
+    imgHelp = 11,
+    imgMovie = 25,
+    imgClone = 27,
+    imgDirectory = 35,
+    imgLicense = 44,
+    imgDocs = 49,
+};
+} // namespace dmRes
