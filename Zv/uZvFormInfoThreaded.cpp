@@ -28,7 +28,7 @@ void takeExposure(QWidget *w, int waitMs)
     QElapsedTimer clock;
     clock.start();
     do {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         if (exposed(w))
             return;
         QThread::msleep(5);

@@ -342,25 +342,15 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
     EXPECT_TRUE(m.window.actDocs->isEnabled());
     TfUMK *seen = nullptr;
     bool mainHidden = false;
-    // Looks for the document window until it is up (events may be handled before it shows).
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *u = qobject_cast<TfUMK *>(w); u && u->isVisible())
-                seen = u;
-        if (!seen)
-            return;
-        poll.stop();
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        seen = u;
         mainHidden = !m.window.isVisible();
         EXPECT_EQ(seen->FPlanElement, m.p1);
         EXPECT_EQ(seen->FFocusedElement, m.t1);
         EXPECT_EQ(seen->FGenerator->PlanElement, m.p1);
         seen->close();
     });
-    poll.start();
     m.window.actDocs->trigger();
-    poll.stop();
     qApp->removeEventFilter(&shown);
     // The please-wait window stands while the pages load and goes before the window shows.
     EXPECT_EQ(shown.Events, (QStringList{"show wait", "hide wait", "show documents", "hide documents"}));
