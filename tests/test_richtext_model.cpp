@@ -396,6 +396,12 @@ TEST(RichModel, TextInsertedBeforeASecondTableStaysOutsideTheFirst)
         EXPECT_EQ(r.paraStyle(at), 1);
         EXPECT_EQ(a.cell(0, 1).count(), 1);
         EXPECT_EQ(a.cell(0, 1).text(0), QStringLiteral("последняя"));
+        // A table and text before the first table too.
+        r.insertTable(at + 1, 1, 3);
+        r.insertText(0, QStringLiteral("в начале"), 0, 0, true);
+        EXPECT_EQ(kinds(r), textFirst ? QStringLiteral("ttTtTT") : QStringLiteral("tTtTT"));
+        EXPECT_EQ(r.table(r.count() - 2).cols(), 3);
+        EXPECT_EQ(a.cell(0, 1).count(), 1);
     }
 }
 
