@@ -175,7 +175,7 @@ TEST(RichModel, GeneratedTableTakesTheTemplatesPlace)
     // A template that is only a table.
     RichDocument d;
     RichData r = d.root();
-    RichTable tmpl = r.addTable(2, 2);
+    r.addTable(2, 2);
     r.addTable(1, 1);
     r.deleteItems(0);
     EXPECT_EQ(kinds(r), QStringLiteral("T"));
@@ -250,6 +250,18 @@ TEST(RichNative, RoundTripIsExact)
     EXPECT_EQ(NativeStream::write(b), bytes);
     EXPECT_TRUE(dumpA.contains(QStringLiteral("span 1x2")));
     EXPECT_TRUE(dumpA.contains(QStringLiteral("jpeg")));
+    // Cells when the first paragraph style has a look of its own.
+    RichDocument g;
+    RichParaStyle centred;
+    centred.align = 1;
+    g.setStyles({RichTextStyle{}}, {centred});
+    RichTable gt = g.root().addTable(2, 2);
+    gt.cell(1, 1).setText(0, QStringLiteral("x"));
+    RichDocument h;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(g), h));
+    EXPECT_EQ(richDump(h).toStdString(), richDump(g).toStdString());
+    EXPECT_EQ(h.root().table(0).cell(0, 0).paraStyle(0), 0);
+    EXPECT_EQ(h.paraStyles()[0].align, 1);
     // An empty document too.
     RichDocument e, f;
     ASSERT_TRUE(NativeStream::read(NativeStream::write(e), f));
@@ -279,8 +291,9 @@ TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)
         EXPECT_FALSE(NativeStream::read(c.second, d, &err)) << c.first;
         EXPECT_FALSE(err.isEmpty());
         EXPECT_EQ(d.root().text(0), QStringLiteral("keep")) << c.first;
-        if (std::string(c.first) == "version")
+        if (std::string(c.first) == "version") {
             EXPECT_TRUE(err.contains(QStringLiteral("версия"))) << err.toStdString();
+        }
     }
 }
 
@@ -403,8 +416,9 @@ TEST(RichModel, StartingAParagraphKeepsTheItemsStyles)
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(r.startsPara(i)) << i;
         EXPECT_EQ(r.paraStyle(i), 1) << i;
-        if (styles[i] >= 0)
+        if (styles[i] >= 0) {
             EXPECT_EQ(r.textStyle(i), styles[i]) << i;
+        }
     }
     EXPECT_EQ(r.text(1), QStringLiteral("хвост"));
     EXPECT_EQ(r.tag(1), QStringLiteral("метка"));

@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -19,22 +20,33 @@ const QByteArray kMagic("WPRTF\x1A\r\n", 8);
 constexpr int kHeader = 8 + 4 + 8 + 4;
 constexpr int kMaxDepth = 64;
 
+// CRC-32 (the zlib polynomial), eight bytes a step.
 quint32 crc32(const QByteArray &data)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
+    using Tables = std::array<std::array<quint32, 256>, 8>;
+    static const Tables t = [] {
+        Tables t{};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (quint32 i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     quint32 c = 0xFFFFFFFFu;
     const auto *p = reinterpret_cast<const uchar *>(data.constData());
-    for (qsizetype i = 0, n = data.size(); i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    qsizetype n = data.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 lo = c ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]]
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -43,7 +55,80 @@ enum : quint8 { RunText = 1, RunPicture = 2 };
 enum : quint8 { BfPageBreak = 1, BfBreak = 2, BfVoid = 4 };
 
 void putColor(QDataStream &s, const QColor &c) { s << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0); }
-QColor getColor(QDataStream &s)
+// Reads what QDataStream (Qt 6.4, big-endian, doubles in 64 bits) wrote, straight
+// from the bytes; a read past the end sets the failure and gives zeros.
+class In {
+public:
+    In(const char *p, qsizetype n) : m_p(reinterpret_cast<const uchar *>(p)), m_end(m_p + n) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_p == m_end; }
+
+    In &operator>>(quint8 &v) { v = quint8(take(1)); return *this; }
+    In &operator>>(qint8 &v) { v = qint8(take(1)); return *this; }
+    In &operator>>(quint32 &v) { v = quint32(take(4)); return *this; }
+    In &operator>>(qint32 &v) { v = qint32(quint32(take(4))); return *this; }
+    In &operator>>(double &v)
+    {
+        const quint64 bits = take(8);
+        std::memcpy(&v, &bits, sizeof v);
+        return *this;
+    }
+    In &operator>>(QString &v)
+    {
+        v = QString();
+        const qint64 n = length(2);
+        if (n <= 0)
+            return *this;
+        v.resize(qsizetype(n / 2));
+        char16_t *d = reinterpret_cast<char16_t *>(v.data());
+        for (qint64 i = 0; i < n / 2; ++i)
+            d[i] = char16_t(m_p[2 * i] << 8 | m_p[2 * i + 1]);
+        m_p += n;
+        return *this;
+    }
+    In &operator>>(QByteArray &v)
+    {
+        v = QByteArray();
+        const qint64 n = length(1);
+        if (n < 0)
+            return *this;
+        v = QByteArray(reinterpret_cast<const char *>(m_p), qsizetype(n));
+        m_p += n;
+        return *this;
+    }
+
+private:
+    // The byte length before a string or byte array; -1 for a null one or a failure.
+    qint64 length(quint32 unit)
+    {
+        const quint32 n = quint32(take(4));
+        if (n == 0xFFFFFFFFu || !m_ok)
+            return -1;
+        if (n % unit || n > quint64(m_end - m_p)) {
+            m_ok = false;
+            return -1;
+        }
+        return n;
+    }
+
+    quint64 take(int n)
+    {
+        if (!m_ok || m_end - m_p < n) {
+            m_ok = false;
+            m_p = m_end;
+            return 0;
+        }
+        quint64 v = 0;
+        for (int k = 0; k < n; ++k)
+            v = v << 8 | m_p[k];
+        m_p += n;
+        return v;
+    }
+    const uchar *m_p, *m_end;
+    bool m_ok = true;
+};
+
+QColor getColor(In &s)
 {
     quint8 v;
     quint32 rgba;
@@ -59,11 +144,12 @@ public:
     {
         // Walk once to gather lists and pictures, then write.
         QByteArray body;
+        body.reserve(qsizetype(m_doc.qt()->characterCount()) * 2 + qsizetype(m_doc.qt()->blockCount()) * 48);
         {
             QDataStream b(&body, QIODevice::WriteOnly);
             b.setVersion(QDataStream::Qt_6_4);
             m_body = &b;
-            frame(m_doc.qt()->rootFrame()->begin());
+            frame(m_doc.qt()->rootFrame()->begin(), false);
         }
         const RichPageSetup &p = m_doc.pageSetup();
         m_s << p.paperWidth << p.paperHeight << quint8(p.landscape) << p.marginLeft << p.marginTop << p.marginRight
@@ -98,16 +184,16 @@ public:
     }
 
 private:
-    void frame(QTextFrame::iterator it)
+    void frame(QTextFrame::iterator it, bool cell)
     {
         std::vector<RichElements::Element> el;
         RichElements::collect(it, el);
         *m_body << quint32(el.size());
-        for (const auto &e : el) {
-            if (e.table)
-                table(e.table);
+        for (size_t i = 0; i < el.size(); ++i) {
+            if (el[i].table)
+                table(el[i].table);
             else
-                block(e.block);
+                block(el[i].block, cell && i == 0);
         }
     }
 
@@ -131,7 +217,7 @@ private:
         return m_picIdx[data] = int(m_pics.size()) - 1;
     }
 
-    void block(const QTextBlock &b)
+    void block(const QTextBlock &b, bool firstInCell)
     {
         QDataStream &s = *m_body;
         const QTextBlockFormat bf = b.blockFormat();
@@ -142,9 +228,9 @@ private:
             flags |= BfBreak;
         if (bf.boolProperty(RichProp::Void))
             flags |= BfVoid;
-        const QTextCharFormat bcf = m_doc.blockItemFormat(b);
-        s << quint8(ElBlock) << qint32(m_doc.paraStyleOf(bf)) << flags << qint32(listIndex(b.textList()))
-          << qint32(m_doc.textStyleOf(bcf)) << RichDocument::tagOf(bcf);
+        const StyleTag &item = blockItem(b, bf, firstInCell);
+        s << quint8(ElBlock) << qint32(paraStyle(b.blockFormatIndex(), bf)) << flags << qint32(listIndex(b.textList()))
+          << qint32(item.style) << item.tag;
         // Runs: text fragments and single pictures.
         quint32 n = 0;
         for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi)
@@ -159,9 +245,53 @@ private:
                     s << quint8(RunPicture) << qint32(p.data.isEmpty() ? -1 : picIndex(p.data)) << p.size.width()
                       << p.size.height();
             } else {
-                s << quint8(RunText) << qint32(m_doc.textStyleOf(cf)) << RichDocument::tagOf(cf) << fr.text();
+                const StyleTag &st = textStyle(fr.charFormatIndex(), cf);
+                s << quint8(RunText) << qint32(st.style) << st.tag << fr.text();
             }
         }
+    }
+
+    // Styles of Qt's formats, found once per format index.
+    struct StyleTag {
+        int style;
+        QString tag;
+    };
+
+    const StyleTag &textStyle(int formatIndex, const QTextCharFormat &f)
+    {
+        auto it = m_textStyles.find(formatIndex);
+        if (it == m_textStyles.end())
+            it = m_textStyles.insert(formatIndex, StyleTag{m_doc.textStyleOf(f), RichDocument::tagOf(f)});
+        return *it;
+    }
+
+    int paraStyle(int formatIndex, const QTextBlockFormat &f)
+    {
+        auto it = m_paraStyles.find(formatIndex);
+        if (it == m_paraStyles.end())
+            it = m_paraStyles.insert(formatIndex, m_doc.paraStyleOf(f));
+        return *it;
+    }
+
+    // The empty paragraph's item: kept in the block format when it names a style.
+    const StyleTag &blockItem(const QTextBlock &b, const QTextBlockFormat &bf, bool firstInCell)
+    {
+        if (!bf.hasProperty(RichProp::TextStyle) && firstInCell) { // what blockItemFormat gives
+            if (m_cellItem.style < 0)
+                m_cellItem = StyleTag{m_doc.textStyleOf(m_doc.charFormat(0)), QString()};
+            return m_cellItem;
+        }
+        if (bf.hasProperty(RichProp::TextStyle)) {
+            auto it = m_blockItems.find(b.blockFormatIndex());
+            if (it == m_blockItems.end()) {
+                const QTextCharFormat f = m_doc.blockItemFormat(b);
+                it = m_blockItems.insert(b.blockFormatIndex(), StyleTag{m_doc.textStyleOf(f), RichDocument::tagOf(f)});
+            }
+            return *it;
+        }
+        const QTextCharFormat f = m_doc.blockItemFormat(b);
+        m_otherItem = StyleTag{m_doc.textStyleOf(f), RichDocument::tagOf(f)};
+        return m_otherItem;
     }
 
     void table(QTextTable *t)
@@ -176,13 +306,14 @@ private:
         s << quint8(rt.pageBreak()) << qint32(t->rows()) << qint32(t->columns());
         for (int r = 0; r < t->rows(); ++r)
             for (int c = 0; c < t->columns(); ++c) {
-                if (rt.isCovered(r, c)) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (!cell.isValid() || cell.row() != r || cell.column() != c) { // covered
                     s << quint8(0);
                     continue;
                 }
-                const QTextTableCell cell = t->cellAt(r, c);
-                s << quint8(1) << qint32(cell.rowSpan()) << qint32(cell.columnSpan());
-                const RichCellProps cp = rt.cellProps(r, c);
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                s << quint8(1) << qint32(f.tableCellRowSpan()) << qint32(f.tableCellColumnSpan());
+                const RichCellProps cp = RichTable::cellPropsOf(f);
                 putColor(s, cp.color);
                 s << qint8(cp.vAlign) << cp.bestWidth << cp.bestHeight;
                 putColor(s, cp.borderColor);
@@ -191,7 +322,7 @@ private:
                 for (int k = 0; k < 4; ++k)
                     vis |= cp.visibleBorders[k] ? (1 << k) : 0;
                 s << vis;
-                frame(cell.begin());
+                frame(cell.begin(), true);
             }
     }
 
@@ -202,6 +333,9 @@ private:
     QHash<QTextList *, int> m_listIdx;
     QList<QByteArray> m_pics;
     QHash<QByteArray, int> m_picIdx;
+    QHash<int, StyleTag> m_textStyles, m_blockItems;
+    QHash<int, int> m_paraStyles;
+    StyleTag m_otherItem, m_cellItem{-1, QString()};
 };
 
 struct Fail {
@@ -210,7 +344,7 @@ struct Fail {
 
 class Reader {
 public:
-    Reader(RichDocument &doc, QDataStream &s) : m_doc(doc), m_s(s) {}
+    Reader(RichDocument &doc, In &s) : m_doc(doc), m_s(s) {}
 
     void run()
     {
@@ -261,6 +395,7 @@ public:
         if (ts.isEmpty() || ps.isEmpty())
             throw Fail{QStringLiteral("no styles")};
         m_doc.setStyles(ts, ps);
+        m_plainStyle0 = ps[0].sameLook(RichDocument::styleFromFormat(QTextBlockFormat()));
         m_doc.setPageSetup(p);
         const quint32 nl = count(100000);
         for (quint32 i = 0; i < nl; ++i) {
@@ -293,7 +428,7 @@ public:
 private:
     void check()
     {
-        if (m_s.status() != QDataStream::Ok)
+        if (!m_s.ok())
             throw Fail{QStringLiteral("truncated")};
     }
 
@@ -326,7 +461,7 @@ private:
             m_s >> kind;
             check();
             if (kind == ElBlock) {
-                block(c, reuse);
+                block(c, reuse, reuse && depth > 0 && i == 0);
                 reuse = false;
             } else if (kind == ElTable) {
                 if (i == 0)
@@ -341,7 +476,7 @@ private:
             throw Fail{QStringLiteral("container must end with a block")};
     }
 
-    void block(QTextCursor &c, bool reuse)
+    void block(QTextCursor &c, bool reuse, bool firstInCell)
     {
         qint32 ps, list, bts;
         quint8 flags;
@@ -355,12 +490,22 @@ private:
             bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
         if (flags & BfVoid)
             bf.setProperty(RichProp::Void, true);
-        const QTextCharFormat bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
-        if (reuse)
-            c.setBlockFormat(bf);
-        else
+        // The empty paragraph's item in the block format, as setBlockItemFormat keeps it.
+        const QTextCharFormat &bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
+        bf.setProperty(RichProp::TextStyle, bts);
+        if (!btag.isEmpty())
+            bf.setProperty(RichProp::Tag, btag);
+        // A cell's first block of the first styles with no more to it stays as Qt
+        // makes it: it reads as those styles when style 0 has the default look.
+        const bool plainCell = firstInCell && ps == 0 && bts == 0 && btag.isEmpty() && flags == 0 && list == -1
+            && m_plainStyle0;
+        if (!plainCell && !reuse) {
             c.insertBlock(bf, bcf);
-        setBlockItemFormat(c, bcf);
+        } else if (!plainCell) {
+            c.setBlockFormat(bf);
+            if (!firstInCell) // a cell's first block keeps the cell's own char format
+                c.setBlockCharFormat(bcf);
+        }
         list = index(list, m_lists.size(), true);
         if (list >= 0) {
             if (!m_lists[list])
@@ -485,7 +630,8 @@ public:
 
 private:
     RichDocument &m_doc;
-    QDataStream &m_s;
+    In &m_s;
+    bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
     QHash<int, QTextBlockFormat> m_blockFormats;
@@ -546,8 +692,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     RichDocument tmp;
     tmp.qt()->setUndoRedoEnabled(false);
     try {
-        QDataStream s(payload);
-        s.setVersion(QDataStream::Qt_6_4);
+        In s(payload.constData(), payload.size());
         tmp.qt()->clear();
         // One edit block: Qt rescans its frames once, not after every table.
         Reader reader(tmp, s);

@@ -1382,8 +1382,12 @@ void RichTable::removeColumns(int at, int n)
 
 RichCellProps RichTable::cellProps(int r, int c) const
 {
+    return cellPropsOf(m_table->cellAt(r, c).format().toTableCellFormat());
+}
+
+RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
+{
     RichCellProps p;
-    const QTextTableCellFormat f = m_table->cellAt(r, c).format().toTableCellFormat();
     if (f.background().style() != Qt::NoBrush)
         p.color = f.background().color();
     p.vAlign = f.verticalAlignment() == QTextCharFormat::AlignMiddle ? 1

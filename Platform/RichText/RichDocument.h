@@ -50,6 +50,7 @@
 
 class QTextBlock;
 class QTextTable;
+class QTextTableCellFormat;
 class QTextFrame;
 class RichDocument;
 class RichTable;
@@ -245,6 +246,7 @@ public:
     void insertColumns(int at, int n);
     void removeColumns(int at, int n);
     RichCellProps cellProps(int r, int c) const;
+    static RichCellProps cellPropsOf(const QTextTableCellFormat &f);
     void setCellProps(int r, int c, const RichCellProps &p);
     RichTableProps props() const;
     void setProps(const RichTableProps &p);

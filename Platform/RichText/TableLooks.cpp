@@ -35,8 +35,9 @@ void TableLooks::apply(RichDocument &doc)
             RichTable rt(&doc, l.table);
             rt.setProps(l.props);
             rt.setPageBreak(l.pageBreak);
+            // A cell of the default look keeps Qt's default format, as a new one has.
             for (const CellLook &c : l.cells)
-                if (!l.spans(c.row, c.col))
+                if (!l.spans(c.row, c.col) && !(c.props == RichCellProps()))
                     rt.setCellProps(c.row, c.col, c.props);
         }
         block.endEditBlock();

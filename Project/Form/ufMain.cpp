@@ -589,9 +589,15 @@ void TfMain::eFontSizeChange(int value)
 
 void TfMain::LoadPlanTree()
 {
+    // Read first: a database that cannot be read at all leaves the table as it is;
+    // rows that could be read are shown even when others could not.
+    TPlanElement fresh;
+    if (!MainPlanStore::ReadTree(&fresh) && fresh.Children.Count() == 0)
+        return;
     vst->Clear();
     RootElement->Children.Clear();
-    MainPlanStore::ReadTree(RootElement);
+    while (fresh.Children.Count() > 0)
+        RootElement->Children.Add(fresh.Children.Extract(0));
     vst->BeginUpdate();
     AddElementNodes(RootElement, nullptr);
     vst->EndUpdate();
@@ -1435,10 +1441,14 @@ void TfMain::InsertElement(int Mode)
         index = parent->Children.Count();
     parent->Children.Insert(index, E.release());
     RenumberChildren(parent);
-    bool ok = MainPlanStore::SaveElement(element, parent->Id);
-    ok = MainPlanStore::UpdateOrders(parent) && ok;
-    if (!ok) {
+    if (!MainPlanStore::SaveElement(element, parent->Id)) {
+        // The siblings keep their stored places; the focus goes back to where it was.
+        VTVSelectNode(vst, focusedNode);
         storeFailed(QStringLiteral("добавление строки %1").arg(element->Id));
+        return;
+    }
+    if (!MainPlanStore::UpdateOrders(parent)) {
+        storeFailed(QStringLiteral("порядок строк после добавления строки %1").arg(element->Id));
         return;
     }
     vst->SetFocusedColumn(colTitle);
@@ -1483,7 +1493,10 @@ void TfMain::actDeleteExecute()
     VirtualNode *neighbour = VTVNeighbourNode(vst, node);
     TPlanElement *parent = ParentElement();
     const int id = e->Id;
-    bool ok = MainPlanStore::DeleteElement(e);
+    if (!MainPlanStore::DeleteElement(e)) {
+        storeFailed(QStringLiteral("удаление строки %1").arg(id));
+        return;
+    }
     vst->DeleteNode(node);
     parent->Children.Delete(parent->Children.IndexOf(e));
     if (neighbour) {
@@ -1494,9 +1507,8 @@ void TfMain::actDeleteExecute()
     }
     parent = ParentElement();
     RenumberChildren(parent);
-    ok = MainPlanStore::UpdateOrders(parent) && ok;
-    if (!ok)
-        storeFailed(QStringLiteral("удаление строки %1").arg(id));
+    if (!MainPlanStore::UpdateOrders(parent))
+        storeFailed(QStringLiteral("порядок строк после удаления строки %1").arg(id));
 }
 
 void TfMain::actCloneExecute()
@@ -1511,8 +1523,7 @@ void TfMain::actCloneExecute()
         return;
     auto copy = std::make_unique<TPlanElement>();
     if (!MainPlanStore::CloneElement(e, copy.get())) {
-        logStoreFailure(QStringLiteral("копирование строки %1").arg(e->Id));
-        MessageDlg(kStoreFailedText, mtError, mbOK);
+        storeFailed(QStringLiteral("копирование строки %1").arg(e->Id));
         return;
     }
     TPlanElement *parent = ParentElement();
@@ -1562,7 +1573,7 @@ void TfMain::DoMoveElementExecute(int Tag)
             mode = amAddChildFirst;
         }
     }
-    vst->MoveTo(node, target, mode);
+    vst->MoveTo(node, target, mode); // opens the node's ancestors
     vst->ScrollIntoView(node);
     parent = ParentElement();
     RenumberChildren(parent);
