@@ -21,13 +21,14 @@
 TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 4);
+    layout->setContentsMargins(8, 8, 7, 4);
+    layout->setSpacing(0);
     grp = new QGroupBox(this);
     grp->setObjectName(QStringLiteral("grp"));
     layout->addWidget(grp, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(48, 11, 39, 0);
+    buttons->setContentsMargins(48, 11, 40, 0);
     btnOk = new QPushButton(QStringLiteral("ОК"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
