@@ -561,6 +561,9 @@ void TfMain::ApplyFontSize(int size)
     VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
     vst->RemeasureNodes(); // wrapped titles keep their room
     SpTBXSetFormFontSize(this, size);
+    eFontSize->setMinimumWidth(0);
+    eFontSize->setMaximumWidth(QWIDGETSIZE_MAX);
+    eFontSize->setFixedWidth(std::max(40, eFontSize->sizeHint().width())); // two digits stay readable
     if (btnSite) {
         QFont link = btnSite->font();
         link.setPixelSize(std::max(1, PointsToPixels(size) * 6 / 5));
@@ -1025,7 +1028,8 @@ void TfMain::createToolBar()
         menu = new QMenu(this);
         button = new QToolButton(tb);
         button->setObjectName(name);
-        button->setDefaultAction(main);
+        if (main)
+            button->setDefaultAction(main);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         tb->addWidget(button);
@@ -1054,8 +1058,15 @@ void TfMain::createToolBar()
         glow->setBlurRadius(6);
         docs->setGraphicsEffect(glow);
     }
-    dropDown(btnDirectory, mnuDirectory, QStringLiteral("btnDirectory"), actDirectory);
+    // Without the reference book the button only opens its menu, so the copy stays at hand.
+    dropDown(btnDirectory, mnuDirectory, QStringLiteral("btnDirectory"), DirectoryAvailable() ? actDirectory : nullptr);
     mnuDirectory->addAction(actCopyVSTToClipbrd);
+    if (!DirectoryAvailable()) {
+        btnDirectory->setText(actDirectory->text());
+        btnDirectory->setIcon(actDirectory->icon());
+        btnDirectory->setToolTip(actCopyVSTToClipbrd->toolTip());
+        btnDirectory->setPopupMode(QToolButton::InstantPopup);
+    }
 
     auto *spacer = new QWidget(tb);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
