@@ -1528,6 +1528,13 @@ void TfMain::actCloneExecute()
     }
     TPlanElement *parent = ParentElement();
     const int newId = copy->Id;
+    // Read before anything is taken off the screen: nothing read leaves the rows as they are.
+    TPlanElementList fresh;
+    const bool ok = MainPlanStore::ReadChildren(&fresh, parent->Id);
+    if (!ok && fresh.Count() == 0) {
+        storeFailed(QStringLiteral("чтение копии строки %1").arg(newId));
+        return;
+    }
     VirtualNode *parentNode = vst->NodeParent(vst->FocusedNode());
     parent->Children.Add(copy.release());
     if (!parentNode)
@@ -1535,7 +1542,8 @@ void TfMain::actCloneExecute()
     else
         vst->DeleteChildren(parentNode);
     parent->Children.Clear();
-    const bool ok = MainPlanStore::ReadChildren(&parent->Children, parent->Id);
+    while (fresh.Count() > 0)
+        parent->Children.Add(fresh.Extract(0));
     AddElementNodes(parent, parentNode);
     VTVSelectObject(vst, FindElementById(&parent->Children, newId));
     if (!ok)
