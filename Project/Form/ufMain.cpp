@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QToolBar>
@@ -60,7 +61,6 @@ namespace {
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 20;
 constexpr int kMaxSpinHours = 5000;
-constexpr int kDesignFontSize = 8;
 constexpr int kDesignRowHeight = 23;
 
 const QColor kFocusedTop(73, 202, 253);
@@ -545,9 +545,7 @@ TfMain::~TfMain()
 
 int TfMain::FontSize()
 {
-    // A size the box would not take leaves the window at its design size.
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    return size >= kMinFontSize && size <= kMaxFontSize ? size : kDesignFontSize;
+    return ProgramFontSize();
 }
 
 void TfMain::ApplyFontSize(int size)
@@ -1327,10 +1325,14 @@ void TfMain::PlaceWindow()
 void TfMain::LoadFontSize()
 {
     connect(eFontSize, &QSpinBox::valueChanged, this, &TfMain::eFontSizeChange, Qt::UniqueConnection);
-    // A stored size outside the range is left alone: the design size stays.
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    if (size >= kMinFontSize && size <= kMaxFontSize)
+    // Size 8, the box's design value, fires nothing: the design look stays. A
+    // stored size outside the range is shown held within it and stays stored as it is.
+    QSignalBlocker block(eFontSize);
+    const int size = FontSize();
+    if (size != eFontSize->value()) {
         eFontSize->setValue(size);
+        ApplyFontSize(size);
+    }
 }
 
 void TfMain::tmrStartTimer()

@@ -1,5 +1,6 @@
 #include "ufSimpleDialog.h"
 
+#include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uZvKestrin.h"
 
@@ -113,15 +114,9 @@ bool TfSimpleDialog::FormKeyDown(QKeyEvent *event)
     return false;
 }
 
-int TfSimpleDialog::FontSizeSetting()
-{
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    return size <= 0 ? 10 : std::clamp(size, 6, 20);
-}
-
 void TfSimpleDialog::SetFontSizeFromSettings()
 {
     QFont f = font();
-    f.setPixelSize(PointsToPixels(FontSizeSetting()));
+    f.setPixelSize(PointsToPixels(ProgramFontSize()));
     setFont(f);
 }
