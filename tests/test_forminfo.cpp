@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -77,9 +78,9 @@ TEST(FormInfo, HideTwiceAndShowTwice)
     TZvFormInfo info;
     info.Hide();
     info.Show("a", "1", false);
-    TZvFormInfoWindow *first = info.Window();
+    QPointer<TZvFormInfoWindow> first = info.Window(); // a freed window's address may be reused
     info.Show("b", "2", false);
-    EXPECT_NE(info.Window(), first);
+    EXPECT_TRUE(first.isNull() || (first != info.Window() && !first->isVisible()));
     EXPECT_EQ(info.Window()->windowTitle(), "b");
     int visible = 0;
     for (QWidget *w : QApplication::topLevelWidgets())

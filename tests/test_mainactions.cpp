@@ -119,6 +119,9 @@ TEST(MainActions, CaptionsHintsAndShortcuts)
         items << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(items, QStringList({"Добавить сверху", "Добавить снизу", "Добавить в раздел", "Дублировать", "-",
                                   "Вверх", "Вниз", "-", "Изменить", "Удалить"}));
+    // The copy to the reference book stays at hand on the reference book's button.
+    EXPECT_TRUE(w.btnDirectory->isEnabled());
+    EXPECT_TRUE(w.btnDirectory->menu()->actions().contains(w.actCopyVSTToClipbrd));
     // The debug switch works by its keys although it is not on the tool bar.
     EXPECT_EQ(w.tb->widgetForAction(w.actHideDebug), nullptr);
 }

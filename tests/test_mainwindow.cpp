@@ -96,7 +96,7 @@ TEST(MainWindow, RowHeightsFollowTheFontSize)
 {
     const struct {
         int setting, height;
-    } cases[] = {{6, 15}, {8, 23}, {10, 25}, {20, 50}, {30, 23}, {2, 23}, {0, 23}, {-3, 23}}; // 8 and sizes out of range keep the design
+    } cases[] = {{6, 15}, {8, 23}, {10, 25}, {20, 50}, {30, 50}, {2, 15}, {0, 15}, {-3, 15}}; // 8 keeps the design, the rest are held within 6..20
     for (const auto &c : cases) {
         MainFixture f(c.setting);
         EXPECT_EQ(f.vst->DefaultNodeHeight(), c.height) << c.setting;

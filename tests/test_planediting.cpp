@@ -669,6 +669,25 @@ TEST(PlanEditing, FailedWritesAreShownAndTheTreeReread)
     }
 }
 
+TEST(PlanEditing, DuplicateShowsTheRowsThatCanBeRead)
+{
+    // A stored row whose enciphered body is damaged cannot be read: the copy is
+    // shown with the other rows, and the user hears of the failure.
+    MainFixture f;
+    f.db.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, order_position, kind, body) "
+                             "VALUES (GEN_ID(gen_theme_plan_id, 1), 2, 'Повреждённая', 300, 3, 'not a frame')"));
+    f.focus(f.nt1, 3);
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrYes, false});
+    f.window.actCloneExecute();
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Caption, "Ошибка");
+    EXPECT_EQ(screenShape(f), screenPart({"Алгебра 7 класс@100", " Выражения@100", "  Числовые выражения|I@100",
+                                          "  Числовые выражения|II@101", "  Тождества|III@200", " Функции@200",
+                                          "  Линейная функция|IV@100", "Геометрия@200"}));
+    EXPECT_EQ(f.window.FocusedElement()->OrderPosition, 101);
+}
+
 TEST(PlanEditing, UnreadableDatabaseKeepsTheTable)
 {
     // When the database cannot be read either, the table stays as it is.

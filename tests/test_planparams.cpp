@@ -3,6 +3,7 @@
 #include "Controls/SpinEdit.h"
 #include "testutil.h"
 #include "uPlanElement.h"
+#include "uZvKestrin.h"
 #include "ufPlanParams.h"
 
 #include <QApplication>
@@ -181,7 +182,7 @@ TEST(PlanParams, EnterInTheDescriptionIsANewLineCtrlEnterIsOk)
     });
     EXPECT_TRUE(openAfterEnter);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(e.Description, QStringLiteral("one\ntwo"));
+    EXPECT_EQ(e.Description, QStringLiteral("one\r\ntwo"));
 }
 
 TEST(PlanParams, EnterInTheTitleIsOk)
@@ -196,4 +197,52 @@ TEST(PlanParams, EnterInTheTitleIsOk)
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(e.Title, QStringLiteral("Алгебра!"));
+}
+
+TEST(PlanParams, FormAsDesigned)
+{
+    Folder f(kColumns);
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 14);
+    TfPlanParams d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Реквизиты"));
+    EXPECT_EQ(d.lblTitle->text(), QStringLiteral("Название"));
+    EXPECT_EQ(d.lblDesc->text(), QStringLiteral("Описание"));
+    EXPECT_EQ(d.lblHours->text(), QStringLiteral("Количество часов"));
+    EXPECT_EQ(d.lblCheckHours->text(), QStringLiteral("В том числе контрольных работ"));
+    EXPECT_EQ(d.minimumSize(), QSize(576, 458));
+    EXPECT_EQ(d.eHours->minimum(), 0);
+    EXPECT_EQ(d.eHours->maximum(), 5000);
+    EXPECT_EQ(d.eCheckHours->minimum(), 0);
+    EXPECT_GE(d.eCheckHours->maximum(), 1000000); // no upper limit
+    EXPECT_EQ(d.font().pixelSize(), PointsToPixels(14));
+    // Tab order: title, description, hours, control work, then the buttons.
+    const QList<QWidget *> fields = {d.eTitle, d.eDesc, d.eHours, d.eCheckHours, d.btnOk, d.btnCancel};
+    QList<QWidget *> order;
+    QWidget *w = d.eTitle;
+    for (int i = 0; i < 100 && order.size() < fields.size(); ++i, w = w->nextInFocusChain())
+        if (fields.contains(w) && !order.contains(w))
+            order << w;
+    EXPECT_EQ(order, fields);
+    EXPECT_TRUE(d.eDesc->tabChangesFocus());
+}
+
+TEST(PlanParams, LineBreaksKeepTheirStoredForm)
+{
+    // Stored text has CR LF line ends: the memo shows lines, OK gives CR LF back.
+    Folder f(kColumns);
+    TPlanElement e;
+    fill(e, pekTopic);
+    e.Title = QStringLiteral("Первая\r\nвторая");
+    e.Description = QStringLiteral("Один\r\nдва");
+    const bool ok = execute(e, [&](TfPlanParams &d) {
+        EXPECT_EQ(d.eDesc->document()->blockCount(), 2);
+        EXPECT_EQ(d.eDesc->toPlainText(), QStringLiteral("Один\nдва"));
+        d.eDesc->moveCursor(QTextCursor::End);
+        QTest::keyClick(d.eDesc, Qt::Key_Return);
+        d.eDesc->insertPlainText(QStringLiteral("три"));
+        d.btnOk->click();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(e.Description, QStringLiteral("Один\r\nдва\r\nтри"));
+    EXPECT_EQ(e.Title, QStringLiteral("Первая\r\nвторая")); // unchanged by a dialog that did not touch it
 }

@@ -3,6 +3,7 @@
 #include "RichText/RichDocument.h"
 #include "RichText/RichDump.h"
 #include "richtext_util.h"
+#include "testutil.h"
 
 #include <QTextTable>
 #include <gtest/gtest.h>
@@ -268,6 +269,25 @@ TEST(RichNative, RoundTripIsExact)
     EXPECT_EQ(f.root().count(), 0);
 }
 
+// A stream written earlier (data/native_v1.wpd, with its dump) reads to the same
+// document and writes back byte for byte.
+TEST(RichNative, StoredStreamReadsAndWritesTheSame)
+{
+    const QString file = testutil::dataPath("native_v1.wpd"), dumpFile = testutil::dataPath("native_v1.dump");
+    if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS")) {
+        RichDocument a;
+        richtest::buildRich(a);
+        testutil::writeFile(file, NativeStream::write(a));
+        testutil::writeFile(dumpFile, richDump(a).toUtf8());
+    }
+    const QByteArray stored = testutil::readFile(file);
+    RichDocument d;
+    QString err;
+    ASSERT_TRUE(NativeStream::read(stored, d, &err)) << err.toStdString();
+    EXPECT_EQ(richDump(d).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
+    EXPECT_EQ(NativeStream::write(d), stored);
+}
+
 TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)
 {
     RichDocument a;
@@ -396,6 +416,12 @@ TEST(RichModel, TextInsertedBeforeASecondTableStaysOutsideTheFirst)
         EXPECT_EQ(r.paraStyle(at), 1);
         EXPECT_EQ(a.cell(0, 1).count(), 1);
         EXPECT_EQ(a.cell(0, 1).text(0), QStringLiteral("последняя"));
+        // A table and text before the first table too.
+        r.insertTable(at + 1, 1, 3);
+        r.insertText(0, QStringLiteral("в начале"), 0, 0, true);
+        EXPECT_EQ(kinds(r), textFirst ? QStringLiteral("ttTtTT") : QStringLiteral("tTtTT"));
+        EXPECT_EQ(r.table(r.count() - 2).cols(), 3);
+        EXPECT_EQ(a.cell(0, 1).count(), 1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "testutil.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextList>
 #include <gtest/gtest.h>
@@ -72,10 +73,17 @@ TEST(RtfRead, PlaceholderSplitIntoRunsIsOneItem)
 // in data/lo/) are there to show, asserted apart from their dumps.
 TEST(RtfRead, WordProcessorFixturesHoldWhatTheyShow)
 {
-    // Cyrillic as \uN with a fallback byte.
-    RichDocument text;
-    loadDump(testutil::readFile(testutil::dataPath("lo_text.rtf")), text);
-    EXPECT_EQ(text.root().text(0), QStringLiteral("Рабочая программа по литературе"));
+    // Cyrillic as \uN with a Windows-1251 fallback byte; the bytes alone read the same.
+    const QByteArray rtf = testutil::readFile(testutil::dataPath("lo_text.rtf"));
+    const QByteArray bytesOnly = // without \u10xx and \u11xx, the Cyrillic letters
+        QString::fromLatin1(rtf).remove(QRegularExpression(QStringLiteral("\\\\u1[01]\\d\\d(?!\\d)"))).toLatin1();
+    ASSERT_NE(bytesOnly, rtf);
+    for (const QByteArray &in : {rtf, bytesOnly}) {
+        RichDocument text;
+        loadDump(in, text);
+        EXPECT_EQ(text.root().text(0), QStringLiteral("Рабочая программа по литературе"));
+        EXPECT_EQ(text.root().text(1), QStringLiteral("Учитель: {ФИО}, класс: {Класс}, "));
+    }
 
     RichDocument tables;
     loadDump(testutil::readFile(testutil::dataPath("lo_tables.rtf")), tables);

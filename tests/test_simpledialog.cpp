@@ -115,6 +115,27 @@ TEST(SimpleDialog, SelectionClearedAfterShowing)
     d.ShowModal();
 }
 
+TEST(SimpleDialog, ButtonsAndContentArea)
+{
+    Edited e;
+    TestDialog d(&e);
+    EXPECT_EQ(d.btnOk->text(), QString::fromUtf8("\xD0\x9E\xD0\x9A")); // Cyrillic "ОК"
+    EXPECT_EQ(d.btnCancel->text(), "Отмена");
+    runWith(d, [&] {
+        EXPECT_EQ(d.size(), QSize(522, 181));
+        EXPECT_EQ(d.grp->geometry(), QRect(8, 8, 507, 128));
+        EXPECT_EQ(d.btnOk->geometry(), QRect(56, 147, 100, 30));
+        EXPECT_EQ(d.btnCancel->geometry(), QRect(375, 147, 100, 30));
+        // OK keeps to the left and bottom, Cancel to the right and bottom; the content area grows.
+        d.resize(622, 281);
+        QApplication::processEvents();
+        EXPECT_EQ(d.grp->geometry(), QRect(8, 8, 607, 228));
+        EXPECT_EQ(d.btnOk->geometry(), QRect(56, 247, 100, 30));
+        EXPECT_EQ(d.btnCancel->geometry(), QRect(475, 247, 100, 30));
+        d.btnCancel->click();
+    });
+}
+
 TEST(BaseWindow, OnlyCtrlWCloses)
 {
     struct Case {

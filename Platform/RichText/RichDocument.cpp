@@ -1483,7 +1483,13 @@ RichTableProps RichTable::props() const
 
 void RichTable::setProps(const RichTableProps &p)
 {
+    setProps(p, pageBreak());
+}
+
+void RichTable::setProps(const RichTableProps &p, bool pageBreak)
+{
     QTextTableFormat f = m_table->format();
+    f.setPageBreakPolicy(pageBreak ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
     f.setBorderCollapse(true);
     f.setBorder(toPx(p.borderWidth));
     f.setProperty(RichProp::TableBorderWidth, p.borderWidth);

@@ -250,6 +250,7 @@ public:
     void setCellProps(int r, int c, const RichCellProps &p);
     RichTableProps props() const;
     void setProps(const RichTableProps &p);
+    void setProps(const RichTableProps &p, bool pageBreak); // both in one change
     bool pageBreak() const;
     void setPageBreak(bool on);
     bool operator==(const RichTable &o) const { return m_table == o.m_table; }

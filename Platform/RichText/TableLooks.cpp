@@ -33,8 +33,7 @@ void TableLooks::apply(RichDocument &doc)
         block.beginEditBlock();
         for (const TableLook &l : m_tables) {
             RichTable rt(&doc, l.table);
-            rt.setProps(l.props);
-            rt.setPageBreak(l.pageBreak);
+            rt.setProps(l.props, l.pageBreak);
             // A cell of the default look keeps Qt's default format, as a new one has.
             for (const CellLook &c : l.cells)
                 if (!l.spans(c.row, c.col) && !(c.props == RichCellProps()))
@@ -53,7 +52,7 @@ void TableLooks::apply(RichDocument &doc)
     for (const TableLook &l : m_tables) {
         RichTable rt(&doc, l.table);
         for (const CellLook &c : l.cells)
-            if (l.spans(c.row, c.col))
+            if (l.spans(c.row, c.col) && !(c.props == RichCellProps()))
                 rt.setCellProps(c.row, c.col, c.props);
     }
     m_tables.clear();

@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QToolBar>
@@ -60,7 +61,6 @@ namespace {
 constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 20;
 constexpr int kMaxSpinHours = 5000;
-constexpr int kDesignFontSize = 8;
 constexpr int kDesignRowHeight = 23;
 
 const QColor kFocusedTop(73, 202, 253);
@@ -548,9 +548,7 @@ TfMain::~TfMain()
 
 int TfMain::FontSize()
 {
-    // A size the box would not take leaves the window at its design size.
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    return size >= kMinFontSize && size <= kMaxFontSize ? size : kDesignFontSize;
+    return ProgramFontSize();
 }
 
 void TfMain::ApplyFontSize(int size)
@@ -564,6 +562,9 @@ void TfMain::ApplyFontSize(int size)
     VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
     vst->RemeasureNodes(); // wrapped titles keep their room
     SpTBXSetFormFontSize(this, size);
+    eFontSize->setMinimumWidth(0);
+    eFontSize->setMaximumWidth(QWIDGETSIZE_MAX);
+    eFontSize->setFixedWidth(std::max(40, eFontSize->sizeHint().width())); // two digits stay readable
     if (btnSite) {
         QFont link = btnSite->font();
         link.setPixelSize(std::max(1, PointsToPixels(size) * 6 / 5));
@@ -1039,7 +1040,8 @@ void TfMain::createToolBar()
         menu = new QMenu(this);
         button = new QToolButton(tb);
         button->setObjectName(name);
-        button->setDefaultAction(main);
+        if (main)
+            button->setDefaultAction(main);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         tb->addWidget(button);
@@ -1068,8 +1070,15 @@ void TfMain::createToolBar()
         glow->setBlurRadius(6);
         docs->setGraphicsEffect(glow);
     }
-    dropDown(btnDirectory, mnuDirectory, QStringLiteral("btnDirectory"), actDirectory);
+    // Without the reference book the button only opens its menu, so the copy stays at hand.
+    dropDown(btnDirectory, mnuDirectory, QStringLiteral("btnDirectory"), DirectoryAvailable() ? actDirectory : nullptr);
     mnuDirectory->addAction(actCopyVSTToClipbrd);
+    if (!DirectoryAvailable()) {
+        btnDirectory->setText(actDirectory->text());
+        btnDirectory->setIcon(actDirectory->icon());
+        btnDirectory->setToolTip(actCopyVSTToClipbrd->toolTip());
+        btnDirectory->setPopupMode(QToolButton::InstantPopup);
+    }
 
     auto *spacer = new QWidget(tb);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -1330,10 +1339,14 @@ void TfMain::PlaceWindow()
 void TfMain::LoadFontSize()
 {
     connect(eFontSize, &QSpinBox::valueChanged, this, &TfMain::eFontSizeChange, Qt::UniqueConnection);
-    // A stored size outside the range is left alone: the design size stays.
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    if (size >= kMinFontSize && size <= kMaxFontSize)
+    // Size 8, the box's design value, fires nothing: the design look stays. A
+    // stored size outside the range is shown held within it and stays stored as it is.
+    QSignalBlocker block(eFontSize);
+    const int size = FontSize();
+    if (size != eFontSize->value()) {
         eFontSize->setValue(size);
+        ApplyFontSize(size);
+    }
 }
 
 void TfMain::tmrStartTimer()
@@ -1531,6 +1544,13 @@ void TfMain::actCloneExecute()
     }
     TPlanElement *parent = ParentElement();
     const int newId = copy->Id;
+    // Read before anything is taken off the screen: nothing read leaves the rows as they are.
+    TPlanElementList fresh;
+    const bool ok = MainPlanStore::ReadChildren(&fresh, parent->Id);
+    if (!ok && fresh.Count() == 0) {
+        storeFailed(QStringLiteral("чтение копии строки %1").arg(newId));
+        return;
+    }
     VirtualNode *parentNode = vst->NodeParent(vst->FocusedNode());
     parent->Children.Add(copy.release());
     if (!parentNode)
@@ -1538,7 +1558,8 @@ void TfMain::actCloneExecute()
     else
         vst->DeleteChildren(parentNode);
     parent->Children.Clear();
-    const bool ok = MainPlanStore::ReadChildren(&parent->Children, parent->Id);
+    while (fresh.Count() > 0)
+        parent->Children.Add(fresh.Extract(0));
     AddElementNodes(parent, parentNode);
     VTVSelectObject(vst, FindElementById(&parent->Children, newId));
     if (!ok)

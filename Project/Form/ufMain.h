@@ -144,7 +144,7 @@ public:
     // Empties the table and reads the whole plan tree again.
     void LoadPlanTree();
 
-    // "FontSize" of the program's settings; 8 when it lies outside 6 to 20.
+    // "FontSize" of the program's settings, held within 6 to 20.
     static int FontSize();
     // Window font, header font, row heights for a font size.
     void ApplyFontSize(int size);

@@ -110,7 +110,8 @@ void TfPlanParams::LoadData()
     if (!m_element)
         return;
     eTitle->setText(m_element->Title);
-    eDesc->setPlainText(m_element->Description);
+    QString description = m_element->Description;
+    eDesc->setPlainText(description.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     eHours->setValue(m_element->Hours);
     eCheckHours->setValue(m_element->CheckHours);
     setWindowTitle(QStringLiteral("Реквизиты: ") + m_element->Title);
@@ -128,7 +129,8 @@ void TfPlanParams::SaveData()
     eHours->interpretText();
     eCheckHours->interpretText();
     m_element->Title = eTitle->text();
-    m_element->Description = eDesc->toPlainText();
+    // Stored text keeps CR LF line ends, as the in-place editor writes them.
+    m_element->Description = eDesc->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n"));
     m_element->Hours = eHours->value();
     m_element->CheckHours = eCheckHours->value();
 }

@@ -1,5 +1,6 @@
 #include "ufSimpleDialog.h"
 
+#include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uZvKestrin.h"
 
@@ -21,13 +22,14 @@
 TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 4);
+    layout->setContentsMargins(8, 8, 7, 4);
+    layout->setSpacing(0);
     grp = new QGroupBox(this);
     grp->setObjectName(QStringLiteral("grp"));
     layout->addWidget(grp, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(48, 11, 39, 0);
+    buttons->setContentsMargins(48, 11, 40, 0);
     btnOk = new QPushButton(QStringLiteral("ОК"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
@@ -112,15 +114,9 @@ bool TfSimpleDialog::FormKeyDown(QKeyEvent *event)
     return false;
 }
 
-int TfSimpleDialog::FontSizeSetting()
-{
-    const int size = ProgramSettings ? ProgramSettings->GetInt(QStringLiteral("FontSize")) : 0;
-    return size <= 0 ? 10 : std::clamp(size, 6, 20);
-}
-
 void TfSimpleDialog::SetFontSizeFromSettings()
 {
     QFont f = font();
-    f.setPixelSize(PointsToPixels(FontSizeSetting()));
+    f.setPixelSize(PointsToPixels(ProgramFontSize()));
     setFont(f);
 }

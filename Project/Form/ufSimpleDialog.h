@@ -25,7 +25,6 @@ protected:
     virtual void btnOkClick() { SaveData(); }
     void tmrTimer();
     // "FontSize" of the program's settings, held within 6 to 20; 10 when missing.
-    static int FontSizeSetting();
     // The form's font at that size.
     void SetFontSizeFromSettings();
 

@@ -138,7 +138,7 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     setTabOrder(cbCategory, eExperience);
 
     SetFontSizeFromSettings();
-    SpTBXSetFormFontSize(this, FontSizeSetting());
+    SpTBXSetFormFontSize(this, ProgramFontSize());
     setMinimumSize(767, 553);
     resize(767, 553);
     ClickTab(tiUser);

@@ -123,6 +123,13 @@ bool showHelpFile(const QString &section, const QString &key, bool showErrors)
 }
 } // namespace
 
+int ProgramFontSize()
+{
+    if (!ProgramSettings)
+        return 10;
+    return std::clamp(ProgramSettings->GetInt(QStringLiteral("FontSize")), 6, 20);
+}
+
 THelpTopicHandler SetHelpTopicHandler(THelpTopicHandler handler)
 {
     THelpTopicHandler previous = std::move(helpTopicHandler());

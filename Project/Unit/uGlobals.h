@@ -22,6 +22,10 @@ void LoadSettings();
 // Turns CR LF back into "|" in the values of both bags.
 void SaveSettings();
 
+// "FontSize" of the program's settings for painting and sizing, held within 6 to
+// 20 (the stored value stays as it is); 10 without settings.
+int ProgramFontSize();
+
 // ---------------------------------------------------------------- help
 
 // What the help window needs to show one topic of the help contents.

@@ -1,8 +1,9 @@
 // libFuzzer target for the RTF reader: every input must give a document (or a
-// clean failure) that the native stream writes and reads back. Built and run by
-// scripts/fuzz_rtf.sh.
+// clean failure) that the native stream writes and reads back exactly. Built and
+// run by scripts/fuzz_rtf.sh.
 #include "RichText/NativeStream.h"
 #include "RichText/RichDocument.h"
+#include "RichText/RichDump.h"
 #include "RichText/RtfReader.h"
 
 #include <QGuiApplication>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     RichDocument d;
     RtfReader::read(bytes, d);
     RichDocument e;
-    if (!NativeStream::read(NativeStream::write(d), e))
+    if (!NativeStream::read(NativeStream::write(d), e) || richDump(d) != richDump(e))
         std::abort();
     return 0;
 }
