@@ -588,15 +588,15 @@ void TfMain::eFontSizeChange(int value)
     ApplyFontSize(value);
 }
 
-void TfMain::LoadPlanTree()
+void TfMain::LoadPlanTree(bool TellMissingRows)
 {
     // Read first: a database that cannot be read at all leaves the table as it is;
     // rows that could be read are shown even when others could not.
     TPlanElement fresh;
     const bool read = MainPlanStore::ReadTree(&fresh);
-    // Rows left out are hidden data: say so, unless a table already shown stays as it is
-    // (whoever failed before has told the user).
-    const bool tell = !read && (fresh.Children.Count() > 0 || RootElement->Children.Count() == 0);
+    // Rows left out are hidden data: say so, unless a table already shown stays as it is.
+    const bool tell =
+        TellMissingRows && !read && (fresh.Children.Count() > 0 || RootElement->Children.Count() == 0);
     auto report = qScopeGuard([tell] {
         if (!tell)
             return;
@@ -1385,7 +1385,7 @@ void TfMain::storeFailed(const QString &what)
     TPlanElement *focused = FocusedElement();
     const int id = focused ? focused->Id : 0;
     const int column = vst->FocusedColumn();
-    LoadPlanTree();
+    LoadPlanTree(false);
     for (VirtualNode *n = vst->GetFirst(); n && id; n = vst->GetNext(n))
         if (TPlanElement *e = NodeElement(n); e && e->Id == id) {
             vst->SetFocusedColumn(column);
