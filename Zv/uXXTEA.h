@@ -24,7 +24,7 @@ QByteArray XXTEADecryptString(const QByteArray &Cipher, const QByteArray &KeyTex
 
 // Replace the stream's bytes by their enciphered or deciphered form. An empty
 // stream gives false and stays empty. Deciphering data whose length word does
-// not fit (damaged data, data never enciphered, another key) gives false and
-// leaves the stream as it was.
+// not fit in the bytes before it (damaged data, data never enciphered, another
+// key) gives false and leaves the stream as it was.
 bool XXTEAEncryptStream(QByteArray &Stream, const QByteArray &KeyText);
 bool XXTEADecryptStream(QByteArray &Stream, const QByteArray &KeyText);
