@@ -2,7 +2,10 @@
 
 #include "ufZvForm.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QPainter>
 #include <QScreen>
 
@@ -11,6 +14,26 @@ TZvFormInfo *instance = nullptr;
 constexpr int kWidth = 300;
 constexpr int kHeight = 150;
 constexpr unsigned long kExitWaitMs = 1000;
+constexpr int kExposeWaitMs = 200;
+
+bool exposed(QWidget *w)
+{
+    return w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+// A window is painted only once the window system has exposed it, and the busy
+// GUI thread would not take that news: take it now, user input left waiting.
+void takeExposure(QWidget *w, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        if (exposed(w))
+            return;
+        QThread::msleep(5);
+    } while (clock.elapsed() < waitMs);
+}
 } // namespace
 
 // The thread.
@@ -130,6 +153,7 @@ void TZvFormInfo::Show(const QString &caption, const QString &text, bool showTim
     QObject::connect(w.thread.get(), &TZvFormInfoThread::Tick, window, qOverload<>(&QWidget::update));
     w.thread->start();
     window->show(); // made topmost by its flags
+    takeExposure(window, kExposeWaitMs);
     window->repaint();
     m_waits.push_back(std::move(w));
     m_current = true;
@@ -150,8 +174,11 @@ void TZvFormInfo::Refresh()
     if (!m_current)
         return;
     Wait &w = m_waits.back();
-    if (w.thread->TakeTick())
-        w.window->repaint();
+    if (!w.thread->TakeTick())
+        return;
+    if (!exposed(w.window.get()))
+        takeExposure(w.window.get(), 0);
+    w.window->repaint();
 }
 
 TZvFormInfoWindow *TZvFormInfo::Window() const

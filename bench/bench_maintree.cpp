@@ -1,4 +1,6 @@
-// Loading 10,000 plan rows into the main window and painting its first screen.
+// Loading 10,000 plan rows into the main window and painting its first screen:
+// from a tree in memory, and from the database as the window does at start.
+#include "benchdb.h"
 #include "uPlanElement.h"
 #include "ufMain.h"
 
@@ -45,6 +47,22 @@ void BM_LoadAndPaintFirstScreen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 200 programmes x 5 sections x 10 topics (11,200 rows) read from the file by the window itself.
+void BM_ReadLoadAndPaintFirstScreen(benchmark::State &state)
+{
+    bigDatabase();
+    for (auto _ : state) {
+        TfMain window(nullptr, true);
+        window.resize(1280, 800);
+        window.show();
+        QPixmap screen = window.grab();
+        benchmark::DoNotOptimize(screen);
+        if (window.RootElement->Children.Count() != 200)
+            state.SkipWithError("read failed");
+    }
+}
+BENCHMARK(BM_ReadLoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,5 +72,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FbDatabase::ShutdownEngine();
     return 0;
 }

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 using testutil::AppFolder;
@@ -28,6 +30,27 @@ TPlanElement *addElement(TPlanElement *parent, uint8_t kind, const QString &titl
     e->CheckHours = check;
     parent->Children.Add(e);
     return e;
+}
+
+// Calls Act once with the first visible top-level window of class W, as soon as
+// one is up (events may be handled before a modal window shows). Polls while the
+// returned timer lives.
+template <class W, class Act>
+std::unique_ptr<QTimer> whenShown(Act act)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer *t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<W *>(w); found && found->isVisible()) {
+                t->stop();
+                act(found);
+                return;
+            }
+    });
+    t->start();
+    return timer;
 }
 
 // Typed characters, Cyrillic ones included.

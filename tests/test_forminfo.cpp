@@ -2,7 +2,10 @@
 #include "uZvFormInfoThreaded.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,9 +38,27 @@ TEST(FormInfo, ShowsTextAndTime)
     EXPECT_TRUE(hasColour(img, QRect(0, 130, 300, 20), qRgb(255, 255, 255))); // time in the last 20 px
     EXPECT_FALSE(hasColour(img, QRect(0, 0, 300, 130), qRgb(255, 255, 255)));
 
-    // The window is repainted on the thread's ticks even while the GUI thread is busy.
-    QTest::qWait(400);
-    info.Refresh();
+    // While the GUI thread is busy, the long work's Refresh calls repaint the
+    // window on the thread's ticks (every 300 ms), not more often.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    w->installEventFilter(&counter);
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 1000) {
+        QThread::msleep(20);
+        info.Refresh();
+    }
+    EXPECT_GE(counter.paints, 2);
+    EXPECT_LE(counter.paints, 4);
+    EXPECT_FALSE(w->TimeText().contains(QStringLiteral(" 0,"))); // a second has gone by
+    w->removeEventFilter(&counter);
     info.Hide();
     EXPECT_EQ(info.Window(), nullptr);
     EXPECT_FALSE(w->isVisible());
@@ -57,9 +78,9 @@ TEST(FormInfo, HideTwiceAndShowTwice)
     TZvFormInfo info;
     info.Hide();
     info.Show("a", "1", false);
-    TZvFormInfoWindow *first = info.Window();
+    QPointer<TZvFormInfoWindow> first = info.Window(); // a freed window's address may be reused
     info.Show("b", "2", false);
-    EXPECT_NE(info.Window(), first);
+    EXPECT_TRUE(first.isNull() || (first != info.Window() && !first->isVisible()));
     EXPECT_EQ(info.Window()->windowTitle(), "b");
     int visible = 0;
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -330,15 +330,12 @@ TEST(MainActions, DocumentsAndCardCommands)
     // While the document window is open, no command of the main window works.
     QStringList enabledMeanwhile;
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *u = qobject_cast<TfUMK *>(w); u && u->isVisible()) {
-                seen = true;
-                for (QAction *a : f.window.actions())
-                    if (a->isEnabled())
-                        enabledMeanwhile << a->objectName();
-                u->close();
-            }
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        seen = true;
+        for (QAction *a : f.window.actions())
+            if (a->isEnabled())
+                enabledMeanwhile << a->objectName();
+        u->close();
     });
     f.window.actDocs->trigger();
     EXPECT_TRUE(seen);

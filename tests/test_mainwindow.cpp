@@ -400,3 +400,27 @@ TEST(MainWindow, FailedInPlaceWriteIsShownAndTheRowReread)
     EXPECT_EQ(boxes[0].Caption, "Ошибка");
     EXPECT_EQ(f.t2->Hours, 3);
 }
+
+TEST(MainWindow, RowsThatCannotBeReadAreLeftOutAndReported)
+{
+    MainFixture f;
+    // The section "Функции" holds a body that is no enciphered data.
+    f.db.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp = 5"), {{"B", QByteArray("damaged bytes")}});
+    testutil::MessageBoxRecorder boxes;
+    f.window.LoadPlanTree();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtWarning);
+    QStringList titles;
+    for (VirtualNode *n = f.vst->GetFirst(); n; n = f.vst->GetNext(n))
+        titles << f.window.NodeElement(n)->Title;
+    EXPECT_EQ(titles, (QStringList{"Алгебра 7 класс", "Выражения", "Числовые выражения", "Тождества", "Геометрия"}));
+    // Nothing was written over the damaged row.
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan WHERE idtp = 5 AND body = 'damaged bytes'")), 1);
+
+    // At start, with every programme damaged, the empty table is explained too.
+    f.db.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp IN (1, 7)"), {{"B", QByteArray("damaged")}});
+    TfMain started(nullptr, true);
+    EXPECT_EQ(started.vst->TotalCount(), 0);
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Type, mtWarning);
+}

@@ -3,6 +3,7 @@
 #include "RichText/RichDocument.h"
 #include "RichText/RichDump.h"
 #include "richtext_util.h"
+#include "testutil.h"
 
 #include <QTextTable>
 #include <gtest/gtest.h>
@@ -266,6 +267,25 @@ TEST(RichNative, RoundTripIsExact)
     RichDocument e, f;
     ASSERT_TRUE(NativeStream::read(NativeStream::write(e), f));
     EXPECT_EQ(f.root().count(), 0);
+}
+
+// A stream written earlier (data/native_v1.wpd, with its dump) reads to the same
+// document and writes back byte for byte.
+TEST(RichNative, StoredStreamReadsAndWritesTheSame)
+{
+    const QString file = testutil::dataPath("native_v1.wpd"), dumpFile = testutil::dataPath("native_v1.dump");
+    if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS")) {
+        RichDocument a;
+        richtest::buildRich(a);
+        testutil::writeFile(file, NativeStream::write(a));
+        testutil::writeFile(dumpFile, richDump(a).toUtf8());
+    }
+    const QByteArray stored = testutil::readFile(file);
+    RichDocument d;
+    QString err;
+    ASSERT_TRUE(NativeStream::read(stored, d, &err)) << err.toStdString();
+    EXPECT_EQ(richDump(d).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
+    EXPECT_EQ(NativeStream::write(d), stored);
 }
 
 TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)

@@ -342,17 +342,13 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
     EXPECT_TRUE(m.window.actDocs->isEnabled());
     TfUMK *seen = nullptr;
     bool mainHidden = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *u = qobject_cast<TfUMK *>(w); u && u->isVisible())
-                seen = u;
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        seen = u;
         mainHidden = !m.window.isVisible();
-        if (seen) {
-            EXPECT_EQ(seen->FPlanElement, m.p1);
-            EXPECT_EQ(seen->FFocusedElement, m.t1);
-            EXPECT_EQ(seen->FGenerator->PlanElement, m.p1);
-            seen->close();
-        }
+        EXPECT_EQ(seen->FPlanElement, m.p1);
+        EXPECT_EQ(seen->FFocusedElement, m.t1);
+        EXPECT_EQ(seen->FGenerator->PlanElement, m.p1);
+        seen->close();
     });
     m.window.actDocs->trigger();
     qApp->removeEventFilter(&shown);

@@ -54,7 +54,58 @@ enum : quint8 { ElBlock = 1, ElTable = 2 };
 enum : quint8 { RunText = 1, RunPicture = 2 };
 enum : quint8 { BfPageBreak = 1, BfBreak = 2, BfVoid = 4 };
 
-void putColor(QDataStream &s, const QColor &c) { s << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0); }
+// Writes as QDataStream (Qt 6.4, big-endian, doubles in 64 bits) does, straight
+// into the bytes.
+class Out {
+public:
+    explicit Out(QByteArray &b) : m_b(b) {}
+    Out &operator<<(quint8 v) { m_b.append(char(v)); return *this; }
+    Out &operator<<(qint8 v) { m_b.append(char(v)); return *this; }
+    Out &operator<<(quint32 v) { put(v, 4); return *this; }
+    Out &operator<<(qint32 v) { put(quint32(v), 4); return *this; }
+    Out &operator<<(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        put(bits, 8);
+        return *this;
+    }
+    Out &operator<<(const QString &v)
+    {
+        if (v.isNull())
+            return *this << quint32(0xFFFFFFFFu);
+        put(quint32(v.size() * 2), 4);
+        const qsizetype at = m_b.size();
+        m_b.resize(at + v.size() * 2);
+        char *d = m_b.data() + at;
+        for (QChar c : v) {
+            *d++ = char(c.unicode() >> 8);
+            *d++ = char(c.unicode() & 0xFF);
+        }
+        return *this;
+    }
+    void raw(const QByteArray &v) { m_b.append(v); }
+    Out &operator<<(const QByteArray &v)
+    {
+        if (v.isNull())
+            return *this << quint32(0xFFFFFFFFu);
+        put(quint32(v.size()), 4);
+        m_b.append(v);
+        return *this;
+    }
+
+private:
+    void put(quint64 v, int n)
+    {
+        char b[8];
+        for (int k = n - 1; k >= 0; --k, v >>= 8)
+            b[k] = char(v & 0xFF);
+        m_b.append(b, n);
+    }
+    QByteArray &m_b;
+};
+
+void putColor(Out &s, const QColor &c) { s << quint8(c.isValid()) << quint32(c.isValid() ? c.rgba() : 0); }
 // Reads what QDataStream (Qt 6.4, big-endian, doubles in 64 bits) wrote, straight
 // from the bytes; a read past the end sets the failure and gives zeros.
 class In {
@@ -138,7 +189,7 @@ QColor getColor(In &s)
 
 class Writer {
 public:
-    Writer(RichDocument &doc, QDataStream &s) : m_doc(doc), m_s(s) {}
+    Writer(RichDocument &doc, Out &s) : m_doc(doc), m_s(s) {}
 
     void run()
     {
@@ -146,8 +197,7 @@ public:
         QByteArray body;
         body.reserve(qsizetype(m_doc.qt()->characterCount()) * 2 + qsizetype(m_doc.qt()->blockCount()) * 48);
         {
-            QDataStream b(&body, QIODevice::WriteOnly);
-            b.setVersion(QDataStream::Qt_6_4);
+            Out b(body);
             m_body = &b;
             frame(m_doc.qt()->rootFrame()->begin(), false);
         }
@@ -180,7 +230,7 @@ public:
         m_s << quint32(m_pics.size());
         for (const QByteArray &p : m_pics)
             m_s << p;
-        m_s.writeRawData(body.constData(), int(body.size()));
+        m_s.raw(body);
     }
 
 private:
@@ -219,7 +269,7 @@ private:
 
     void block(const QTextBlock &b, bool firstInCell)
     {
-        QDataStream &s = *m_body;
+        Out &s = *m_body;
         const QTextBlockFormat bf = b.blockFormat();
         quint8 flags = 0;
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
@@ -296,7 +346,7 @@ private:
 
     void table(QTextTable *t)
     {
-        QDataStream &s = *m_body;
+        Out &s = *m_body;
         RichTable rt(&m_doc, t);
         const RichTableProps p = rt.props();
         s << quint8(ElTable) << p.borderWidth;
@@ -327,8 +377,8 @@ private:
     }
 
     RichDocument &m_doc;
-    QDataStream &m_s;
-    QDataStream *m_body = nullptr;
+    Out &m_s;
+    Out *m_body = nullptr;
     QList<QTextList *> m_lists;
     QHash<QTextList *, int> m_listIdx;
     QList<QByteArray> m_pics;
@@ -653,8 +703,7 @@ QByteArray write(RichDocument &doc)
 {
     QByteArray payload;
     {
-        QDataStream s(&payload, QIODevice::WriteOnly);
-        s.setVersion(QDataStream::Qt_6_4);
+        Out s(payload);
         Writer(doc, s).run();
     }
     QByteArray out;

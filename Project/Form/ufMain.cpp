@@ -180,6 +180,9 @@ bool RereadElement(TPlanElement *element)
 
 namespace {
 const QString kStoreFailedText = QStringLiteral("Не удалось сохранить изменения в базе данных.");
+const QString kTreeReadFailedText =
+    QStringLiteral("Не все строки рабочих программ удалось прочитать из базы данных.\r\n"
+                   "Они не показаны; подробности записаны в журнал работы программы.");
 
 void logStoreFailure(const QString &what)
 {
@@ -585,12 +588,23 @@ void TfMain::eFontSizeChange(int value)
     ApplyFontSize(value);
 }
 
-void TfMain::LoadPlanTree()
+void TfMain::LoadPlanTree(bool TellMissingRows)
 {
     // Read first: a database that cannot be read at all leaves the table as it is;
     // rows that could be read are shown even when others could not.
     TPlanElement fresh;
-    if (!MainPlanStore::ReadTree(&fresh) && fresh.Children.Count() == 0)
+    const bool read = MainPlanStore::ReadTree(&fresh);
+    // Rows left out are hidden data: say so, unless a table already shown stays as it is.
+    const bool tell =
+        TellMissingRows && !read && (fresh.Children.Count() > 0 || RootElement->Children.Count() == 0);
+    auto report = qScopeGuard([tell] {
+        if (!tell)
+            return;
+        if (ZvLogger)
+            ZvLogger->Write(QStringLiteral("Рабочие программы прочитаны не полностью"), 7, lmTextFile);
+        MessageDlg(kTreeReadFailedText, mtWarning, mbOK);
+    });
+    if (!read && fresh.Children.Count() == 0)
         return;
     vst->Clear();
     RootElement->Children.Clear();
@@ -1371,7 +1385,7 @@ void TfMain::storeFailed(const QString &what)
     TPlanElement *focused = FocusedElement();
     const int id = focused ? focused->Id : 0;
     const int column = vst->FocusedColumn();
-    LoadPlanTree();
+    LoadPlanTree(false);
     for (VirtualNode *n = vst->GetFirst(); n && id; n = vst->GetNext(n))
         if (TPlanElement *e = NodeElement(n); e && e->Id == id) {
             vst->SetFocusedColumn(column);

@@ -141,8 +141,9 @@ public:
     void AddElementNodes(TPlanElement *Element, VirtualNode *ParentNode);
     void UpdateElementLinks();
     void ApplyColumnOptions();
-    // Empties the table and reads the whole plan tree again.
-    void LoadPlanTree();
+    // Empties the table and reads the whole plan tree again. Rows that could not
+    // be read are reported unless the caller has told the user of a failure already.
+    void LoadPlanTree(bool TellMissingRows = true);
 
     // "FontSize" of the program's settings, held within 6 to 20.
     static int FontSize();

@@ -1,0 +1,78 @@
+#pragma once
+// A plan database of realistic size for the benchmarks, made once per run.
+#include "Firebird/FbClient.h"
+#include "Firebird/FbScript.h"
+#include "uDB.h"
+#include "uXXTEA.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// A database in a temporary folder: 200 programmes x 5 sections x 10 topics,
+// each programme with 5 pages of 20 KB.
+struct BigDatabase {
+    QTemporaryDir dir;
+    FbDatabase db;
+    BigDatabase()
+    {
+        const QString file = dir.path() + QStringLiteral("/DB.fdb");
+        FbCreateDatabaseFromScript(file, QStringLiteral(WP_SCHEMA));
+        db.DatabaseName = file;
+        db.Connect();
+        SetDatabase(&db);
+        FbTransaction tr(&db);
+        tr.Params = WriteTransactionParams();
+        tr.StartTransaction();
+        FbQuery row(&db, &tr), page(&db, &tr);
+        row.SetSQL(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, check_hours, order_position, "
+                                  "description, kind, flags) VALUES (:idtp, :p, :t, :h, 0, :pos, :d, :k, 0)"));
+        page.SetSQL(QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
+                                   "VALUES (:idb, :p, '', :b, :k, 0)"));
+        QByteArray pageData(20000, 'p');
+        XXTEAEncryptStream(pageData, DefaultBlobKey);
+        int id = 0, pageId = 0;
+        const auto add = [&](int parent, int pos, int kind) {
+            row.ParamByName(QStringLiteral("IDTP")).SetInteger(++id);
+            row.ParamByName(QStringLiteral("P")).SetInteger(parent);
+            row.ParamByName(QStringLiteral("T")).SetString(QStringLiteral("Тема занятия номер %1").arg(id));
+            row.ParamByName(QStringLiteral("H")).SetInteger(kind == 3 ? 2 : 0);
+            row.ParamByName(QStringLiteral("POS")).SetInteger(pos);
+            row.ParamByName(QStringLiteral("D")).SetString(QStringLiteral("Описание"));
+            row.ParamByName(QStringLiteral("K")).SetInteger(kind);
+            row.ExecSQL();
+            return id;
+        };
+        for (int p = 1; p <= 200; ++p) {
+            const int prog = add(0, p * 100, 1);
+            for (int k = 1; k <= 5; ++k) {
+                page.ParamByName(QStringLiteral("IDB")).SetInteger(++pageId);
+                page.ParamByName(QStringLiteral("P")).SetInteger(prog);
+                page.ParamByName(QStringLiteral("B")).SetBytes(pageData);
+                page.ParamByName(QStringLiteral("K")).SetInteger(k);
+                page.ExecSQL();
+            }
+            for (int s = 1; s <= 5; ++s) {
+                const int sec = add(prog, s * 100, 2);
+                for (int t = 1; t <= 10; ++t)
+                    add(sec, t * 100, 3);
+            }
+        }
+        tr.Commit();
+        FbTransaction gen(&db);
+        gen.Params = WriteTransactionParams();
+        gen.StartTransaction();
+        db.ExecuteImmediate(gen, QStringLiteral("SET GENERATOR gen_theme_plan_id TO 100000"));
+        gen.Commit();
+    }
+    ~BigDatabase() { SetDatabase(nullptr); }
+};
+
+BigDatabase &bigDatabase()
+{
+    static BigDatabase *d = new BigDatabase; // kept to the end of the run
+    return *d;
+}
+
+
+} // namespace
