@@ -5,7 +5,10 @@
 #include "uZvKestrin.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -94,6 +97,54 @@ TEST(Help, TopicsFilesAndRefusals)
     EXPECT_EQ(boxes.Requests[before + 1].Text, kNotFound + app.path() + "../../../../../../etc/passwd");
     EXPECT_EQ(boxes.Requests[before + 2].Text, kNotFound + app.path() + "Help/UserManual/Index.htm");
     EXPECT_EQ(desktop.catcher.Opened.size(), 2);
+}
+
+TEST(Help, ShippedHelpOpensPagesOfTheProgramFolder)
+{
+    AppFolder app;
+    // The program folder as the build lays it out.
+    const QString folder = QDir(QStringLiteral(WP_APP_DIR)).canonicalPath() + QLatin1Char('/');
+    ExePath = folder;
+    HelpIniFileName = folder + "Help.ini";
+    testutil::MessageBoxRecorder boxes;
+    TFileUrlScope desktop;
+
+    // The topics the windows open: the user guide, the licence, the card and the documents window.
+    for (const int topic : {1, 2, 4, 5})
+        EXPECT_TRUE(ShowHelpTopic(topic, true)) << topic;
+    EXPECT_TRUE(ShowHelpByName("Contents", true));
+    EXPECT_TRUE(boxes.Requests.empty());
+    ASSERT_EQ(desktop.catcher.Opened.size(), 5);
+
+    QStringList pages;
+    for (const QUrl &url : std::as_const(desktop.catcher.Opened)) {
+        const QFileInfo page(url.toLocalFile());
+        EXPECT_TRUE(page.isFile()) << url.toString().toStdString();
+        EXPECT_TRUE(page.canonicalFilePath().startsWith(folder)) << url.toString().toStdString();
+        pages << page.canonicalFilePath();
+    }
+    pages.removeDuplicates();
+    EXPECT_EQ(pages.size(), 5); // every topic a page of its own
+
+    // Every page is UTF-8 HTML that loads nothing from outside the help folder, and
+    // whose links lead to files and anchors that exist.
+    const QRegularExpression href(QStringLiteral("href=\"([^\"#]*)(?:#([^\"]*))?\""));
+    for (const QString &path : std::as_const(pages)) {
+        const QString html = QString::fromUtf8(testutil::readFile(path));
+        const std::string name = QFileInfo(path).fileName().toStdString();
+        EXPECT_TRUE(html.contains(QLatin1String("<meta charset=\"utf-8\">"))) << name;
+        for (const char *outside : {"<script", "src=", "url(", "http:", "https:"})
+            EXPECT_FALSE(html.contains(QLatin1String(outside), Qt::CaseInsensitive)) << name << " " << outside;
+        for (auto m = href.globalMatch(html); m.hasNext();) {
+            const QRegularExpressionMatch link = m.next();
+            const QString target = link.captured(1).isEmpty() ? path : QFileInfo(path).dir().filePath(link.captured(1));
+            EXPECT_TRUE(QFileInfo(target).isFile()) << name << " -> " << link.captured(0).toStdString();
+            if (!link.captured(2).isEmpty())
+                EXPECT_TRUE(QString::fromUtf8(testutil::readFile(target))
+                                .contains(QStringLiteral("id=\"%1\"").arg(link.captured(2))))
+                    << name << " -> " << link.captured(0).toStdString();
+        }
+    }
 }
 
 TEST(ProductLinks, AddProductLinkParamsTable)

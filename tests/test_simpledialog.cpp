@@ -2,6 +2,7 @@
 #include "ufSimpleDialog.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -134,6 +135,70 @@ TEST(SimpleDialog, ButtonsAndContentArea)
         EXPECT_EQ(d.btnCancel->geometry(), QRect(475, 247, 100, 30));
         d.btnCancel->click();
     });
+}
+
+TEST(SimpleDialog, FitIntoAreaTable)
+{
+    const QRect area(0, 30, 1280, 870); // a screen of 1280x900 under a panel
+    struct Case {
+        const char *name;
+        QRect wanted;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {"fits", {100, 100, 700, 500}, {300, 200}, {100, 100, 700, 500}},
+        {"below the bottom", {300, 500, 700, 600}, {300, 200}, {300, 300, 700, 600}},
+        {"beyond the right", {900, 100, 700, 500}, {300, 200}, {580, 100, 700, 500}},
+        {"above and left", {-50, 0, 700, 500}, {300, 200}, {0, 30, 700, 500}},
+        {"taller than the area", {100, 100, 700, 1000}, {300, 200}, {100, 30, 700, 870}},
+        {"larger than the area", {-10, -10, 1500, 1000}, {300, 200}, area},
+        {"minimum taller than the area", {100, 100, 700, 1000}, {300, 950}, {100, 30, 700, 950}},
+        {"minimum larger than the area", {200, 200, 700, 500}, {1400, 950}, {0, 30, 1400, 950}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TfSimpleDialog::FitIntoArea(c.wanted, c.minimum, area), c.expected) << c.name;
+}
+
+TEST(SimpleDialog, ShownInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char *name;
+        std::function<void(TestDialog &)> prepare;
+        bool fits; // the whole frame inside the area; else the top-left corner in it
+    } cases[] = {
+        {"as designed", [](TestDialog &) {}, true},
+        {"moved off the bottom right", [&](TestDialog &d) { d.move(area.right() - 100, area.bottom() - 50); }, true},
+        {"moved off the top left", [&](TestDialog &d) { d.move(area.left() - 300, area.top() - 200); }, true},
+        {"larger than the screen",
+         [&](TestDialog &d) { d.resize(area.width() + 300, area.height() + 200); }, true},
+        {"grown by its content after centring",
+         [&](TestDialog &d) {
+             d.move(area.center() - d.rect().center());
+             d.edit->setMinimumHeight(area.height() - 200);
+         },
+         true},
+        {"minimum larger than the screen",
+         [&](TestDialog &d) { d.setMinimumSize(area.width() + 100, area.height() + 100); }, false},
+    };
+    for (const Case &c : cases) {
+        Edited e;
+        TestDialog d(&e);
+        c.prepare(d);
+        runWith(d, [&] {
+            QApplication::processEvents();
+            const QRect frame = d.frameGeometry();
+            if (c.fits) {
+                EXPECT_TRUE(area.contains(frame)) << c.name << " " << frame.x() << "," << frame.y() << " "
+                                                  << frame.width() << "x" << frame.height();
+                EXPECT_TRUE(area.contains(d.btnOk->mapToGlobal(d.btnOk->rect().bottomRight()))) << c.name;
+            } else {
+                EXPECT_EQ(frame.topLeft(), area.topLeft()) << c.name;
+            }
+            EXPECT_GE(d.height(), d.minimumSizeHint().height()) << c.name;
+            d.btnCancel->click();
+        });
+    }
 }
 
 TEST(BaseWindow, OnlyCtrlWCloses)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -169,6 +170,22 @@ TEST(UserParams, FontSizeComesFromTheSettings)
             EXPECT_EQ(item->property("FontSizePercent").toInt(), 150);
         EXPECT_TRUE(d.tc->tabBar()->font().bold());
     });
+}
+
+TEST(UserParams, OpensInsideTheScreenAtEveryFontSize)
+{
+    for (const int size : {10, 14, 16}) {
+        Fixture f(QStringLiteral("[Main]\nFontSize=%1\n").arg(size));
+        showCard([&](TfUserParams &d) {
+            const QRect area = d.screen()->availableGeometry();
+            const QRect frame = d.frameGeometry();
+            EXPECT_TRUE(area.contains(frame)) << size << ": " << frame.x() << "," << frame.y() << " " << frame.width()
+                                              << "x" << frame.height();
+            for (QWidget *button : {static_cast<QWidget *>(d.btnOk), static_cast<QWidget *>(d.btnCancel)})
+                EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << size;
+            EXPECT_GE(d.height(), d.minimumSizeHint().height()) << size;
+        });
+    }
 }
 
 TEST(UserParams, OkStoresTheCardFirstByInsertThenByUpdate)

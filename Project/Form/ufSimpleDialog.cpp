@@ -13,9 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -49,8 +52,69 @@ TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
     connect(tmr, &QTimer::timeout, this, &TfSimpleDialog::tmrTimer);
 
     resize(522, 181);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+QRect TfSimpleDialog::FitIntoArea(const QRect &wanted, const QSize &minimum, const QRect &area)
+{
+    QRect r(wanted.topLeft(), wanted.size().boundedTo(area.size()).expandedTo(minimum));
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    return r;
+}
+
+QMargins TfSimpleDialog::frameEstimate() const
+{
+    if (isVisible() && windowHandle() && windowHandle()->isExposed())
+        return windowHandle()->frameMargins();
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!known.isNull() || (windowFlags() & Qt::FramelessWindowHint))
+        return known;
+    // Not mapped yet: the window manager's frame is not known, allow for a title bar and borders.
+    const int border = 4;
+    const int title = std::max(24, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    return QMargins(border, title + border, border, border);
+}
+
+void TfSimpleDialog::KeepOnScreen()
+{
+    const QSize minimumClient = minimumSize().expandedTo(minimumSizeHint());
+    QRect client(geometry().topLeft(), size().expandedTo(minimumClient));
+    const bool placed = testAttribute(Qt::WA_Moved);
+    QScreen *s = nullptr;
+    if (!placed) {
+        // Not placed yet: on the screen of the window it opens over.
+        QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+        s = owner && owner != this ? owner->screen() : screen();
+    } else {
+        s = QGuiApplication::screenAt(geometry().center());
+    }
+    if (!s)
+        s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QMargins frame = frameEstimate();
+    QRect wanted = client.marginsAdded(frame);
+    if (!placed)
+        wanted.moveCenter(area.center());
+    const QSize minimum = minimumClient.grownBy(frame);
+    const QRect fitted = FitIntoArea(wanted, minimum, area).marginsRemoved(frame);
+    if (fitted != geometry())
+        setGeometry(fitted);
+    setAttribute(Qt::WA_Moved); // placed: later checks only keep it inside
+}
+
+void TfSimpleDialog::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        KeepOnScreen();
+    TfZvForm::showEvent(event);
 }
 
 void TfSimpleDialog::okClicked()
@@ -71,6 +135,8 @@ void TfSimpleDialog::FormShow()
 void TfSimpleDialog::tmrTimer()
 {
     tmr->stop();
+    // The frame of the window manager is known by now.
+    KeepOnScreen();
     QWidget *w = focusWidget();
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
         w = spin->findChild<QLineEdit *>();

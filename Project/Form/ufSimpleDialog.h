@@ -3,6 +3,9 @@
 // controls, OK writes them back and closes with the OK result.
 #include "ufZvForm.h"
 
+#include <QMargins>
+#include <QRect>
+
 class QGroupBox;
 class QPushButton;
 
@@ -18,7 +21,17 @@ public:
     void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
 
+    // The frame rectangle of a window that wants `wanted` within `area`: as wanted
+    // when it fits, else moved into the area, and shrunk to the area
+    // where `minimum` allows; a window larger than the area even at its minimum
+    // keeps its top-left corner (and title) in the area.
+    static QRect FitIntoArea(const QRect &wanted, const QSize &minimum, const QRect &area);
+    // Keeps the whole window, frame included, inside the available area of its
+    // screen; a window nobody has placed yet is centred there first.
+    void KeepOnScreen();
+
 protected:
+    void showEvent(QShowEvent *event) override;
     virtual void LoadData() {}
     virtual void SaveData() {}
     // Runs with the modal result already OK; an override may set it to mrNone to refuse.
@@ -30,4 +43,5 @@ protected:
 
 private:
     void okClicked();
+    QMargins frameEstimate() const;
 };
