@@ -5,7 +5,6 @@
 #include "uDBPlanElement.h"
 #include "uXXTEA.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -85,13 +84,3 @@ void BM_PagesWriteRead(benchmark::State &state)
 BENCHMARK(BM_PagesWriteRead)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FbDatabase::ShutdownEngine();
-    return 0;
-}

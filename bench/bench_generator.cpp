@@ -3,7 +3,6 @@
 #include "uRVGenerators.h"
 #include "uUser.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -86,13 +85,3 @@ void BM_TitlePage(benchmark::State &state)
 BENCHMARK(BM_TitlePage)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include "uPlanElement.h"
 #include "ufMain.h"
 
-#include <QApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 
@@ -64,14 +63,3 @@ void BM_ReadLoadAndPaintFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_ReadLoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FbDatabase::ShutdownEngine();
-    return 0;
-}

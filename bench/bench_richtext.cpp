@@ -5,7 +5,6 @@
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -91,13 +90,3 @@ void BM_NativeWrite(benchmark::State &state) { measureWrite(state, [](RichDocume
 BENCHMARK(BM_NativeWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -19,7 +19,7 @@
 using testutil::AppFolder;
 
 namespace {
-TPlanElement *addElement(TPlanElement *parent, uint8_t kind, const QString &title, int hours = 0, int check = 0)
+[[maybe_unused]] TPlanElement *addElement(TPlanElement *parent, uint8_t kind, const QString &title, int hours = 0, int check = 0)
 {
     auto *e = new TPlanElement;
     static int nextId = 1000; // clear of the stored rows

@@ -162,7 +162,7 @@ TEST(Generator, ModelTableTakesTheFirstTopLevelTable)
     first.cell(1, 0).setText(0, QStringLiteral(" ФАЗА "));
     first.cell(2, 2).setText(0, QStringLiteral("ВРЕМЯ"));
     r.addText(QStringLiteral("между"), 0, 0);
-    RichTable second = r.addTable(5, 5);
+    r.addTable(5, 5); // a second table after the first
 
     const RichTable found = g.FindTable();
     ASSERT_TRUE(found == first);

@@ -106,8 +106,9 @@ TEST(MainActions, CaptionsHintsAndShortcuts)
     };
     for (const auto &r : rows) {
         EXPECT_EQ(r.action->text(), QString::fromUtf8(r.caption));
-        if (*r.tip)
+        if (*r.tip) {
             EXPECT_EQ(r.action->toolTip(), QString::fromUtf8(r.tip));
+        }
         EXPECT_EQ(r.action->shortcuts(), r.keys) << r.caption;
     }
     // The long part of a hint after "|".
