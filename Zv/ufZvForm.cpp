@@ -7,6 +7,10 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <QStyle>
 
 namespace {
 constexpr quint32 kScanCodeW = 25; // the W key on X11 and evdev keyboards
@@ -144,4 +148,17 @@ bool TfZvForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QMargins TfZvForm::FrameEstimate() const
+{
+    if (isVisible() && windowHandle() && windowHandle()->isExposed())
+        return windowHandle()->frameMargins();
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!known.isNull() || (windowFlags() & Qt::FramelessWindowHint))
+        return known;
+    // Not mapped yet: the window manager's frame is not known, allow for a title bar and borders.
+    const int border = 4;
+    const int title = std::max(24, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    return QMargins(border, title + border, border, border);
 }

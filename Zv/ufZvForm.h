@@ -48,6 +48,9 @@ public:
     static QFont DefaultFont();
     // The activation target: the modal window that is open, else the given main window.
     static void DispatchActivation(QWidget *mainWindow);
+    // The window manager's frame around the window; before it is mapped, an
+    // allowance for a title bar and borders.
+    QMargins FrameEstimate() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

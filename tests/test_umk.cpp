@@ -158,8 +158,8 @@ TEST(DocumentWindow, PlacementAndFirstStartNotice)
     QScreen *screen = w.screen();
     const int ppi = int(screen->logicalDotsPerInch());
     if (ppi * 1366 / 96 < screen->geometry().width()) {
-        EXPECT_EQ(w.width(), ppi * 1300 / 96);
-        EXPECT_EQ(w.height(), screen->availableGeometry().height());
+        EXPECT_EQ(w.frameGeometry().width(), ppi * 1300 / 96);
+        EXPECT_EQ(w.frameGeometry().height(), screen->availableGeometry().height());
     } else {
         EXPECT_TRUE(w.isMaximized());
     }

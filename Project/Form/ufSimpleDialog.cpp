@@ -68,19 +68,6 @@ QRect TfSimpleDialog::FitIntoArea(const QRect &wanted, const QSize &minimum, con
     return r;
 }
 
-QMargins TfSimpleDialog::frameEstimate() const
-{
-    if (isVisible() && windowHandle() && windowHandle()->isExposed())
-        return windowHandle()->frameMargins();
-    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (!known.isNull() || (windowFlags() & Qt::FramelessWindowHint))
-        return known;
-    // Not mapped yet: the window manager's frame is not known, allow for a title bar and borders.
-    const int border = 4;
-    const int title = std::max(24, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    return QMargins(border, title + border, border, border);
-}
-
 void TfSimpleDialog::KeepOnScreen()
 {
     const QSize minimumClient = minimumSize().expandedTo(minimumSizeHint());
@@ -99,7 +86,7 @@ void TfSimpleDialog::KeepOnScreen()
     if (!s)
         return;
     const QRect area = s->availableGeometry();
-    const QMargins frame = frameEstimate();
+    const QMargins frame = FrameEstimate();
     QRect wanted = client.marginsAdded(frame);
     if (!placed)
         wanted.moveCenter(area.center());

@@ -43,5 +43,4 @@ protected:
 
 private:
     void okClicked();
-    QMargins frameEstimate() const;
 };

@@ -682,8 +682,10 @@ void TfUMK::FormShow()
         const int ppi = int(screen->logicalDotsPerInch());
         const QRect work = screen->availableGeometry();
         if (ppi * 1366 / 96 < screen->geometry().width()) {
+            // Full height of the work area, frame included, centred across it.
             const int w = ppi * 1300 / 96;
-            setGeometry((work.width() - w) / 2, 0, w, work.height());
+            const QRect outer(work.x() + (work.width() - w) / 2, work.y(), w, work.height());
+            setGeometry(outer.marginsRemoved(FrameEstimate()));
         } else {
             setWindowState(windowState() | Qt::WindowMaximized);
         }
