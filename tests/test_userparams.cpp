@@ -184,6 +184,14 @@ TEST(UserParams, OpensInsideTheScreenAtEveryFontSize)
             for (QWidget *button : {static_cast<QWidget *>(d.btnOk), static_cast<QWidget *>(d.btnCancel)})
                 EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << size;
             EXPECT_GE(d.height(), d.minimumSizeHint().height()) << size;
+            if (size > 14 && d.screen()->availableGeometry().width() < 1000)
+                return; // the screen here is too narrow for the whole tab bar: its tabs scroll
+            // Every tab caption shows whole, left of the help item.
+            QTabBar *bar = d.tc->tabBar();
+            for (int i = 0; i < bar->count(); ++i)
+                EXPECT_LE(bar->mapTo(&d, bar->tabRect(i).topRight()).x(), d.btnHelp->mapTo(&d, QPoint(0, 0)).x())
+                    << size << " tab " << i;
+            EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width()) << size;
         });
     }
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,8 +140,16 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
 
     SetFontSizeFromSettings();
     SpTBXSetFormFontSize(this, ProgramFontSize());
-    setMinimumSize(767, 553);
-    resize(767, 553);
+    // Room for every tab caption at large font sizes, as far as the screen
+    // allows; beyond that the tabs scroll.
+    int width = 767;
+    if (const QScreen *s = screen()) {
+        const QMargins m = this->layout() ? this->layout()->contentsMargins() : QMargins();
+        const int tabs = tc->tabBar()->sizeHint().width() + btnHelp->sizeHint().width() + m.left() + m.right() + 8;
+        width = std::clamp(tabs, width, std::max(width, s->availableGeometry().width() - 2 * FrameEstimate().left()));
+    }
+    setMinimumSize(width, 553);
+    resize(width, 553);
     ClickTab(tiUser);
 }
 
