@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QGraphicsEffect>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -59,8 +60,12 @@ TEST(MainActions, EnablingByFocusedRowAndEditing)
     f.vst->ClearSelection();
     f.vst->SetFocusedNode(nullptr);
     expectEnabled(f.window, {false, false, true, true}, "no row");
+    QGraphicsEffect *glow = f.window.tb->widgetForAction(f.window.actDocs)->graphicsEffect();
+    ASSERT_NE(glow, nullptr);
+    EXPECT_FALSE(glow->isEnabled()); // a disabled documents button is plain grey
     f.focus(f.np1, 2);
     expectEnabled(f.window, {true, true, true, true}, "programme");
+    EXPECT_TRUE(glow->isEnabled());
     f.focus(f.ns2, 2);
     expectEnabled(f.window, {true, true, true, true}, "section");
     f.focus(f.nt3, 3);

@@ -189,3 +189,35 @@ TEST(PageEditor, ClipboardAndDropCarryRichText)
 }
 
 } // namespace
+
+namespace {
+// Text typed on an empty page looks as it will after saving and reading it again.
+TEST(PageEditor, TypingOnAnEmptyPageUsesTheNormalStyle)
+{
+    for (const bool loaded : {false, true}) {
+        PageEditor e;
+        QFont screenFont(QStringLiteral("DejaVu Sans"));
+        screenFont.setPixelSize(20);
+        e.setFont(screenFont);
+        e.resize(600, 400);
+        e.show();
+        if (loaded) {
+            PageEditor empty;
+            ASSERT_TRUE(e.loadBytes(empty.saveNative()));
+        }
+        e.setFocus();
+        QTest::keyClicks(e.viewport(), QStringLiteral("Text"));
+        const QTextCharFormat typed = e.textCursor().charFormat();
+
+        PageEditor again;
+        ASSERT_TRUE(again.loadBytes(e.saveNative()));
+        QTextCursor c(again.document());
+        c.movePosition(QTextCursor::End);
+        const QTextCharFormat read = c.charFormat();
+        EXPECT_EQ(again.doc().root().text(0), QStringLiteral("Text")) << loaded;
+        EXPECT_EQ(typed.font().family(), read.font().family()) << loaded;
+        EXPECT_EQ(typed.font().pointSizeF(), read.font().pointSizeF()) << loaded;
+        EXPECT_EQ(e.currentTextStyle(), 0) << loaded;
+    }
+}
+} // namespace

@@ -29,6 +29,7 @@ PageEditor::PageEditor(QWidget *parent) : QTextEdit(parent), m_doc(new RichDocum
         m_syncing = false;
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        useEmptyParagraphFormat();
         if (!m_syncing) {
             m_syncing = true;
             m_doc->setCursor(textCursor());
@@ -55,7 +56,22 @@ void PageEditor::attachDocument(QTextDocument *d)
     setDocument(d);
     m_syncing = false;
     m_lastText = m_lastPara = -1;
+    useEmptyParagraphFormat();
     relayout();
+}
+
+void PageEditor::useEmptyParagraphFormat()
+{
+    // Text typed into an empty paragraph takes the paragraph's item format, or
+    // the normal style: never the widget's own font, which is not saved.
+    const QTextCursor c = textCursor();
+    if (c.hasSelection() || c.block().length() != 1)
+        return;
+    QTextCharFormat f = m_doc->blockItemFormat(c.block());
+    if (!f.hasProperty(QTextFormat::FontFamilies) && !f.hasProperty(QTextFormat::FontFamily))
+        f = m_doc->charFormat(0);
+    if (currentCharFormat() != f)
+        setCurrentCharFormat(f);
 }
 
 bool PageEditor::loadBytes(const QByteArray &bytes, QString *error)
@@ -68,6 +84,7 @@ bool PageEditor::loadBytes(const QByteArray &bytes, QString *error)
     m_doc->qt()->setUndoRedoEnabled(true);
     m_doc->qt()->clearUndoRedoStacks();
     m_doc->qt()->setModified(false);
+    useEmptyParagraphFormat();
     return true;
 }
 

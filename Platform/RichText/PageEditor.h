@@ -70,6 +70,7 @@ protected:
 private:
     void attachDocument(QTextDocument *d);
     void relayout();
+    void useEmptyParagraphFormat();
     RichDocument *m_doc;
     int m_tag = 0;
     int m_minWidth = 0;

@@ -1069,6 +1069,9 @@ void TfMain::createToolBar()
         glow->setOffset(0, 0);
         glow->setBlurRadius(6);
         docs->setGraphicsEffect(glow);
+        // A disabled button shows plain grey, like the others.
+        glow->setEnabled(actDocs->isEnabled());
+        connect(actDocs, &QAction::enabledChanged, glow, &QGraphicsEffect::setEnabled);
     }
     // Without the reference book the button only opens its menu, so the copy stays at hand.
     dropDown(btnDirectory, mnuDirectory, QStringLiteral("btnDirectory"), DirectoryAvailable() ? actDirectory : nullptr);
@@ -1332,7 +1335,7 @@ void TfMain::PlaceWindow()
         return;
     }
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    resize(bounds->size());
+    resize(bounds->size().shrunkBy(FrameEstimate())); // the bounds hold the frame too
     move(s->geometry().topLeft() + bounds->topLeft());
 }
 

@@ -678,18 +678,7 @@ bool TfUMK::FormKeyDown(QKeyEvent *event)
 void TfUMK::FormShow()
 {
     TfZvForm::FormShow();
-    if (QScreen *screen = this->screen()) {
-        const int ppi = int(screen->logicalDotsPerInch());
-        const QRect work = screen->availableGeometry();
-        if (ppi * 1366 / 96 < screen->geometry().width()) {
-            // Full height of the work area, frame included, centred across it.
-            const int w = ppi * 1300 / 96;
-            const QRect outer(work.x() + (work.width() - w) / 2, work.y(), w, work.height());
-            setGeometry(outer.marginsRemoved(FrameEstimate()));
-        } else {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        }
-    }
+    PlaceWindow();
     raise();
     activateWindow();
     tmr->setSingleShot(true);
@@ -697,9 +686,27 @@ void TfUMK::FormShow()
     LayoutPage();
 }
 
+void TfUMK::PlaceWindow()
+{
+    QScreen *screen = this->screen();
+    if (!screen || isMaximized())
+        return;
+    const int ppi = int(screen->logicalDotsPerInch());
+    const QRect work = screen->availableGeometry();
+    if (ppi * 1366 / 96 < screen->geometry().width()) {
+        // Full height of the work area, frame included, centred across it.
+        const int w = ppi * 1300 / 96;
+        const QRect outer(work.x() + (work.width() - w) / 2, work.y(), w, work.height());
+        setGeometry(outer.marginsRemoved(FrameEstimate()));
+    } else {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
 void TfUMK::tmrTimer()
 {
     tmr->stop();
+    PlaceWindow(); // again, now that the window manager's frame is known
     if (ProgramSettings && ProgramSettings->GetBool(QStringLiteral("IsFirstStart")))
         ZvDialog()->ShowMessage(QStringLiteral(
             "Обратите внимание!\r\nНа некоторых вкладках доступна функция \"Генерировать\", которая позволяет "

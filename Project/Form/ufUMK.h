@@ -99,6 +99,8 @@ public:
 
     bool FormKeyDown(QKeyEvent *event) override;
     void FormShow() override;
+    // Centred at full work-area height on wide screens, else maximised.
+    void PlaceWindow();
 
 protected:
     bool event(QEvent *event) override;
