@@ -1336,7 +1336,7 @@ void TfMain::PlaceWindow()
     }
     setWindowState(windowState() & ~Qt::WindowMaximized);
     resize(bounds->size().shrunkBy(FrameEstimate())); // the bounds hold the frame too
-    move(s->geometry().topLeft() + bounds->topLeft());
+    move(s->availableGeometry().topLeft() + bounds->topLeft()); // the bounds lie in the work area
 }
 
 void TfMain::LoadFontSize()
