@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,6 +80,18 @@ QByteArray buildDpb(const QString &userName, const QString &charSet, bool create
     return bytes;
 }
 
+struct TpbTag {
+    const char *name;
+    unsigned char tag;
+};
+const TpbTag kTpbTags[] = {
+    {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
+    {"no_rec_version", isc_tpb_no_rec_version}, {"nowait", isc_tpb_nowait},
+    {"wait", isc_tpb_wait},                     {"read", isc_tpb_read},
+    {"write", isc_tpb_write},                   {"concurrency", isc_tpb_concurrency},
+    {"consistency", isc_tpb_consistency},
+};
+
 QByteArray buildTpb(const QStringList &params)
 {
     Status st;
@@ -87,31 +100,15 @@ QByteArray buildTpb(const QStringList &params)
     QString unknown;
     for (const QString &p : params) {
         const QString w = p.trimmed().toLower();
-        unsigned char tag = 0;
-        if (w == QLatin1String("read_committed"))
-            tag = isc_tpb_read_committed;
-        else if (w == QLatin1String("rec_version"))
-            tag = isc_tpb_rec_version;
-        else if (w == QLatin1String("no_rec_version"))
-            tag = isc_tpb_no_rec_version;
-        else if (w == QLatin1String("nowait"))
-            tag = isc_tpb_nowait;
-        else if (w == QLatin1String("wait"))
-            tag = isc_tpb_wait;
-        else if (w == QLatin1String("read"))
-            tag = isc_tpb_read;
-        else if (w == QLatin1String("write"))
-            tag = isc_tpb_write;
-        else if (w == QLatin1String("concurrency"))
-            tag = isc_tpb_concurrency;
-        else if (w == QLatin1String("consistency"))
-            tag = isc_tpb_consistency;
-        else if (!w.isEmpty()) {
+        if (w.isEmpty())
+            continue;
+        const auto found = std::find_if(std::begin(kTpbTags), std::end(kTpbTags),
+                                        [&](const TpbTag &t) { return w == QLatin1String(t.name); });
+        if (found == std::end(kTpbTags)) {
             unknown = p;
             break;
         }
-        if (tag)
-            tpb->insertTag(st.get(), tag);
+        tpb->insertTag(st.get(), found->tag);
     }
     QByteArray bytes;
     if (!st.failed())
