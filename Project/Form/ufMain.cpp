@@ -1,9 +1,11 @@
 #include "ufMain.h"
 
+#include "Controls/TextLimit.h"
 #include "Dialogs/MessageDialog.h"
 #include "Graphics/GradientFill.h"
 #include "Text/Cp1251.h"
 #include "uDBPlanElement.h"
+#include "uFieldLengths.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uSpTBXUtils.h"
@@ -41,7 +43,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QtMath>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -283,6 +287,7 @@ bool TVTCustomEditor::PrepareEdit(VirtualTree *tree, VirtualNode *node, int colu
         m->setFont(font);
         QString text = PendingEditKey.isEmpty() ? Element->Title : PendingEditKey;
         m->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        LimitStoredLength(m, FieldLength::PlanTitle); // a save never fails for length
         QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { AdjustMemoHeight(); });
         EditControl = m;
     } else if (column == TfMain::colHours || column == TfMain::colCheckHours) {
@@ -302,6 +307,8 @@ bool TVTCustomEditor::PrepareEdit(VirtualTree *tree, VirtualNode *node, int colu
     if (EditControl) {
         m_filter = new Filter(this, EditControl);
         EditControl->installEventFilter(m_filter);
+        if (QSpinBox *s = spinEdit())
+            s->findChild<QLineEdit *>()->installEventFilter(m_filter); // it may get the keys first
     }
     PendingEditKey.clear();
     return result;
@@ -341,12 +348,22 @@ void TVTCustomEditor::AdjustMemoHeight()
     QPlainTextEdit *m = memo();
     if (!m)
         return;
-    int lines = 0;
-    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next())
-        lines += std::max(1, b.lineCount());
-    const int h = QFontMetrics(m->font()).height() * lines + 6;
+    // The whole text as the memo lays it out in its width, wrapped lines included,
+    // with the document's margins and the frame: every line shows.
+    QTextDocument *doc = m->document();
+    qreal text = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        text += doc->documentLayout()->blockBoundingRect(b).height();
+    const QMargins frame = m->contentsMargins();
+    const int h = qCeil(text + 2 * doc->documentMargin()) + frame.top() + frame.bottom() + 2 * m->frameWidth();
     const int rowHeight = Tree && Node ? Tree->NodeHeight(Node) : Bounds.height();
-    m->resize(m->width(), std::max(h, rowHeight));
+    int height = std::max(h, rowHeight);
+    // It grows over the rows below as far as the table reaches, then scrolls.
+    if (Tree)
+        height = std::min(height, std::max(rowHeight, Tree->viewport()->height() - m->y()));
+    m->resize(m->width(), height);
+    if (height < h)
+        m->ensureCursorVisible();
 }
 
 bool TVTCustomEditor::BeginEdit()
@@ -382,7 +399,33 @@ bool TVTCustomEditor::EditKeyDown(QKeyEvent *event)
         Tree->CancelEditNode();
         return true;
     }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // A title never takes a TAB: Tab and Shift+Tab go on to the row's next or previous cell.
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+            StepToCell(key == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+        return true;
+    }
     return false;
+}
+
+void TVTCustomEditor::StepToCell(int step)
+{
+    // The edit ends here and this editor goes with it: keep what is needed.
+    VirtualTree *tree = Tree;
+    VirtualNode *node = Node;
+    const int column = Column;
+    const bool named = isNamed(Element);
+    if (!tree->EndEditNode())
+        return;
+    QHeaderView *h = tree->header();
+    for (int v = h->visualIndex(column) + step; v >= 0 && v < h->count(); v += step) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c) || (named && (c == TfMain::colSection || c == TfMain::colTitle)))
+            continue; // the name cell of a programme or section is one cell
+        if (tree->EditNode(node, c))
+            return;
+    }
+    tree->SetFocusedColumn(column);
 }
 
 bool TVTCustomEditor::EndEdit()
@@ -1518,6 +1561,7 @@ void TfMain::actDeleteExecute()
     }
     vst->DeleteNode(node);
     parent->Children.Delete(parent->Children.IndexOf(e));
+    vst->SetFocusedColumn(colTitle); // where the next row takes the focus, typing names it
     if (neighbour) {
         VTVSelectNode(vst, neighbour);
     } else {
@@ -1564,6 +1608,7 @@ void TfMain::actCloneExecute()
     while (fresh.Count() > 0)
         parent->Children.Add(fresh.Extract(0));
     AddElementNodes(parent, parentNode);
+    vst->SetFocusedColumn(colTitle);
     VTVSelectObject(vst, FindElementById(&parent->Children, newId));
     if (!ok)
         storeFailed(QStringLiteral("чтение копии строки %1").arg(newId));

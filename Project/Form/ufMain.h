@@ -44,8 +44,10 @@ public:
 
     // Grows the memo downwards to hold its text.
     void AdjustMemoHeight();
-    // Enter, Shift+Enter and Esc of both controls; true when consumed.
+    // Enter, Shift+Enter, Esc and Tab of both controls; true when consumed.
     bool EditKeyDown(QKeyEvent *event);
+    // Stores the edit and edits the row's next (step 1) or previous (-1) editable cell.
+    void StepToCell(int step);
 
 private:
     QPlainTextEdit *memo() const;

@@ -1,6 +1,7 @@
 #include "ufPlanParams.h"
 
 #include "Controls/SpinEdit.h"
+#include "uFieldLengths.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uZvControlFunctions.h"
@@ -34,6 +35,7 @@ TfPlanParams::TfPlanParams(QWidget *parent) : TfSimpleDialog(parent)
     lblTitle = new QLabel(QStringLiteral("Название"), grp);
     eTitle = new QLineEdit(grp);
     eTitle->setObjectName(QStringLiteral("eTitle"));
+    eTitle->setMaxLength(FieldLength::PlanTitle);
     lblTitle->setBuddy(eTitle);
     lblDesc = new QLabel(QStringLiteral("Описание"), grp);
     eDesc = new QPlainTextEdit(grp);

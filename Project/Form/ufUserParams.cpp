@@ -1,8 +1,10 @@
 #include "ufUserParams.h"
 
 #include "Controls/SpinEdit.h"
+#include "Controls/TextLimit.h"
 #include "Dialogs/MessageDialog.h"
 #include "uDBUser.h"
+#include "uFieldLengths.h"
 #include "uGlobals.h"
 #include "uSpTBXUtils.h"
 #include "uZvControlFunctions.h"
@@ -79,21 +81,24 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     tc->setCornerWidget(btnHelp, Qt::TopRightCorner);
     connect(btnHelp, &QToolButton::clicked, this, &TfUserParams::btnHelpClick);
 
-    auto edit = [](QWidget *page, const char *name) {
+    // Each field takes no more than its column holds.
+    auto edit = [](QWidget *page, const char *name, int maxLength) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
         return e;
     };
 
     QVBoxLayout *user = pageLayout(tsUser);
-    eLastName = edit(tsUser, "eLastName");
-    eFirstName = edit(tsUser, "eFirstName");
-    eSecondName = edit(tsUser, "eSecondName");
-    eDepartment = edit(tsUser, "eDepartment");
-    eDegree = edit(tsUser, "eDegree");
+    eLastName = edit(tsUser, "eLastName", FieldLength::CardLastName);
+    eFirstName = edit(tsUser, "eFirstName", FieldLength::CardFirstName);
+    eSecondName = edit(tsUser, "eSecondName", FieldLength::CardSecondName);
+    eDepartment = edit(tsUser, "eDepartment", FieldLength::CardDepartment);
+    eDegree = edit(tsUser, "eDegree", FieldLength::CardDegree);
     cbCategory = new QComboBox(tsUser);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
     cbCategory->setEditable(true);
+    cbCategory->lineEdit()->setMaxLength(FieldLength::CardCategory);
     cbCategory->setInsertPolicy(QComboBox::NoInsert);
     cbCategory->addItems({QStringLiteral("Высшая квалификационная категория"),
                           QStringLiteral("Первая квалификационная категория"),
@@ -114,8 +119,8 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     user->addStretch(1);
 
     QVBoxLayout *book = pageLayout(tsBook);
-    eBookTitle = edit(tsBook, "eBookTitle");
-    eBookStatus = edit(tsBook, "eBookStatus");
+    eBookTitle = edit(tsBook, "eBookTitle", FieldLength::CardBookTitle);
+    eBookStatus = edit(tsBook, "eBookStatus", FieldLength::CardBookStatus);
     addField(book, QStringLiteral("Название учебника"), eBookTitle);
     addField(book, QStringLiteral("Статус"), eBookStatus);
     book->addStretch(1);
@@ -125,6 +130,7 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     eUMKTitle->setObjectName(QStringLiteral("eUMKTitle"));
     eUMKTitle->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     eUMKTitle->setTabChangesFocus(true);
+    LimitStoredLength(eUMKTitle, FieldLength::CardUmkTitle);
     addField(plan, QStringLiteral("Название рабочей программы"), eUMKTitle, 1);
 
     // The tab control takes the place of the hidden content area.
@@ -178,7 +184,8 @@ void TfUserParams::LoadData()
     eExperience->setValue(User->Experience);
     eBookTitle->setText(User->BookTitle);
     eBookStatus->setText(User->BookStatus);
-    eUMKTitle->setPlainText(User->UmkTitle);
+    QString umkTitle = User->UmkTitle;
+    eUMKTitle->setPlainText(umkTitle.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     eLastName->setFocus();
 }
 
@@ -198,7 +205,8 @@ void TfUserParams::SaveData()
     m_edited.Experience = eExperience->value();
     m_edited.BookTitle = eBookTitle->text();
     m_edited.BookStatus = eBookStatus->text();
-    m_edited.UmkTitle = eUMKTitle->toPlainText();
+    // Stored with CR LF line ends, as every other text of the program.
+    m_edited.UmkTitle = eUMKTitle->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n"));
 }
 
 void TfUserParams::btnOkClick()

@@ -416,7 +416,7 @@ bool TRvUMKGenerator::GenerateStudyPlan()
             FillCell(t, row, 0, IntToRoman(TopicNumber(PlanElement, T)), tsPlanTheme, psCenterKeep, psCenterKeep, 0,
                      white, 1);
             FillCell(t, row, 1, T->Title, tsNormal, 0, psLeftKeep, 0, white, 1);
-            const int h = SumHours(T, false), c = SumHours(T, true);
+            const qint64 h = SumHours(T, false), c = SumHours(T, true);
             if (h > 0)
                 FillCell(t, row, 2, QString::number(h), tsPlanTheme, psCenterKeep, psCenterKeep, 0, white, 1);
             if (c > 0)
@@ -479,9 +479,9 @@ void TRvUMKGenerator::AddCalendarRows(TPlanElement *Element, int TemplateRow)
     for (int i = 0; i < Element->Children.Count(); ++i) {
         TPlanElement *C = Element->Children.GetItem(i);
         AddCalendarRows(C, topicRow);
-        const int h = SumHours(C, false);
-        for (int k = 1; k <= h; ++k) {
-            m_lessonInElement = k;
+        const qint64 h = SumHours(C, false);
+        for (qint64 k = 1; k <= h; ++k) {
+            m_lessonInElement = int(k);
             AddCalendarRows(nullptr, lessonRow);
             ++m_lessonNumber;
         }
