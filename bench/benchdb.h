@@ -9,18 +9,26 @@
 
 namespace {
 
-// A database in a temporary folder: 200 programmes x 5 sections x 10 topics,
-// each programme with 5 pages of 20 KB.
-struct BigDatabase {
+// An empty database made from the schema in a temporary folder, current while it lives.
+struct EmptyDatabase {
     QTemporaryDir dir;
     FbDatabase db;
-    BigDatabase()
+    EmptyDatabase()
     {
         const QString file = dir.path() + QStringLiteral("/DB.fdb");
         FbCreateDatabaseFromScript(file, QStringLiteral(WP_SCHEMA));
         db.DatabaseName = file;
         db.Connect();
         SetDatabase(&db);
+    }
+    ~EmptyDatabase() { SetDatabase(nullptr); }
+};
+
+// A database in a temporary folder: 200 programmes x 5 sections x 10 topics,
+// each programme with 5 pages of 20 KB.
+struct BigDatabase : EmptyDatabase {
+    BigDatabase()
+    {
         FbTransaction tr(&db);
         tr.Params = WriteTransactionParams();
         tr.StartTransaction();
@@ -65,7 +73,6 @@ struct BigDatabase {
         db.ExecuteImmediate(gen, QStringLiteral("SET GENERATOR gen_theme_plan_id TO 100000"));
         gen.Commit();
     }
-    ~BigDatabase() { SetDatabase(nullptr); }
 };
 
 BigDatabase &bigDatabase()
