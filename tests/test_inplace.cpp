@@ -236,18 +236,19 @@ TEST(InPlaceEditor, TextLengthsAreTheColumnsOfTheSchema)
 {
     testutil::AppFolder app;
     testutil::TempDatabase db;
+    // Lengths in characters; 0: a text blob, which takes any length.
     const struct {
         const char *table, *column;
         int length;
     } columns[] = {
-        {"THEME_PLAN", "TITLE", FieldLength::PlanTitle},      {"INFO", "LAST_NAME", FieldLength::CardLastName},
-        {"INFO", "FIRST_NAME", FieldLength::CardFirstName},   {"INFO", "SECOND_NAME", FieldLength::CardSecondName},
-        {"INFO", "DEPARTMENT", FieldLength::CardDepartment},  {"INFO", "DEGREE", FieldLength::CardDegree},
-        {"INFO", "CATEGORY", FieldLength::CardCategory},      {"INFO", "BOOK_TITLE", FieldLength::CardBookTitle},
-        {"INFO", "BOOK_STATUS", FieldLength::CardBookStatus}, {"INFO", "UMK_TITLE", FieldLength::CardUmkTitle},
+        {"THEME_PLAN", "TITLE", FieldLength::PlanTitle},     {"INFO", "LAST_NAME", FieldLength::CardLastName},
+        {"INFO", "FIRST_NAME", FieldLength::CardFirstName},  {"INFO", "SECOND_NAME", FieldLength::CardSecondName},
+        {"INFO", "DEGREE", FieldLength::CardDegree},         {"INFO", "CATEGORY", FieldLength::CardCategory},
+        {"INFO", "DEPARTMENT", 0}, {"INFO", "BOOK_TITLE", 0}, {"INFO", "BOOK_STATUS", 0}, {"INFO", "UMK_TITLE", 0},
     };
     for (const auto &c : columns)
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT f.rdb$character_length FROM rdb$relation_fields r "
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CASE WHEN f.rdb$field_type = 261 THEN 0 "
+                                           "ELSE f.rdb$character_length END FROM rdb$relation_fields r "
                                            "JOIN rdb$fields f ON f.rdb$field_name = r.rdb$field_source "
                                            "WHERE r.rdb$relation_name = :t AND r.rdb$field_name = :c"),
                             {{"T", QString::fromLatin1(c.table)}, {"C", QString::fromLatin1(c.column)}}),

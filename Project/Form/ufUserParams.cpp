@@ -1,7 +1,6 @@
 #include "ufUserParams.h"
 
 #include "Controls/SpinEdit.h"
-#include "Controls/TextLimit.h"
 #include "Dialogs/MessageDialog.h"
 #include "uDBUser.h"
 #include "uFieldLengths.h"
@@ -21,6 +20,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 const char *const kCaption = "Карточка рабочей программы";
@@ -81,8 +82,8 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     tc->setCornerWidget(btnHelp, Qt::TopRightCorner);
     connect(btnHelp, &QToolButton::clicked, this, &TfUserParams::btnHelpClick);
 
-    // Each field takes no more than its column holds.
-    auto edit = [](QWidget *page, const char *name, int maxLength) {
+    // Each field takes no more than its column holds (the long texts are unlimited).
+    auto edit = [](QWidget *page, const char *name, int maxLength = std::numeric_limits<int>::max()) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
@@ -93,7 +94,7 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     eLastName = edit(tsUser, "eLastName", FieldLength::CardLastName);
     eFirstName = edit(tsUser, "eFirstName", FieldLength::CardFirstName);
     eSecondName = edit(tsUser, "eSecondName", FieldLength::CardSecondName);
-    eDepartment = edit(tsUser, "eDepartment", FieldLength::CardDepartment);
+    eDepartment = edit(tsUser, "eDepartment");
     eDegree = edit(tsUser, "eDegree", FieldLength::CardDegree);
     cbCategory = new QComboBox(tsUser);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
@@ -119,8 +120,8 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     user->addStretch(1);
 
     QVBoxLayout *book = pageLayout(tsBook);
-    eBookTitle = edit(tsBook, "eBookTitle", FieldLength::CardBookTitle);
-    eBookStatus = edit(tsBook, "eBookStatus", FieldLength::CardBookStatus);
+    eBookTitle = edit(tsBook, "eBookTitle");
+    eBookStatus = edit(tsBook, "eBookStatus");
     addField(book, QStringLiteral("Название учебника"), eBookTitle);
     addField(book, QStringLiteral("Статус"), eBookStatus);
     book->addStretch(1);
@@ -130,7 +131,6 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     eUMKTitle->setObjectName(QStringLiteral("eUMKTitle"));
     eUMKTitle->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     eUMKTitle->setTabChangesFocus(true);
-    LimitStoredLength(eUMKTitle, FieldLength::CardUmkTitle);
     addField(plan, QStringLiteral("Название рабочей программы"), eUMKTitle, 1);
 
     // The tab control takes the place of the hidden content area.
