@@ -159,7 +159,12 @@ TEST(StoredRows, ALaggingGeneratorOverwritesNothingAndIsRaisedAtStart)
     EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_theme_plan_id, 0) FROM rdb$database")), 7);
 
     testutil::MessageBoxRecorder none;
-    f.focus(f.nt1, 3);
+    f.window.LoadPlanTree(); // the rows shown before are gone with the failure's re-read
+    VirtualNode *topic = f.vst->GetFirst();
+    while (topic && f.window.NodeElement(topic)->Id != 3)
+        topic = f.vst->GetNext(topic);
+    ASSERT_NE(topic, nullptr);
+    f.focus(topic, 3);
     f.window.actNewExecute(1);
     EXPECT_TRUE(none.Requests.empty());
     EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 8);
