@@ -22,6 +22,8 @@ namespace {
 double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
 double toPx(double pt) { return pt * kPxPerPt; }
 double toPt(double px) { return twipRound(px / kPxPerPt); }
+// Qt leaves out borders under one unit of its layout: a thin border is one pixel.
+double borderPx(double pt) { return pt > 0 ? qMax(1.0, toPx(pt)) : 0; }
 
 bool sameColor(const QColor &a, const QColor &b)
 {
@@ -1441,14 +1443,21 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p)
         f.setProperty(RichProp::CellVisible, vis);
     else
         f.clearProperty(RichProp::CellVisible);
-    // What Qt draws.
+    // What Qt draws: a side without a style takes the table's border, whatever its width.
     const RichTableProps tp = props();
-    const double w = toPx(p.borderWidth >= 0 ? p.borderWidth : tp.borderWidth);
+    const double w = borderPx(p.borderWidth >= 0 ? p.borderWidth : tp.borderWidth);
     const QBrush br(p.borderColor.isValid() ? p.borderColor : tp.borderColor);
+    const auto style = [&](int k) {
+        return p.visibleBorders[k] && w > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
+    };
     f.setLeftBorder(p.visibleBorders[0] ? w : 0);
     f.setTopBorder(p.visibleBorders[1] ? w : 0);
     f.setRightBorder(p.visibleBorders[2] ? w : 0);
     f.setBottomBorder(p.visibleBorders[3] ? w : 0);
+    f.setLeftBorderStyle(style(0));
+    f.setTopBorderStyle(style(1));
+    f.setRightBorderStyle(style(2));
+    f.setBottomBorderStyle(style(3));
     f.setBorderBrush(br);
     cell.setFormat(f);
     // Column widths follow the cells' best widths.
@@ -1491,7 +1500,7 @@ void RichTable::setProps(const RichTableProps &p, bool pageBreak)
     QTextTableFormat f = m_table->format();
     f.setPageBreakPolicy(pageBreak ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
     f.setBorderCollapse(true);
-    f.setBorder(toPx(p.borderWidth));
+    f.setBorder(borderPx(p.borderWidth));
     f.setProperty(RichProp::TableBorderWidth, p.borderWidth);
     f.setBorderBrush(p.borderColor);
     f.setCellPadding(toPx(p.cellPadding));
