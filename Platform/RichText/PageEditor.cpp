@@ -6,12 +6,9 @@
 #include "SpellHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
-<<<<<<< HEAD
 #include <QContextMenuEvent>
-#include <QMenu>
-=======
 #include <QImage>
->>>>>>> main
+#include <QMenu>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
