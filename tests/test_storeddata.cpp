@@ -1,5 +1,6 @@
 // Stored data keeps every character and refuses what it cannot hold.
 #include "mainfixture.h"
+#include "uXXTEA.h"
 #include "uZvLogger.h"
 
 #include <QTest>
@@ -228,6 +229,36 @@ TEST(StoredRows, UnreachableRowsAreReportedNeverDeleted)
     EXPECT_EQ(f.vst->TotalCount(), 7);
     EXPECT_TRUE(runLog().contains(QStringLiteral("idtp 20, 21, 30, 31")));
     EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 11);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredPages, ACipherThatGivesNothingBackIsDamaged)
+{
+    AppFolder app;
+    TempDatabase t;
+    // Enciphered words whose length word is 0: the plain data would be empty.
+    TLongWordDynArray words = StrToLongs(QByteArray("a page that says it is empty"), false);
+    words.push_back(0);
+    TLongWordDynArray key = StrToLongs(BlobKeyText(), false);
+    XXTEAEncrypt(words, key);
+    const QByteArray cipher = LongsToStr(words, false);
+    QByteArray plain = cipher;
+    ASSERT_TRUE(XXTEADecryptStream(plain, BlobKeyText()));
+    ASSERT_TRUE(plain.isEmpty());
+
+    t.exec(QStringLiteral("INSERT INTO body (idb, id_parent, kind, body) VALUES (1, 7, 2, :b)"), {{"B", cipher}});
+    TPlanElement programme;
+    programme.Id = 7;
+    QList<int> damaged;
+    ReadPlanElementRVFs(&programme, nullptr, &damaged);
+    EXPECT_EQ(damaged, QList<int>{1});
+    TPlanElement again;
+    again.Id = 7;
+    EXPECT_FALSE(ReadPlanElementRVFs(&again));
+    EXPECT_EQ(again.RVFs.Count(), 0);
 }
 
 } // namespace

@@ -246,7 +246,8 @@ void TDBCmd::ReadBlob(const QString &FieldName, QByteArray &Stream)
 {
     Stream.clear();
     QByteArray bytes = FieldByName(FieldName).AsBytes();
-    if (CipherBlobs && !bytes.isEmpty() && !XXTEADecryptStream(bytes, BlobKeyText()))
+    // Nothing empty is ever enciphered: a cipher that gives nothing back is damaged too.
+    if (CipherBlobs && !bytes.isEmpty() && (!XXTEADecryptStream(bytes, BlobKeyText()) || bytes.isEmpty()))
         throw FbError(QStringLiteral("Не удается расшифровать поле ") + FieldName);
     Stream = bytes;
 }
