@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
@@ -676,8 +677,9 @@ void TfUMK::actSaveToLibExecute()
     if (dialog.ShowModal() != mrOk)
         return;
     const QString saved = SaveToLibrary(page->doc(), target, dialog.edName->text());
-    if (!saved.isEmpty() && dialog.chkOpenDir->isChecked())
-        ShowInFileManager(saved);
+    if (!saved.isEmpty() && dialog.chkOpenDir->isChecked() && !ShowInFileManager(saved))
+        MessageDlg(QStringLiteral("Не удалось открыть папку библиотеки:\r\n") + QFileInfo(saved).absolutePath(), mtError,
+                   mbOK);
 }
 
 void TfUMK::actLoadFromLibExecute()
