@@ -1,5 +1,6 @@
 #include "uUnits.h"
 
+#include "uDebug.h"
 #include "uGlobals.h"
 #include "uRVGenerators.h"
 #include "uUser.h"
@@ -14,6 +15,7 @@ void InitializeUnits(const QString &programFile)
 {
     ZvGlobalsInitialize(programFile);
     ZvLoggerInitialize();
+    DebugInitialize();
     ZvKestrinInitialize();
     ZvControlFunctionsInitialize();
     uZvVTVUtils::Initialize();
@@ -31,6 +33,7 @@ void FinalizeUnits()
     uZvVTVUtils::Finalize();
     ZvControlFunctionsFinalize();
     ZvKestrinFinalize();
+    DebugFinalize();
     ZvLoggerFinalize();
     ZvGlobalsFinalize();
 }
