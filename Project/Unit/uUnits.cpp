@@ -10,6 +10,9 @@
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 #include "uZvVTVUtils.h"
+#include "ufZvRVHelp.h"
+
+#include <QApplication>
 
 void InitializeUnits(const QString &programFile)
 {
@@ -20,6 +23,16 @@ void InitializeUnits(const QString &programFile)
     ZvControlFunctionsInitialize();
     uZvVTVUtils::Initialize();
     GlobalsInitialize();
+    // Help topics are shown by the program's help window.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        SetHelpTopicHandler([](const THelpTopicRequest &r) {
+            TfZvRVHelp *help = ZvRVHelp();
+            help->LoadContents(r.Folder, r.ContentsIniFile, r.ContentsSection);
+            help->StayOnTop = r.StayOnTop;
+            help->LinkConverter = r.LinkConverter;
+            help->DocumentsFolder = HelpFolder;
+            help->ShowTopic(r.TopicCode);
+        });
     UserInitialize();
     RVGeneratorsInitialize();
 }
@@ -29,6 +42,8 @@ void FinalizeUnits()
     RVGeneratorsFinalize();
     ZvFormInfoThreadedFinalize();
     UserFinalize();
+    SetHelpTopicHandler({});
+    ZvRVHelpFree();
     GlobalsFinalize();
     uZvVTVUtils::Finalize();
     ZvControlFunctionsFinalize();
