@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -195,8 +196,13 @@ TfZvRVHelp::TfZvRVHelp() : QWidget(nullptr), m_doc(std::make_unique<RichDocument
     });
     connect(btnPrev, &QPushButton::clicked, this, &TfZvRVHelp::btnPrevClick);
     connect(btnNext, &QPushButton::clicked, this, &TfZvRVHelp::btnNextClick);
+    // Links are followed by their text as written: QUrl would rewrite "HelpFile://2"
+    // (lower-case scheme, the code read as an address). Clicks are taken from the
+    // viewport; keyboard activation from the link under the caret.
+    rv->viewport()->installEventFilter(this);
     connect(rv, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        rvJump(url.toString(QUrl::None));
+        const QString href = rv->textCursor().charFormat().anchorHref();
+        rvJump(href.isEmpty() ? url.toString() : href);
     });
     UpdateButtons();
 }
@@ -430,6 +436,19 @@ void TfZvRVHelp::btnNextClick()
         Cursor.Forward(true);
         UpdateButtons();
     }
+}
+
+bool TfZvRVHelp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == rv->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const QString href = e->button() == Qt::LeftButton ? rv->anchorAt(e->position().toPoint()) : QString();
+        if (!href.isEmpty() && !rv->textCursor().hasSelection()) {
+            rvJump(href);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfZvRVHelp::keyPressEvent(QKeyEvent *event)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTest>
 #include <QUrl>
@@ -152,9 +153,14 @@ TEST(HelpWindow, TopicsHistoryAndMessages)
     EXPECT_EQ(w.vst->currentItem()->text(0), "Один");
     EXPECT_FALSE(w.btnPrev->isEnabled());
 
-    // A link to the other topic: visited; its undecodable background is only logged.
+    // A link clicked in the view to the other topic: visited; its undecodable
+    // background is only logged.
     const size_t boxesBefore = boxes.Requests.size();
-    EXPECT_TRUE(w.rvJump("HelpFile://2"));
+    QTextCursor link = w.Document().qt()->find("ссылка");
+    ASSERT_FALSE(link.isNull());
+    link.setPosition(link.selectionStart() + 2);
+    w.rv->ensureCursorVisible();
+    QTest::mouseClick(w.rv->viewport(), Qt::LeftButton, {}, w.rv->cursorRect(link).center());
     EXPECT_EQ(w.windowTitle(), "Справка. Два");
     EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2}));
     EXPECT_TRUE(w.btnPrev->isEnabled());
