@@ -8,6 +8,7 @@
 #include "uDB.h"
 #include "uDBPlanElement.h"
 #include "uDocGeneration.h"
+#include "ufPrintUMK.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -602,6 +603,9 @@ void TfUMK::actPrintExecute()
                    mtError, mbOK);
         return;
     }
+    hide();
+    ShowPrintPreview(FPlanElement, kind);
+    show();
 }
 
 void TfUMK::actGenDocExecute()
