@@ -1343,11 +1343,19 @@ void RichTable::unmerge(int r, int c)
 
 int RichTable::appendRow()
 {
-    EditBlock step(m_doc->qt());
-    m_table->appendRows(1);
-    initTable(m_doc, m_table, m_table->rows() - 1);
-    m_doc->touch();
+    appendRows(1);
     return m_table->rows() - 1;
+}
+
+void RichTable::appendRows(int n)
+{
+    if (n <= 0)
+        return;
+    EditBlock step(m_doc->qt());
+    const int from = m_table->rows();
+    m_table->appendRows(n);
+    initTable(m_doc, m_table, from);
+    m_doc->touch();
 }
 
 void RichTable::insertRows(int at, int n)
@@ -1464,12 +1472,15 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p)
     if (p.bestWidth != 0 && cell.columnSpan() == 1) {
         QTextTableFormat tf = m_table->format();
         QList<QTextLength> cw = tf.columnWidthConstraints();
-        while (cw.size() < cols())
-            cw.append(QTextLength());
-        cw[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
-                                : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
-        tf.setColumnWidthConstraints(cw);
-        m_table->setFormat(tf);
+        const QTextLength width = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
+                                                  : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
+        if (cw.size() < cols() || cw[c] != width) { // a table format change costs a pass over the table
+            while (cw.size() < cols())
+                cw.append(QTextLength());
+            cw[c] = width;
+            tf.setColumnWidthConstraints(cw);
+            m_table->setFormat(tf);
+        }
     }
     m_doc->touch();
 }

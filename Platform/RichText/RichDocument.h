@@ -23,7 +23,7 @@
 //   deleteItems(i, n); clear()
 // RichTable               rows(), cols(), cell(r, c) (invalid for a covered cell),
 //                         isCovered, spanOf, ownerOf, merge(r, c, rows, cols),
-//                         appendRow(), insertRows, removeRows, cellProps/setCellProps,
+//                         appendRow(), appendRows(n), insertRows, removeRows, cellProps/setCellProps,
 //                         props()/setProps()
 //
 // Items and Qt's blocks. A container (the document or a cell) is a sequence of
@@ -241,6 +241,7 @@ public:
     bool merge(int r, int c, int rowSpan, int colSpan);
     void unmerge(int r, int c);
     int appendRow();                            // returns its index
+    void appendRows(int n);                     // n at once: far cheaper than n appendRow()
     void insertRows(int at, int n);
     void removeRows(int at, int n);
     void insertColumns(int at, int n);

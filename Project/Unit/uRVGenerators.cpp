@@ -228,9 +228,23 @@ bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
     CopyTableRows(T, 0, R - K, m_generated, 0);
     MoveCaretToEnd(*Editor);
 
-    if (PlanElement)
-        for (int i = 0; i < PlanElement->Children.Count(); ++i)
-            AddRows(PlanElement->Children.GetItem(i), R - K);
+    const auto addAllRows = [&] {
+        if (PlanElement)
+            for (int i = 0; i < PlanElement->Children.Count(); ++i)
+                AddRows(PlanElement->Children.GetItem(i), R - K);
+    };
+    // The rows are counted first and added at once: Qt re-reads the whole table
+    // after every insertion of rows.
+    const int lessonNumber = m_lessonNumber, lessonInElement = m_lessonInElement;
+    m_countOnly = true;
+    m_generatedRows = 0;
+    addAllRows();
+    m_countOnly = false;
+    m_lessonNumber = lessonNumber;
+    m_lessonInElement = lessonInElement;
+    m_generated.appendRows(m_generatedRows);
+    m_generatedRows = R - K;
+    addAllRows();
 
     int index = -1;
     RichData container = ContainerOfTable(*Editor, T, &index);
@@ -320,7 +334,9 @@ bool TRvUMKGenerator::GenerateTitlePage(TPlanElement *Level1, TPlanElement *Leve
 
 void TRvUMKGenerator::AppendTemplateRow(int TemplateRow, const std::function<void(const TZvRVTableCell &, const RichData &)> &Fill)
 {
-    const int row = m_generated.appendRow();
+    const int row = m_generatedRows++;
+    if (m_countOnly)
+        return;
     const TZvRVTableRow *tr = Table->Row(TemplateRow);
     const RichTable &T = Table->TableItem;
     for (int i = 0; i < tr->Count(); ++i) {

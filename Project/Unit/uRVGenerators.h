@@ -133,11 +133,14 @@ public:
     void AddCalendarRows(TPlanElement *Element, int TemplateRow);
 
 private:
-    // Appends a row to the generated table, merged as template row TemplateRow;
-    // Fill fills each cell that has a template cell, whose look it then takes.
+    // Fills the next row of the generated table (added ahead), merged as template
+    // row TemplateRow; Fill fills each cell that has a template cell, whose look it
+    // then takes.
     void AppendTemplateRow(int TemplateRow,
                            const std::function<void(const TZvRVTableCell &, const RichData &)> &Fill);
     RichTable m_generated;
+    int m_generatedRows = 0;  // rows filled (or counted)
+    bool m_countOnly = false; // AppendTemplateRow counts rows without adding them
     int m_lessonNumber = 1;   // running lesson number of a calendar plan
     int m_lessonInElement = 0; // lesson number within its element
 };
