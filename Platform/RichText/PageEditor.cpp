@@ -188,7 +188,16 @@ bool PageEditor::loadBytes(const QByteArray &bytes, QString *error)
     return true;
 }
 
-QByteArray PageEditor::saveNative() { return NativeStream::write(*m_doc); }
+QByteArray PageEditor::saveNative()
+{
+    if (!m_doc->hasUnusedStyles())
+        return NativeStream::write(*m_doc);
+    // Written without the styles nothing uses; the editor keeps its own (and its undo).
+    RichDocument copy;
+    copy.assign(*m_doc);
+    copy.removeUnusedStyles();
+    return NativeStream::write(copy);
+}
 
 bool PageEditor::isModified() const { return m_doc->qt()->isModified(); }
 
@@ -371,6 +380,14 @@ void PageEditor::endUndoGroup()
         QTextCursor(m_doc->qt()).endEditBlock();
 }
 
+void PageEditor::keyPressEvent(QKeyEvent *e)
+{
+    QTextEdit::keyPressEvent(e);
+    // A move that leaves the caret where it was (End in an empty cell) still
+    // drops the caret's format: give it back.
+    useEmptyParagraphFormat();
+}
+
 void PageEditor::mouseMoveEvent(QMouseEvent *e)
 {
     QTextEdit::mouseMoveEvent(e);
@@ -389,6 +406,7 @@ void PageEditor::mouseReleaseEvent(QMouseEvent *e)
         }
     }
     QTextEdit::mouseReleaseEvent(e);
+    useEmptyParagraphFormat();
 }
 
 // ---------------------------------------------------------------- RichPages
