@@ -488,6 +488,8 @@ void RichPages::drawPage(QPainter *p, int n, const QRectF &target) const
     const QRectF clip(0, 0, text.width(), text.height());
     p->setClipRect(clip);
     p->translate(0, -(n - 1) * text.height());
-    m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()));
+    // A block that starts on the next page (or ends on the one before) touches the
+    // page's edge: not drawn, so that no text of it reaches a PDF either.
+    m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()).adjusted(0, 0.5, 0, -0.5));
     p->restore();
 }
