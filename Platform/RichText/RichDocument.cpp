@@ -1504,6 +1504,23 @@ RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
+    const QList<QTextLength> before = m_table->format().columnWidthConstraints();
+    QList<QTextLength> widths = before;
+    setCellProps(r, c, p, widths);
+    if (widths != before)
+        setColumnWidths(widths);
+}
+
+void RichTable::setColumnWidths(const QList<QTextLength> &widths)
+{
+    QTextTableFormat tf = m_table->format();
+    tf.setColumnWidthConstraints(widths);
+    m_table->setFormat(tf);
+    m_doc->touch();
+}
+
+void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
+{
     EditBlock step(m_doc->qt());
     QTextTableCell cell = m_table->cellAt(r, c);
     if (!cell.isValid())
@@ -1558,17 +1575,10 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p)
     cell.setFormat(f);
     // Column widths follow the cells' best widths.
     if (p.bestWidth != 0 && cell.columnSpan() == 1) {
-        QTextTableFormat tf = m_table->format();
-        QList<QTextLength> cw = tf.columnWidthConstraints();
-        const QTextLength width = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
-                                                  : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
-        if (cw.size() < cols() || cw[c] != width) { // a table format change costs a pass over the table
-            while (cw.size() < cols())
-                cw.append(QTextLength());
-            cw[c] = width;
-            tf.setColumnWidthConstraints(cw);
-            m_table->setFormat(tf);
-        }
+        while (widths.size() < cols())
+            widths.append(QTextLength());
+        widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
+                                    : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
     }
     m_doc->touch();
 }

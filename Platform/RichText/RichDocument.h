@@ -249,6 +249,11 @@ public:
     RichCellProps cellProps(int r, int c) const;
     static RichCellProps cellPropsOf(const QTextTableCellFormat &f);
     void setCellProps(int r, int c, const RichCellProps &p);
+    // The same with the column width kept in widths (the table's constraints), for
+    // one setColumnWidths after many cells: a table format change costs a pass over
+    // the table.
+    void setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+    void setColumnWidths(const QList<QTextLength> &widths);
     RichTableProps props() const;
     void setProps(const RichTableProps &p);
     void setProps(const RichTableProps &p, bool pageBreak); // both in one change
