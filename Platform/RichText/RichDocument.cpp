@@ -1431,11 +1431,19 @@ void RichTable::unmerge(int r, int c)
 
 int RichTable::appendRow()
 {
-    EditBlock step(m_doc->qt());
-    m_table->appendRows(1);
-    initTable(m_doc, m_table, m_table->rows() - 1);
-    m_doc->touch();
+    appendRows(1);
     return m_table->rows() - 1;
+}
+
+void RichTable::appendRows(int n)
+{
+    if (n <= 0)
+        return;
+    EditBlock step(m_doc->qt());
+    const int from = m_table->rows();
+    m_table->appendRows(n);
+    initTable(m_doc, m_table, from);
+    m_doc->touch();
 }
 
 void RichTable::insertRows(int at, int n)
@@ -1496,6 +1504,23 @@ RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
+    const QList<QTextLength> before = m_table->format().columnWidthConstraints();
+    QList<QTextLength> widths = before;
+    setCellProps(r, c, p, widths);
+    if (widths != before)
+        setColumnWidths(widths);
+}
+
+void RichTable::setColumnWidths(const QList<QTextLength> &widths)
+{
+    QTextTableFormat tf = m_table->format();
+    tf.setColumnWidthConstraints(widths);
+    m_table->setFormat(tf);
+    m_doc->touch();
+}
+
+void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
+{
     EditBlock step(m_doc->qt());
     QTextTableCell cell = m_table->cellAt(r, c);
     if (!cell.isValid())
@@ -1550,14 +1575,10 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p)
     cell.setFormat(f);
     // Column widths follow the cells' best widths.
     if (p.bestWidth != 0 && cell.columnSpan() == 1) {
-        QTextTableFormat tf = m_table->format();
-        QList<QTextLength> cw = tf.columnWidthConstraints();
-        while (cw.size() < cols())
-            cw.append(QTextLength());
-        cw[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
-                                : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
-        tf.setColumnWidthConstraints(cw);
-        m_table->setFormat(tf);
+        while (widths.size() < cols())
+            widths.append(QTextLength());
+        widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
+                                    : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
     }
     m_doc->touch();
 }

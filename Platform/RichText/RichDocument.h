@@ -23,7 +23,7 @@
 //   deleteItems(i, n); clear()
 // RichTable               rows(), cols(), cell(r, c) (invalid for a covered cell),
 //                         isCovered, spanOf, ownerOf, merge(r, c, rows, cols),
-//                         appendRow(), insertRows, removeRows, cellProps/setCellProps,
+//                         appendRow(), appendRows(n), insertRows, removeRows, cellProps/setCellProps,
 //                         props()/setProps()
 //
 // Items and Qt's blocks. A container (the document or a cell) is a sequence of
@@ -241,6 +241,7 @@ public:
     bool merge(int r, int c, int rowSpan, int colSpan);
     void unmerge(int r, int c);
     int appendRow();                            // returns its index
+    void appendRows(int n);                     // n at once: far cheaper than n appendRow()
     void insertRows(int at, int n);
     void removeRows(int at, int n);
     void insertColumns(int at, int n);
@@ -248,6 +249,11 @@ public:
     RichCellProps cellProps(int r, int c) const;
     static RichCellProps cellPropsOf(const QTextTableCellFormat &f);
     void setCellProps(int r, int c, const RichCellProps &p);
+    // The same with the column width kept in widths (the table's constraints), for
+    // one setColumnWidths after many cells: a table format change costs a pass over
+    // the table.
+    void setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+    void setColumnWidths(const QList<QTextLength> &widths);
     RichTableProps props() const;
     void setProps(const RichTableProps &p);
     void setProps(const RichTableProps &p, bool pageBreak); // both in one change
