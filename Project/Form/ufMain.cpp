@@ -14,6 +14,7 @@
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 #include "uDirectory.h"
+#include "ufDirectory.h"
 #include "udmRes.h"
 #include "ufAbout.h"
 #include "ufPlanParams.h"
@@ -1207,10 +1208,13 @@ void TfMain::actDocsExecute()
 
 bool TfMain::DirectoryAvailable()
 {
-    return false;
+    return true;
 }
 
-void TfMain::CloseDirectoryWindow() {}
+void TfMain::CloseDirectoryWindow()
+{
+    CloseDirectoryForm();
+}
 
 void TfMain::actUserParamsExecute()
 {
@@ -1220,7 +1224,7 @@ void TfMain::actUserParamsExecute()
 
 void TfMain::actDirectoryExecute()
 {
-    // Opens the reference book modeless, on top; nothing to open while it has no window.
+    ShowDirectoryForm(nullptr, false, true, nullptr);
 }
 
 QString TfMain::DirectoryExchangeText()
