@@ -3,9 +3,12 @@
 #include "NativeStream.h"
 #include "RichIO.h"
 #include "RtfWriter.h"
+#include "SpellHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -62,6 +65,99 @@ void PageEditor::attachDocument(QTextDocument *d)
     m_lastText = m_lastPara = -1;
     useEmptyParagraphFormat();
     relayout();
+    // A loaded page is a new Qt document: live spelling follows it.
+    if (m_speller && (!m_highlighter || m_highlighter->document() != d)) {
+        delete m_highlighter;
+        m_highlighter = new SpellHighlighter(d, m_speller);
+        m_highlighter->rehighlight();
+    }
+}
+
+void PageEditor::setSpeller(RichSpeller *speller)
+{
+    if (speller == m_speller && (m_highlighter || !speller))
+        return;
+    delete m_highlighter; // its marks go with it
+    m_highlighter = nullptr;
+    m_speller = speller;
+    if (m_speller) {
+        m_highlighter = new SpellHighlighter(m_doc->qt(), m_speller);
+        m_highlighter->rehighlight(); // marks at once, not after the next event
+    }
+}
+
+void PageEditor::recheckWord(const QString &word)
+{
+    if (m_highlighter)
+        m_highlighter->recheckWord(word);
+}
+
+QTextCursor PageEditor::misspelledWordAt(const QPoint &pos)
+{
+    if (!m_speller)
+        return {};
+    const QTextCursor at = cursorForPosition(pos);
+    const QTextBlock b = at.block();
+    const int offset = at.position() - b.position();
+    for (const RichWord &w : splitWords(b.text()))
+        if (offset >= w.start && offset <= w.start + w.length) {
+            if (!m_speller->isMisspelled(w.text))
+                return {};
+            QTextCursor c(m_doc->qt());
+            c.setPosition(b.position() + w.start);
+            c.setPosition(b.position() + w.start + w.length, QTextCursor::KeepAnchor);
+            return c;
+        }
+    return {};
+}
+
+void PageEditor::addSpellingItems(QMenu *menu, const QPoint &pos)
+{
+    const QTextCursor word = misspelledWordAt(pos);
+    if (word.isNull())
+        return;
+    const QString text = word.selectedText();
+    QAction *before = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    QList<QAction *> items;
+    const QStringList suggestions = m_speller->suggestions(text);
+    for (const QString &s : suggestions) {
+        auto *a = new QAction(s, menu);
+        QFont f = a->font();
+        f.setBold(true);
+        a->setFont(f);
+        connect(a, &QAction::triggered, this, [this, word, s] {
+            QTextCursor c = word;
+            c.insertText(s);
+        });
+        items << a;
+    }
+    if (suggestions.isEmpty()) {
+        auto *none = new QAction(QStringLiteral("Нет вариантов"), menu);
+        none->setEnabled(false);
+        items << none;
+    }
+    auto *ignore = new QAction(QStringLiteral("Пропустить все"), menu);
+    connect(ignore, &QAction::triggered, this, [this, text] {
+        m_speller->ignoreAll(text);
+        recheckWord(text);
+    });
+    auto *add = new QAction(QStringLiteral("Добавить в словарь"), menu);
+    connect(add, &QAction::triggered, this, [this, text] {
+        m_speller->addWord(text);
+        recheckWord(text);
+    });
+    items << ignore << add;
+    menu->insertActions(before, items);
+    if (before)
+        menu->insertSeparator(before);
+}
+
+void PageEditor::contextMenuEvent(QContextMenuEvent *e)
+{
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos() + scrolled));
+    addSpellingItems(menu.get(), e->pos());
+    menu->exec(e->globalPos());
 }
 
 void PageEditor::useEmptyParagraphFormat()
@@ -92,7 +188,16 @@ bool PageEditor::loadBytes(const QByteArray &bytes, QString *error)
     return true;
 }
 
-QByteArray PageEditor::saveNative() { return NativeStream::write(*m_doc); }
+QByteArray PageEditor::saveNative()
+{
+    if (!m_doc->hasUnusedStyles())
+        return NativeStream::write(*m_doc);
+    // Written without the styles nothing uses; the editor keeps its own (and its undo).
+    RichDocument copy;
+    copy.assign(*m_doc);
+    copy.removeUnusedStyles();
+    return NativeStream::write(copy);
+}
 
 bool PageEditor::isModified() const { return m_doc->qt()->isModified(); }
 
@@ -275,6 +380,14 @@ void PageEditor::endUndoGroup()
         QTextCursor(m_doc->qt()).endEditBlock();
 }
 
+void PageEditor::keyPressEvent(QKeyEvent *e)
+{
+    QTextEdit::keyPressEvent(e);
+    // A move that leaves the caret where it was (End in an empty cell) still
+    // drops the caret's format: give it back.
+    useEmptyParagraphFormat();
+}
+
 void PageEditor::mouseMoveEvent(QMouseEvent *e)
 {
     QTextEdit::mouseMoveEvent(e);
@@ -293,6 +406,7 @@ void PageEditor::mouseReleaseEvent(QMouseEvent *e)
         }
     }
     QTextEdit::mouseReleaseEvent(e);
+    useEmptyParagraphFormat();
 }
 
 // ---------------------------------------------------------------- RichPages
@@ -374,6 +488,8 @@ void RichPages::drawPage(QPainter *p, int n, const QRectF &target) const
     const QRectF clip(0, 0, text.width(), text.height());
     p->setClipRect(clip);
     p->translate(0, -(n - 1) * text.height());
-    m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()));
+    // A block that starts on the next page (or ends on the one before) touches the
+    // page's edge: not drawn, so that no text of it reaches a PDF either.
+    m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()).adjusted(0, 0.5, 0, -0.5));
     p->restore();
 }

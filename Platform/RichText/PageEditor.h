@@ -10,6 +10,8 @@
 
 class QImage;
 class QPainter;
+class RichSpeller;
+class SpellHighlighter;
 
 // Millimetres and pixels at a resolution.
 inline double mmToPx(double mm, double dpi) { return mm * dpi / 25.4; }
@@ -52,6 +54,18 @@ public:
     // The selection as a document of its own.
     void copySelection(RichDocument &to);
 
+    // Live spelling: misspelled words underlined while the speller is set (also
+    // across loads of the page); nullptr clears the marks.
+    void setSpeller(RichSpeller *speller);
+    RichSpeller *speller() const { return m_speller; }
+    // The word's underlines go or come back (it was added, ignored or dropped).
+    void recheckWord(const QString &word);
+    // The misspelled word at a point of the viewport: its selection, or a null cursor.
+    QTextCursor misspelledWordAt(const QPoint &pos);
+    // The spelling items of the pop-up menu for a point (suggestions, ignore
+    // all, add to the dictionary), put before the menu's first item.
+    void addSpellingItems(QMenu *menu, const QPoint &pos);
+
     // Everything between the two calls is one step of undo.
     void beginUndoGroup();
     void endUndoGroup();
@@ -66,7 +80,9 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     void attachDocument(QTextDocument *d);
@@ -78,6 +94,8 @@ private:
     bool m_syncing = false;
     int m_lastText = -1, m_lastPara = -1;
     int m_undoDepth = 0;
+    RichSpeller *m_speller = nullptr;
+    SpellHighlighter *m_highlighter = nullptr;
 };
 
 class RichPages {

@@ -9,18 +9,24 @@
 #include "RichText/RtfReader.h"
 #include "uDB.h"
 #include "uDBPlanElement.h"
+#include "uDocGeneration.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
 #include "uRVGenerators.h"
 #include "uSpTBXUtils.h"
+#include "uSpellChecker.h"
 #include "uUser.h"
 #include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 #include "ufMain.h"
+#include "ufSelectPlanElement.h"
+#include "ufSelectTemplate.h"
+#include "ufSpellCheck.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
@@ -93,9 +99,8 @@ TfUMK::TfUMK() : TfZvForm(nullptr)
     // FormCreate
     FPasteText.clear();
     FGenerator = std::make_unique<TRvUMKGenerator>();
-    FSpellAvailable = false;
-
     createActions();
+    FSpellAvailable = SetupSpellCheck();
     createPages();
     m_created = true;
     for (PageEditor *e : m_editors)
@@ -122,6 +127,10 @@ TfUMK::~TfUMK()
     CloseDirectoryForm();
     // The editors go with the window; nothing else is held beyond the generator.
     m_created = false;
+    for (PageEditor *e : m_editors)
+        e->setSpeller(nullptr);
+    if (HunSpell && !HunSpell->SaveUserWords())
+        logLine(QStringLiteral("Не удалось записать словарь пользователя %1").arg(HunSpell->UserWordsFile()), 7);
 }
 
 void TfUMK::createActions()
@@ -141,14 +150,15 @@ void TfUMK::createActions()
     actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
                       &TfUMK::actSaveRVFExecute);
     actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
-    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, nullptr);
+    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, &TfUMK::actGenDocExecute);
     actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, nullptr);
     actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, nullptr);
     actShowLib = make(QStringLiteral("Показать библиотеку"), {}, nullptr);
     actHelp = make(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, &TfUMK::actHelpExecute);
-    actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)}, nullptr);
+    actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)},
+                         &TfUMK::actSpellCheckExecute);
     actSpellCheck->setCheckable(true);
-    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, nullptr);
+    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, &TfUMK::actSpellCheckFullExecute);
     actSplitTable = make(QStringLiteral("Разделить таблицу"), {}, nullptr);
     btnExit = new QAction(QStringLiteral("Выход"), this);
     connect(btnExit, &QAction::triggered, this, &TfUMK::mitExitClick);
@@ -395,6 +405,10 @@ void TfUMK::pcChange()
     try {
         FLevel1 = FLevel2 = FLevel3 = nullptr;
         FCurrentEditor = GetCurrentEditor();
+        // Live spelling stays with the current page only.
+        for (PageEditor *e : m_editors)
+            if (e != FCurrentEditor)
+                e->setSpeller(nullptr);
         if (!FCurrentEditor)
             return;
         // One ruler serves all pages: it goes to the active sheet.
@@ -424,6 +438,8 @@ void TfUMK::pcChange()
         default:
             setHint(actGenDoc, QStringLiteral("Генератор документов"));
         }
+        if (FSpellAvailable && actSpellCheck->isChecked())
+            FCurrentEditor->setSpeller(HunSpell.get());
         ActionListUpdate();
     } catch (...) {
         // A tab switch never fails the window.
@@ -613,9 +629,115 @@ void TfUMK::actPrintExecute()
     }
 }
 
+void TfUMK::actGenDocExecute()
+{
+    ActionListUpdate();
+    if (!actGenDoc->isEnabled() || !FCurrentEditor || IsDamaged(FCurrentEditor->tag()))
+        return;
+    TDocGeneration generation;
+    generation.Options = TPageGenOptions::Read(FCurrentEditor->tag());
+    generation.TemplatesFolder = AppPath + QStringLiteral("Templates/");
+    generation.Generator = FGenerator.get();
+    generation.Page = FCurrentEditor;
+    generation.Programme = FPlanElement;
+    generation.AskReplaceDocument = &AskReplaceDocumentBox;
+    generation.SelectPlanElement = [this](bool &keep, TPlanLevels &chosen) {
+        const bool ok = SelectPlanElement(keep, true);
+        chosen = {FLevel1, FLevel2, FLevel3};
+        return ok;
+    };
+    generation.SelectTemplate = [](const QString &path, bool &keep) {
+        QString file;
+        ::SelectTemplate(path, keep, file);
+        return file;
+    };
+    FLevel1 = FLevel2 = FLevel3 = nullptr;
+    const bool built = generation.Execute();
+    FLevel1 = generation.Levels.Level1;
+    FLevel2 = generation.Levels.Level2;
+    FLevel3 = generation.Levels.Level3;
+    if (built)
+        LayoutPage();
+    ActionListUpdate();
+}
+
+bool TfUMK::SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal)
+{
+    TfSelectPlanElement dialog;
+    dialog.Programme = FPlanElement;
+    dialog.KeepOriginal = KeepOriginal;
+    dialog.chkKeepOriginal->setVisible(ShowKeepOriginal);
+    dialog.TabNumber = FCurrentEditor ? FCurrentEditor->tag() : 0;
+    if (dialog.ShowModal() != mrOk)
+        return false;
+    FLevel1 = dialog.ChosenProgramme;
+    FLevel2 = dialog.ChosenSection;
+    FLevel3 = dialog.ChosenTopic;
+    KeepOriginal = dialog.KeepOriginal;
+    return true;
+}
+
 void TfUMK::actHelpExecute() { ShowHelpTopic(5, true); }
 
 void TfUMK::mitExitClick() { close(); }
+
+// ---------------------------------------------------------------- spelling
+
+bool TfUMK::SetupSpellCheck()
+{
+    const QString folder = AppPath + QStringLiteral("Spell");
+    HunSpell = std::make_unique<TSpellChecker>(folder);
+    const bool available = TSpellChecker::SpellAvailable(folder);
+    if (!available) {
+        static bool told = false;
+        if (!told)
+            logLine(QStringLiteral("Проверка орфографии недоступна: в папке %1 нет словарей").arg(folder), 6);
+        told = true;
+    }
+    for (QAction *a : {actSpellCheck, actSpellCheckFull}) {
+        a->setVisible(available);
+        a->setEnabled(available);
+    }
+    return available;
+}
+
+void TfUMK::actSpellCheckExecute()
+{
+    if (!FSpellAvailable || !FCurrentEditor)
+        return;
+    if (!actSpellCheck->isChecked()) {
+        FCurrentEditor->setSpeller(nullptr);
+        return;
+    }
+    if (!HunSpell->DictionariesOpened() && HunSpell->OpenDictionaries() == 0) {
+        static bool told = false;
+        if (!told)
+            MessageDlg(QStringLiteral("Не удалось открыть ни один словарь в папке %1.\r\n"
+                                      "Ошибки правописания подчёркиваться не будут.")
+                           .arg(HunSpell->Folder()),
+                       mtWarning, mbOK);
+        told = true;
+    }
+    if (HunSpell->UserWordsDamaged())
+        logLine(QStringLiteral("Не удалось прочитать словарь пользователя %1: файл оставлен без изменений")
+                    .arg(HunSpell->UserWordsFile()),
+                6);
+    FCurrentEditor->setSpeller(HunSpell.get());
+}
+
+void TfUMK::actSpellCheckFullExecute()
+{
+    if (!FSpellAvailable || !FCurrentEditor)
+        return;
+    if (!actSpellCheck->isChecked())
+        actSpellCheck->trigger();
+    TfSpellCheck dialog(FCurrentEditor, HunSpell.get());
+    if (dialog.Start())
+        dialog.ShowModal();
+    if (dialog.Finished())
+        ZvDialog()->ShowMessage(QStringLiteral("Проверка орфографии завершена."));
+    FCurrentEditor->setFocus();
+}
 
 void TfUMK::ShowShortcutList()
 {

@@ -20,6 +20,7 @@ class QTabWidget;
 class QToolBar;
 class TPlanElement;
 class TRvUMKGenerator;
+class TSpellChecker;
 
 class TfUMK : public TfZvForm {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
     PageEditor *FCurrentEditor = nullptr;   // not owned
     std::unique_ptr<TRvUMKGenerator> FGenerator;
     bool FUpdatingFont = false;
+    std::unique_ptr<TSpellChecker> HunSpell; // dictionaries and word lists of the window
     TPlanElement *FLevel1 = nullptr, *FLevel2 = nullptr, *FLevel3 = nullptr;
 
     QTabWidget *tc = nullptr;
@@ -97,8 +99,17 @@ public:
     bool FormCloseQuery();
     void actPasteFromDirectoryExecute();
     void actSaveRVFExecute();
+    void actGenDocExecute();
+    // The plan element chooser for the active tab; on OK FLevel1..FLevel3 and
+    // KeepOriginal take its choice.
+    bool SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal);
     void actPrintExecute();
     void actHelpExecute();
+    // Spelling: available when the spell folder holds a dictionary; live
+    // underlining of the current page (a toggle) and the word-by-word dialog.
+    bool SetupSpellCheck();
+    void actSpellCheckExecute();
+    void actSpellCheckFullExecute();
     void mitExitClick();
     void tmrTimer();
 
