@@ -6,6 +6,7 @@
 #include "uDBUser.h"
 #include "uZvLogger.h"
 #include "udmDB.h"
+#include "ufDirectory.h"
 #include "ufMain.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ int main(int argc, char *argv[])
     int rc = 0;
     if (mainWindow)
         rc = app.exec();
+    FreeDirectoryForm();
     mainWindow.reset();
     fMain = nullptr;
     // The engine closes the connection itself: a detach after a signal can hang.

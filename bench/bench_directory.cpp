@@ -1,6 +1,11 @@
 // The reference book: importing a large exchange text, opening and filtering a large folder.
 #include "benchdb.h"
 #include "uDBDirectory.h"
+#include "VirtualTree/VirtualTree.h"
+#include "ufDirectory.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -42,4 +47,64 @@ void BM_ImportText10000(benchmark::State &state)
 }
 BENCHMARK(BM_ImportText10000)->Unit(benchmark::kMillisecond);
 
+} // namespace
+
+namespace {
+
+// One folder of 10,000 entries, opened in the window and filtered by one letter.
+struct BigFolder {
+    EmptyDatabase db;
+    BigFolder()
+    {
+        QStringList lines{DirectoryExchangeHeader};
+        TDirectory d;
+        for (int k = 0; k < 10000; ++k) {
+            d.IsFolder = k % 10 == 0;
+            d.Title = QStringLiteral("Запись %1 об опыте").arg(k);
+            d.OrderPosition = k * 100;
+            lines << d.ExportLine(0);
+        }
+        ImportDirectoryText(lines, 0);
+    }
+};
+
+void BM_OpenFolder10000(benchmark::State &state)
+{
+    BigFolder folder;
+    for (auto _ : state) {
+        ShowDirectoryForm(nullptr, false, false, nullptr);
+        fDirectory->PrepareShow(nullptr, nullptr);
+        benchmark::DoNotOptimize(fDirectory->View.Entries.Count());
+    }
+    FreeDirectoryForm();
+}
+BENCHMARK(BM_OpenFolder10000)->Unit(benchmark::kMillisecond);
+
+void BM_FilterFolder10000(benchmark::State &state)
+{
+    BigFolder folder;
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    for (auto _ : state) {
+        QKeyEvent letter(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(fDirectory->vst, &letter);
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(fDirectory->vst, &back);
+    }
+    FreeDirectoryForm();
+}
+BENCHMARK(BM_FilterFolder10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+void BM_ReadFolderRows10000(benchmark::State &state)
+{
+    BigFolder folder;
+    for (auto _ : state) {
+        TDirectoryList list;
+        ReadDirectoryFolder(&list, 0);
+        benchmark::DoNotOptimize(list.Count());
+    }
+}
+BENCHMARK(BM_ReadFolderRows10000)->Unit(benchmark::kMillisecond);
 } // namespace

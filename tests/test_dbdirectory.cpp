@@ -244,6 +244,7 @@ TEST_F(Directory, TextImportWrittenLinesReadBackTheSame)
         {2, "", "только\nLF и только\rCR", false},
         {2, "Многострочное\r\nназвание", "\"\"", false},
         {1, "TAB\tвнутри", " ", false},
+        {1, "Символы a² π ≤ 😀", "≠ ∞", false},
     };
     QString text = H + "\r\n";
     for (const Row &row : rows) {

@@ -16,6 +16,8 @@
 #include "uRVGenerators.h"
 #include "ufUMK.h"
 #include "ufPrintUMK.h"
+#include "directory_testutil.h"
+#include "ufDirectory.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -575,7 +577,7 @@ TEST(DocumentPages, LaterCommandsHaveTheirPlacesAndDoNothingYet)
     MessageBoxRecorder boxes;
     auto pw = f.open();
     TfUMK &w = *pw;
-    const QList<QAction *> later{w.actPasteFromDirectory, w.actSpellCheck, w.actSpellCheckFull, w.actSplitTable};
+    const QList<QAction *> later{w.actSpellCheck, w.actSpellCheckFull, w.actSplitTable};
     const QList<QAction *> menu = w.mnuFile->actions();
     for (QAction *a : {w.actSaveRVF, w.actPrint, w.actGenDoc, w.actSaveToLib, w.actLoadFromLib, w.actShowLib})
         EXPECT_NE(w.tbMenu->widgetForAction(a), nullptr) << a->text().toStdString();
@@ -812,4 +814,35 @@ TEST(DocumentPages, UnreadablePagesAreNeverSaved)
     EXPECT_EQ(boxes.Requests[1].Type, mtError);
     EXPECT_TRUE(boxes.Requests[1].Text.startsWith("Не найдены данные страницы \"Титул\""))
         << boxes.Requests[1].Text.toStdString();
+}
+
+TEST(DocumentPages, PasteFromTheReferenceBook)
+{
+    PagesFixture f;
+    addDir(f.db, 1, 0, 100, false, "Первая");
+    addDir(f.db, 2, 0, 200, true, "Вторая");
+    addDir(f.db, 3, 0, 300, false, "Третья");
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    PageEditor *editor = w->GetCurrentEditor();
+    ASSERT_TRUE(editor);
+    editor->setPlainText("Итог: ");
+    editor->moveCursor(QTextCursor::End);
+    w->actPasteFromDirectory->trigger();
+    ASSERT_TRUE(fDirectory);
+    EXPECT_TRUE(fDirectory->isVisible());
+    EXPECT_TRUE(fDirectory->actSelect->isVisible());
+    for (VirtualNode *n = fDirectory->vst->GetFirst(); n; n = fDirectory->vst->GetNext(n))
+        fDirectory->vst->SetSelected(n, true);
+    fDirectory->actSelect->trigger();
+    // The titles of the chosen entries, each followed by ". ", in one step of undo.
+    EXPECT_EQ(editor->toPlainText(), "Итог: Вторая. Первая. Третья. ");
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), "Итог: ");
+    EXPECT_TRUE(boxes.Requests.empty());
+    // A closed document window leaves no callback behind.
+    w.reset();
+    ASSERT_TRUE(fDirectory);
+    EXPECT_FALSE(bool(fDirectory->FOnSelect));
+    FreeDirectoryForm();
 }

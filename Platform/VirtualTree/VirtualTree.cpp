@@ -707,7 +707,10 @@ void VirtualTree::paintCell(QPainter &p, VirtualNode *node, int column, const QR
     }
     const QString text = Text(node, column);
     if (!text.isEmpty()) {
-        p.setFont(font());
+        QFont f = font();
+        if (OnPaintText)
+            OnPaintText(node, column, f);
+        p.setFont(f);
         p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         QString t = text;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -720,6 +723,8 @@ void VirtualTree::paintCellAndAfter(QPainter &p, VirtualNode *node, int column, 
 {
     p.save();
     p.setClipRect(cell);
+    if (OnBeforeCellPaint)
+        OnBeforeCellPaint(p, node, column, cell);
     paintCell(p, node, column, cell);
     if (OnAfterCellPaint)
         OnAfterCellPaint(p, node, column, cell);

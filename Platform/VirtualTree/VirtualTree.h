@@ -64,6 +64,10 @@ public:
 
     // Events. Each may be left empty.
     std::function<QString(VirtualNode *, int)> OnGetText;
+    // Called before the tree paints a cell (a background of its own); clipped to the cell.
+    std::function<void(QPainter &, VirtualNode *, int, const QRect &)> OnBeforeCellPaint;
+    // May change the font a cell's text is drawn in.
+    std::function<void(VirtualNode *, int, QFont &)> OnPaintText;
     // Called after the tree painted a cell; the painter is clipped to the cell.
     std::function<void(QPainter &, VirtualNode *, int, const QRect &)> OnAfterCellPaint;
     // Gets the proposed height, returns the row's height.

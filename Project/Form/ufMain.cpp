@@ -16,6 +16,7 @@
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 #include "uDirectory.h"
+#include "ufDirectory.h"
 #include "udmRes.h"
 #include "ufAbout.h"
 #include "ufPlanParams.h"
@@ -1360,10 +1361,13 @@ void TfMain::actDocsExecute()
 
 bool TfMain::DirectoryAvailable()
 {
-    return false;
+    return true;
 }
 
-void TfMain::CloseDirectoryWindow() {}
+void TfMain::CloseDirectoryWindow()
+{
+    CloseDirectoryForm();
+}
 
 void TfMain::actUserParamsExecute()
 {
@@ -1373,7 +1377,7 @@ void TfMain::actUserParamsExecute()
 
 void TfMain::actDirectoryExecute()
 {
-    // Opens the reference book modeless, on top; nothing to open while it has no window.
+    ShowDirectoryForm(nullptr, false, true, nullptr);
 }
 
 QString TfMain::DirectoryExchangeText()

@@ -1,5 +1,7 @@
 #include "ufUMK.h"
 
+#include "ufDirectory.h"
+
 #include "Dialogs/MessageDialog.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
@@ -127,6 +129,8 @@ TfUMK::TfUMK() : TfZvForm(nullptr)
 
 TfUMK::~TfUMK()
 {
+    // The reference book keeps no callback into a window that is gone.
+    CloseDirectoryForm();
     // The editors go with the window; nothing else is held beyond the generator.
     m_created = false;
     for (PageEditor *e : m_editors)
@@ -147,7 +151,8 @@ void TfUMK::createActions()
         return a;
     };
     actPasteFromDirectory = make(QStringLiteral("Вставить из справочника"),
-                                 {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)}, nullptr);
+                                 {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)},
+                                 &TfUMK::actPasteFromDirectoryExecute);
     actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
                       &TfUMK::actSaveRVFExecute);
     actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
@@ -373,6 +378,26 @@ void TfUMK::LoadPages()
 PageEditor *TfUMK::EditorOfKind(int Kind) const
 {
     return Kind >= 1 && Kind <= PageCount ? m_editors[Kind - 1] : nullptr;
+}
+
+void TfUMK::actPasteFromDirectoryExecute()
+{
+    ShowDirectoryForm(nullptr, false, true, [this](const TDirectory &Entry, TDirectoryTextParts Parts, bool IsLast) {
+        PasteDirectoryEntry(Entry, Parts, IsLast);
+    });
+}
+
+void TfUMK::PasteDirectoryEntry(const TDirectory &Entry, unsigned char Parts, bool IsLast)
+{
+    FPasteText += DirectoryPasteText(Entry, Parts);
+    if (!IsLast)
+        return;
+    if (PageEditor *editor = GetCurrentEditor()) {
+        QTextCursor c = editor->textCursor(); // one step of undo, as typed
+        c.insertText(FPasteText);
+        editor->setTextCursor(c);
+    }
+    FPasteText.clear();
 }
 
 PageEditor *TfUMK::GetCurrentEditor() const

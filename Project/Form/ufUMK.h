@@ -11,6 +11,7 @@
 #include <memory>
 
 class PageEditor;
+class TDirectory;
 class PageRuler;
 class QAction;
 class QMenu;
@@ -68,6 +69,9 @@ public:
     void SetPlanElement(TPlanElement *Element);
     void SetPlanNode(TPlanElement *Element);
     PageEditor *GetCurrentEditor() const;
+    // The reference book's callback: collects the chosen entries' texts and
+    // inserts them at the caret of the current page with the last one.
+    void PasteDirectoryEntry(const TDirectory &Entry, unsigned char Parts, bool IsLast);
     // The editor of a page kind 1 to 5, else nullptr.
     PageEditor *EditorOfKind(int Kind) const;
     // The tab index of a page kind.
@@ -93,6 +97,7 @@ public:
     void ActionListUpdate();
     // True when the window may close.
     bool FormCloseQuery();
+    void actPasteFromDirectoryExecute();
     void actSaveRVFExecute();
     void actGenDocExecute();
     // The plan element chooser for the active tab; on OK FLevel1..FLevel3 and

@@ -230,17 +230,25 @@ bool TDBDirectoryChildsReadCmd::ReadDirectoryChilds(TDirectory *Folder, TDirecto
 
 bool TDBDirectoryFolderReadCmd::Execute()
 {
+    // No ORDER BY: the engine would sort whole wide rows; the rows are ordered here.
     SetSQL(QStringLiteral("SELECT ") + kRowColumns +
            QStringLiteral(", (SELECT COUNT(c.idd) FROM directory c WHERE c.id_parent = d.idd) AS childs "
-                          "FROM directory d WHERE d.id_parent = :id_parent ORDER BY d.kind desc, d.order_position"));
+                          "FROM directory d WHERE d.id_parent = :id_parent"));
     return Guarded([&] {
         ParamByName(QStringLiteral("ID_PARENT")).SetInteger(FolderId);
+        std::vector<std::unique_ptr<TDirectory>> rows;
         for (Exec(); !Query->Eof(); Query->Next()) {
             auto e = std::make_unique<TDirectory>();
             readRow(*this, *e);
             e->ChildCount = FieldByName(QStringLiteral("CHILDS")).AsInteger();
-            List->Add(e.release());
+            rows.push_back(std::move(e));
         }
+        // Folders first, then by position.
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            return a->IsFolder != b->IsFolder ? a->IsFolder : a->OrderPosition < b->OrderPosition;
+        });
+        for (auto &e : rows)
+            List->Add(e.release());
     });
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+// The reference-book window: one instance for the whole run, shown modeless
+// and on top (modal on request), hidden when closed. It wires its widgets to
+// TDirectoryView, which holds what is shown and does the work.
+//
+// Handing entries to a caller: ShowDirectoryForm takes a TDirectorySelectEvent;
+// "Выбрать" (Ctrl+Enter, a double click on a text entry) calls it once per
+// selected entry in list order. Rows dragged out of the window carry their
+// titles as plain text; while such a drag runs, DirectoryDragActive() is true
+// and a drop target may call DirectorySelectDragged() to hand the dragged
+// entries to the callback instead of taking the text.
+#include "uDirectoryView.h"
+#include "ufZvForm.h"
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QToolButton;
+struct VirtualNode;
+class VirtualTree;
+
+class TfDirectory : public TfZvForm {
+    Q_OBJECT
+public:
+    explicit TfDirectory(QWidget *parent = nullptr);
+    ~TfDirectory() override;
+
+    TDirectoryView View;
+    TDirectorySelectEvent FOnSelect;
+
+    VirtualTree *vst = nullptr;
+    QToolBar *tb = nullptr;
+    QToolBar *sb1 = nullptr;
+    QToolButton *btnNew = nullptr;
+    QToolButton *btnExportImport = nullptr;
+    QLabel *lblDirChain = nullptr;
+    QLabel *lblStat = nullptr;
+    QLabel *lblCount = nullptr;
+    QLabel *lblFilter = nullptr;
+    QAction *actSelect = nullptr, *actEscapeToParent = nullptr, *actEnterToChilds = nullptr, *actNew = nullptr,
+            *actNewFolder = nullptr, *actEdit = nullptr, *actDelete = nullptr, *actMoveUp = nullptr,
+            *actMoveDown = nullptr, *actImport = nullptr, *actExportClipboard = nullptr,
+            *actImportClipboard = nullptr, *actShowStat = nullptr, *actHideStat = nullptr, *actCalcStat = nullptr,
+            *actWordWrap = nullptr, *actShowButtonCaptions = nullptr, *actUserGuide = nullptr;
+
+    void PrepareShow(const TDirectory *Folder, TDirectorySelectEvent OnSelect);
+    TDirectory *FocusedDirectory() const;
+    // The selected entries in list order, hidden rows left out.
+    QList<TDirectory *> SelectedDirectories() const;
+    VirtualNode *NodeOf(const TDirectory *Entry) const;
+    void ActionListUpdate();
+    bool IsDragging() const { return m_dragging; }
+
+    // The handlers of the actions.
+    void actSelectExecute();
+    void EnterFocusedFolder();
+    void GoToParent();
+    void actEditExecute(int Tag);
+    void actDeleteExecute();
+    void DoMoveDirectory(int Tag);
+    void actImportExecute();
+    void actExportClipboardExecute();
+    void actImportClipboardExecute();
+    void actCalcStatExecute();
+
+    void FormShow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createWidgets();
+    void Reload(int FolderId, int SelectId);
+    void AfterNavigate(int FolderId, int SelectId);
+    void ApplyFilter();
+    void UpdateStatus();
+    void ApplyWordWrap();
+    void ApplyButtonCaptions();
+    void SuspendStayOnTop(bool On);
+    int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+    void startDrag();
+
+    QAction *m_statItem = nullptr; // lblStat on the status bar
+    bool m_wasStayOnTop = false;
+    bool m_dragging = false;
+    QPoint m_pressPos;
+};
+
+// The one window; nullptr until the first ShowDirectoryForm.
+extern TfDirectory *fDirectory;
+
+// Opens the window at the given folder (nullptr: the folder it showed last,
+// or the top level). Modal: shown modally; otherwise on top and, with Show,
+// shown. OnSelect may be empty (no "Выбрать" then).
+void ShowDirectoryForm(const TDirectory *Folder, bool Modal, bool Show, TDirectorySelectEvent OnSelect);
+// Drops the callback and hides the window, when it exists.
+void CloseDirectoryForm();
+// Frees the window at the end of the run.
+void FreeDirectoryForm();
+// True while rows of the window are being dragged.
+bool DirectoryDragActive();
+// Hands the dragged (selected) entries to the window's callback; false when no drag runs.
+bool DirectorySelectDragged();

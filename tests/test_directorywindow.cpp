@@ -1,0 +1,326 @@
+// The reference-book window and what it does without the window: the folder
+// shown, the filter, moving and deleting, statistics, the clipboard exchange and
+// handing chosen entries to a caller.
+#include "directory_testutil.h"
+#include "mainfixture.h"
+#include "ufDirectory.h"
+#include "ufDirectoryParams.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testutil::MessageBoxRecorder;
+using testutil::TempDatabase;
+
+namespace {
+
+// Top level: folder 1 "Механика" (texts 3 "Сила", 4 "Масса", folder 5 "Опыты" with text 6), folder 2 "Оптика", text 7 "Звук".
+void fixture(TempDatabase &t)
+{
+    addDir(t, 1, 0, 100, true, "Механика");
+    addDir(t, 2, 0, 200, true, "Оптика");
+    addDir(t, 3, 1, 100, false, "Сила", "Векторная величина");
+    addDir(t, 4, 1, 200, false, "Масса");
+    addDir(t, 5, 1, 300, true, "Опыты");
+    addDir(t, 6, 5, 100, false, "Маятник, пружина", "Опыт\r\nс грузом");
+    addDir(t, 7, 0, 50, false, "Звук");
+}
+
+QStringList titles(const TDirectoryView &v, bool visibleOnly = true)
+{
+    QStringList out;
+    for (int i = 0; i < v.Entries.Count(); ++i)
+        if (!visibleOnly || v.Matches(*v.Entries.GetItem(i)))
+            out << TDirectoryView::DisplayText(*v.Entries.GetItem(i));
+    return out;
+}
+
+struct Window {
+    AppFolder folder;
+    TempDatabase db;
+    Window()
+    {
+        fixture(db);
+        ShowDirectoryForm(nullptr, false, true, nullptr);
+        QApplication::processEvents();
+    }
+    ~Window() { FreeDirectoryForm(); }
+    TfDirectory &w() { return *fDirectory; }
+    void focus(const QString &title)
+    {
+        for (VirtualNode *n = w().vst->GetFirst(); n; n = w().vst->GetNext(n))
+            if (static_cast<TDirectory *>(n->Data)->Title == title)
+                VTVSelectNode(w().vst, n);
+    }
+    void select(const QStringList &list)
+    {
+        w().vst->ClearSelection();
+        for (VirtualNode *n = w().vst->GetFirst(); n; n = w().vst->GetNext(n))
+            if (list.contains(static_cast<TDirectory *>(n->Data)->Title)) {
+                w().vst->SetFocusedNode(n);
+                w().vst->SetSelected(n, true);
+            }
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w().vst, Qt::Key(k), m); }
+};
+
+} // namespace
+
+TEST(DirectoryView, FolderFilterAndStatus)
+{
+    TempDatabase t;
+    fixture(t);
+    TDirectoryView v;
+    v.ReadFolder(0);
+    EXPECT_EQ(titles(v), QStringList({"Механика (3)", "Оптика (0)", "Звук"}));
+    EXPECT_EQ(v.Caption(), "Справочник");
+    EXPECT_EQ(v.CountText(), "Кол-во: 3");
+    EXPECT_EQ(v.PathText(), "");
+    v.ReadFolder(5);
+    EXPECT_EQ(titles(v), QStringList({"...", "Маятник, пружина"}));
+    EXPECT_EQ(v.Caption(), "Опыты");
+    EXPECT_EQ(v.CountText(), "Кол-во: 1");
+    EXPECT_EQ(v.PathText(), "\\Механика\\Опыты");
+    EXPECT_EQ(TDirectoryView::ReadParentId(5), 1);
+    EXPECT_EQ(TDirectoryView::HintText(*v.Entries.GetItem(1)), "Маятник, пружина\r\nОпыт\r\nс грузом");
+
+    // Typed keys -> the filter and the rows left visible ("..." always stays).
+    v.ReadFolder(1);
+    struct Case {
+        QString keys;
+        QString filter;
+        QStringList visible;
+    };
+    const Case cases[] = {
+        {"с", "с", {"...", "Сила", "Масса"}},
+        {"са", "са", {"...", "Масса"}},
+        {"са\b", "с", {"...", "Сила", "Масса"}},
+        {"(1", "(1", {"...", "Опыты (1)"}},
+        {"\b\b", "", {"...", "Опыты (1)", "Сила", "Масса"}},
+        {"ёЁ\t\n", "", {"...", "Опыты (1)", "Сила", "Масса"}},
+        {"zZ", "zZ", {"..."}},
+    };
+    for (const Case &c : cases) {
+        v.Filter.clear();
+        for (QChar k : c.keys)
+            v.FilterKey(k);
+        EXPECT_EQ(v.Filter, c.filter) << c.keys.toStdString();
+        EXPECT_EQ(titles(v), c.visible) << c.keys.toStdString();
+        EXPECT_EQ(v.FilterText(), c.filter.isEmpty() ? QString() : "Фильтр: " + c.filter);
+    }
+    // The count includes rows the filter hides.
+    EXPECT_EQ(v.CountText(), "Кол-во: 3");
+}
+
+TEST(DirectoryView, MoveDeleteAndPrompt)
+{
+    TempDatabase t;
+    fixture(t);
+    TDirectoryView v;
+    v.ReadFolder(1); // ..., Опыты (folder), Сила, Масса
+    EXPECT_EQ(v.MoveTarget(1, -1), -1); // not above "..."
+    EXPECT_EQ(v.MoveTarget(2, -1), -1); // a text never above a folder
+    EXPECT_EQ(v.MoveTarget(1, 1), -1);  // nor a folder below a text
+    EXPECT_EQ(v.MoveTarget(3, 1), -1);  // the last stays last
+    ASSERT_TRUE(v.Move(3, -1));
+    EXPECT_EQ(outline(1), QStringList({"Опыты|100|0|F|", "\tМаятник, пружина|100|0|T|Опыт\r\nс грузом",
+                                       "Масса|200|0|T|", "Сила|300|0|T|Векторная величина"}));
+
+    QList<const TDirectory *> sel;
+    QList<TDirectory> many(10);
+    for (int i = 0; i < 10; ++i) {
+        many[i].Title = QStringLiteral("Запись %1").arg(i + 1);
+        sel << &many[i];
+    }
+    many[0].IsFolder = true;
+    many[1].Title = QString(120, 'x');
+    EXPECT_EQ(TDirectoryView::DeletePrompt(sel),
+              "Удалить выделенные записи?\r\n1. Запись 1 [Папка]\r\n2. " + QString(97, 'x') +
+                  "...\r\n3. Запись 3\r\n4. Запись 4\r\n5. Запись 5\r\n...\r\n10. Запись 10");
+    TDirectory up = *v.Entries.GetItem(0);
+    EXPECT_EQ(TDirectoryView::DeletePrompt({&up, &many[2]}), "Удалить выделенные записи?\r\n1. Запись 3");
+
+    // Deleting a folder takes its subtree with it.
+    v.Delete({v.FindById(5), v.Entries.GetItem(0)});
+    EXPECT_EQ(titles(v, false), QStringList({"...", "Масса", "Сила"}));
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM directory WHERE idd IN (5, 6)"), 0);
+}
+
+TEST(DirectoryView, Statistics)
+{
+    TempDatabase t;
+    fixture(t);
+    const struct {
+        QString text;
+        int words, chars;
+    } counts[] = {
+        {"абвгде, абвгде", 2, 14},
+        {"строка\r\nвторая", 1, 14},
+        {"a.b;c,d:e(f)g{h}i\"j/k\\l<m>n!o?p[q]r\u2018s\u2019t\u201Cu\u201Dv-w+x*y=z\u00A0a\u201Eb c", 29, 57},
+        {"", 0, 0},
+        {"  ", 0, 2},
+    };
+    for (const auto &c : counts) {
+        const TDirectoryStat s = CountWords(c.text);
+        EXPECT_EQ(s.Words, c.words) << c.text.toStdString();
+        EXPECT_EQ(s.Chars, c.chars) << c.text.toStdString();
+    }
+    TDirectoryView v;
+    v.ReadFolder(0);
+    // "Механика" and below: Механика; Сила Векторная величина; Масса; Опыты; Маятник, пружина Опыт\r\nс грузом
+    // (the blank between a title and its description not counted).
+    const TDirectoryStat folder = DirectoryStat({v.FindById(1)});
+    EXPECT_EQ(folder.Words, 1 + 3 + 1 + 1 + 4);
+    EXPECT_EQ(folder.Chars, 8 + 22 + 5 + 5 + 30);
+    v.ReadFolder(5);
+    const TDirectoryStat withUp = DirectoryStat({v.Entries.GetItem(0), v.Entries.GetItem(1)});
+    EXPECT_EQ(withUp.Words, 4);
+    EXPECT_EQ(DirectoryStatText(withUp), "Слов: 4\r\nЗнаков: 30");
+}
+
+TEST(DirectoryView, ClipboardImportChoosesByTheFirstLine)
+{
+    TempDatabase t;
+    EXPECT_TRUE(ImportDirectoryClipboard("x #TAVREL-DIRECTORY-EXCHANGE#\r\nA\t1\t0\t0\t", 0).NoData);
+    EXPECT_TRUE(ImportDirectoryClipboard(" <?xml version=\"1.0\"?><dirs><dir/></dirs>", 0).NoData);
+    EXPECT_EQ(ImportDirectoryClipboard("#TAVREL-DIRECTORY-EXCHANGE#\nA\t1\t0\t0\t", 0).Imported, 1);
+    EXPECT_EQ(ImportDirectoryClipboard("<?xml version=\"1.0\"?><dirs><dir><title>B</title></dir></dirs>", 0).Imported, 1);
+    EXPECT_EQ(outline(), QStringList({"B|0|0|T|", "A|1|0|T|"}));
+}
+
+TEST(DirectoryWindow, NavigateFilterEditAndClipboard)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    MessageBoxRecorder boxes;
+    QApplication::setActiveWindow(&w);
+    w.vst->setFocus();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.actSelect->isVisible());
+    EXPECT_EQ(w.windowTitle(), "Справочник");
+    EXPECT_EQ(w.lblCount->text(), "Кол-во: 3");
+
+    // Enter opens the folder and focuses its "..."; Enter on it goes back to the folder left.
+    f.focus("Механика");
+    f.key(Qt::Key_Return);
+    EXPECT_EQ(w.windowTitle(), "Механика");
+    ASSERT_TRUE(w.FocusedDirectory());
+    EXPECT_TRUE(w.FocusedDirectory()->IsUpEntry);
+    EXPECT_EQ(w.lblDirChain->text(), "\\Механика");
+    f.key(Qt::Key_Return);
+    EXPECT_EQ(w.windowTitle(), "Справочник");
+    EXPECT_EQ(w.FocusedDirectory()->Title, "Механика");
+
+    // Typed letters filter; Backspace takes one off; Escape clears the filter, then hides the window.
+    typeInto(w.vst, "зв");
+    EXPECT_EQ(w.lblFilter->text(), "Фильтр: зв");
+    EXPECT_EQ(w.FocusedDirectory()->Title, "Звук");
+    EXPECT_EQ(w.SelectedDirectories().size(), 1);
+    f.key(Qt::Key_Backspace);
+    EXPECT_EQ(w.lblFilter->text(), "Фильтр: з");
+    f.key(Qt::Key_Escape);
+    EXPECT_EQ(w.lblFilter->text(), "");
+    EXPECT_EQ(w.lblCount->text(), "Кол-во: 3");
+    EXPECT_TRUE(w.isVisible());
+
+    // A new entry after the focused one, stored and focused.
+    f.focus("Оптика");
+    auto dialog = whenShown<TfDirectoryParams>([](TfDirectoryParams *d) {
+        d->eTitle->setText("Акустика");
+        d->cbIsFolder->setChecked(true);
+        d->btnOk->click();
+    });
+    w.actNewFolder->trigger();
+    EXPECT_EQ(w.FocusedDirectory()->Title, "Акустика");
+    // At the top level positions are index x 100 from 0.
+    EXPECT_EQ(outline(), QStringList({"Механика|0|0|F|", "\tСила|100|0|T|Векторная величина", "\tМасса|200|0|T|",
+                                      "\tОпыты|300|0|F|", "\t\tМаятник, пружина|100|0|T|Опыт\r\nс грузом",
+                                      "Оптика|100|0|F|", "Акустика|200|0|F|", "Звук|300|0|T|"}));
+
+    // Export of a branch, imported into another folder.
+    f.focus("Механика");
+    w.actExportClipboardExecute();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("<?xml"));
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Раздел \"Механика\" экспортирован.\r\nТеперь Вы можете импортировать этот "
+                                      "раздел в справочник \"ТАВРЕЛ-ПРО\".");
+    f.focus("Оптика");
+    w.EnterFocusedFolder();
+    w.actImportClipboardExecute();
+    ASSERT_EQ(boxes.Requests.size(), 3u);
+    EXPECT_EQ(boxes.Requests[2].Text, "Импорт в раздел \"Оптика\" завершен. ");
+    EXPECT_EQ(outline(2), QStringList({"Механика|0|0|F|", "\tСила|100|0|T|Векторная величина", "\tМасса|200|0|T|",
+                                       "\tОпыты|300|0|F|", "\t\tМаятник, пружина|100|0|T|Опыт\r\nс грузом"}));
+    EXPECT_EQ(w.lblCount->text(), "Кол-во: 1");
+
+    // Text that is neither format: no data, nothing imported.
+    QGuiApplication::clipboard()->setText("просто текст");
+    w.actImportClipboardExecute();
+    EXPECT_TRUE(boxes.Requests.back().Text.startsWith("Нет данных для импорта!"));
+
+    // Delete the selected rows after one question.
+    f.select({"Механика"});
+    boxes.Answers.push_back({mrYes});
+    w.actDelete->trigger();
+    EXPECT_TRUE(boxes.Requests.back().Text.startsWith("Удалить выделенные записи?\r\n1. Механика [Папка]"));
+    EXPECT_EQ(outline(2), QStringList());
+    EXPECT_EQ(w.lblCount->text(), "Кол-во: 0");
+
+    // Statistics of the selection when shown.
+    QApplication::setActiveWindow(&w);
+    f.key(Qt::Key_Backspace);
+    EXPECT_EQ(w.windowTitle(), "Справочник");
+    w.actShowStat->trigger();
+    f.select({"Звук"});
+    EXPECT_EQ(w.lblStat->text(), "Слов: 1\nЗнаков: 4");
+
+    // Closing hides; opening again shows the same folder.
+    f.focus("Механика");
+    w.EnterFocusedFolder();
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    EXPECT_EQ(fDirectory->windowTitle(), "Механика");
+}
+
+TEST(DirectoryWindow, ChosenEntriesGoToTheCallbackInOrder)
+{
+    Window f;
+    QStringList calls;
+    ShowDirectoryForm(nullptr, false, true, [&](const TDirectory &e, TDirectoryTextParts parts, bool last) {
+        calls << QStringLiteral("%1 %2 %3").arg(e.Title).arg(parts).arg(last);
+    });
+    TfDirectory &w = f.w();
+    EXPECT_TRUE(w.actSelect->isVisible());
+    f.focus("Механика");
+    w.EnterFocusedFolder();
+    f.select({"...", "Сила", "Опыты", "Масса"});
+    QApplication::setActiveWindow(&w);
+    f.key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(calls, QStringList({"Опыты 1 0", "Сила 1 0", "Масса 1 1"}));
+    EXPECT_TRUE(w.isVisible());
+    CloseDirectoryForm();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(bool(w.FOnSelect));
+}
+
+TEST(DirectoryWindow, MainWindowOpensIt)
+{
+    MainFixture f;
+    addDir(f.db, 1, 0, 100, false, "Запись");
+    ASSERT_TRUE(f.window.actDirectory->isEnabled());
+    f.window.actDirectory->trigger();
+    ASSERT_TRUE(fDirectory);
+    EXPECT_TRUE(fDirectory->isVisible());
+    EXPECT_FALSE(fDirectory->actSelect->isVisible());
+    EXPECT_EQ(fDirectory->lblCount->text(), "Кол-во: 1");
+    FreeDirectoryForm();
+}
