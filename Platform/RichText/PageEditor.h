@@ -51,6 +51,17 @@ public:
     // The selection as a document of its own.
     void copySelection(RichDocument &to);
 
+    // Inserts a picture (PNG or JPEG kept as they are, other formats as PNG) at
+    // the caret, in a selection's place, at its natural size. False when the bytes
+    // are no picture.
+    bool insertPicture(const QByteArray &bytes, QString *error = nullptr);
+    // The picture at document position pos shown at size (points).
+    void resizePicture(int pos, const QSizeF &size);
+
+    // Dotted lines where table cells have no borders (a view setting, not saved).
+    void setShowTableGrid(bool on);
+    bool showTableGrid() const { return m_showGrid; }
+
     // Everything between the two calls is one step of undo.
     void beginUndoGroup();
     void endUndoGroup();
@@ -66,6 +77,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     void attachDocument(QTextDocument *d);
@@ -77,7 +89,12 @@ private:
     bool m_syncing = false;
     int m_lastText = -1, m_lastPara = -1;
     int m_undoDepth = 0;
+    bool m_showGrid = false;
 };
+
+// Draws the borders of the document's paragraphs that have one, in document
+// coordinates, within clip.
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip);
 
 class RichPages {
 public:

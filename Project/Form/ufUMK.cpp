@@ -17,6 +17,7 @@
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
 #include "ufMain.h"
+#include "udmRvActions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,8 +145,10 @@ void TfUMK::createActions()
     actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)}, nullptr);
     actSpellCheck->setCheckable(true);
     actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, nullptr);
-    actSplitTable = make(QStringLiteral("Разделить таблицу"), {}, nullptr);
-    btnExit = new QAction(QStringLiteral("Выход"), this);
+    if (!dmRvActions) // made by the start-up; tests make it here
+        dmRvActions = new TdmRvActions(qApp);
+    actSplitTable = dmRvActions->actSplitTable;
+    btnExit = new QAction(QStringLiteral("Вы&ход"), this);
     connect(btnExit, &QAction::triggered, this, &TfUMK::mitExitClick);
 
     tbMenu = new QToolBar(this);
@@ -166,20 +169,17 @@ void TfUMK::createActions()
     mnuFile->addAction(actPasteFromDirectory);
     mnuFile->addAction(actSaveRVF);
     mnuFile->addAction(actPrint);
+    mnuFile->addAction(dmRvActions->rvActionOpen1);
+    mnuFile->addAction(dmRvActions->rvActionExport1);
     mnuFile->addSeparator();
     mnuFile->addAction(actGenDoc);
     mnuFile->addAction(actSpellCheck);
     mnuFile->addAction(actSpellCheckFull);
     mnuFile->addSeparator();
     mnuFile->addAction(btnExit);
-    auto *menuButton = new QToolButton(tbMenu);
-    menuButton->setText(mnuFile->title());
-    menuButton->setMenu(mnuFile);
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    QFont bold = menuButton->font();
-    bold.setBold(true);
-    menuButton->setFont(bold);
-    tbMenu->addWidget(menuButton);
+    addMenuButton(tbMenu, mnuFile);
+    RichActions = dmRvActions->ActionList1;
+    addActions(RichActions); // their shortcuts work in this window
     auto *spacer = new QWidget(tbMenu);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbMenu->addWidget(spacer);
@@ -195,6 +195,7 @@ void TfUMK::createPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tbMenu);
+    createEditingBars(layout);
     tc = new QTabWidget(this);
     tc->setObjectName(QStringLiteral("tc"));
     tc->setTabPosition(QTabWidget::South);
@@ -257,6 +258,7 @@ void TfUMK::SetupEditor(PageEditor *Editor)
     const QString caption = TabOptions ? TabOptions->Caption(TabSectionPrefix, n) : QString();
     tc->setTabText(n - 1, tabText(caption));
     connect(Editor, &QTextEdit::textChanged, this, &TfUMK::ActionListUpdate, Qt::UniqueConnection);
+    setupEditorEvents(Editor);
     LayoutPage();
 }
 
@@ -382,6 +384,8 @@ void TfUMK::pcChange()
             FCurrentEditor->setFocus();
         LayoutPage();
         rvr->update();
+        if (dmRvActions)
+            dmRvActions->AttachEditor(FCurrentEditor);
         emit FCurrentEditor->currentTextStyleChanged();
         emit FCurrentEditor->currentParaStyleChanged();
         switch (FCurrentEditor->tag()) {
@@ -643,6 +647,8 @@ bool TfUMK::event(QEvent *event)
 
 bool TfUMK::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_created && editingEventFilter(watched, event))
+        return true;
     if (m_created && watched == tc->tabBar()) {
         if (event->type() == QEvent::HoverMove)
             StatusBar1->showMessage(
