@@ -1,4 +1,5 @@
--- The data definition of DB/DB.fdb: SQL dialect 3, default character set WIN1251.
+-- The data definition of DB/DB.fdb: SQL dialect 3, default character set UTF8
+-- (every text column takes it, so any character a window accepts is kept).
 -- Run into a new, empty database file (the build's database tool does this);
 -- each statement is committed on its own.
 
@@ -40,22 +41,23 @@ CREATE TABLE body (
 );
 CREATE INDEX ix_body_parent ON body (id_parent);
 
--- The work-programme card.
+-- The work-programme card. The long texts are text blobs: a row of UTF8
+-- VARCHARs as wide as they would need more than a row may hold.
 CREATE TABLE info (
     idi                 INTEGER NOT NULL,
     last_name           VARCHAR(1000) DEFAULT '' NOT NULL,
     first_name          VARCHAR(1000) DEFAULT '' NOT NULL,
     second_name         VARCHAR(1000) DEFAULT '' NOT NULL,
-    department          VARCHAR(4000) DEFAULT '' NOT NULL,
+    department          BLOB SUB_TYPE TEXT DEFAULT '' NOT NULL,
     degree              VARCHAR(1000) DEFAULT '' NOT NULL,
     category            VARCHAR(1000) DEFAULT '' NOT NULL,
     experience          INTEGER DEFAULT 0 NOT NULL,
-    book_author         VARCHAR(4000) DEFAULT '' NOT NULL,
-    book_title          VARCHAR(4000) DEFAULT '' NOT NULL,
-    book_status         VARCHAR(4000) DEFAULT '' NOT NULL,
-    book_printing_house VARCHAR(4000) DEFAULT '' NOT NULL,
+    book_author         BLOB SUB_TYPE TEXT DEFAULT '' NOT NULL,
+    book_title          BLOB SUB_TYPE TEXT DEFAULT '' NOT NULL,
+    book_status         BLOB SUB_TYPE TEXT DEFAULT '' NOT NULL,
+    book_printing_house BLOB SUB_TYPE TEXT DEFAULT '' NOT NULL,
     book_year           INTEGER DEFAULT 0 NOT NULL,
-    umk_title           VARCHAR(4000) DEFAULT '' NOT NULL,
+    umk_title           BLOB SUB_TYPE TEXT DEFAULT '' NOT NULL,
     CONSTRAINT pk_info PRIMARY KEY (idi)
 );
 

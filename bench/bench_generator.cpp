@@ -49,9 +49,10 @@ void BM_CalendarPlan(benchmark::State &state)
     const QString file = shipped("Календарно-тематический план.rtf");
     for (auto _ : state)
         benchmark::DoNotOptimize(g.GenerateCalendarPlan(file));
-    state.counters["rows"] = double(int(state.range(0)) * 41);
+    state.counters["lessons"] = double(int(state.range(0)) * 30);
 }
-BENCHMARK(BM_CalendarPlan)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+// 1,020 and 2,010 lessons: the time should grow about twofold.
+BENCHMARK(BM_CalendarPlan)->Arg(34)->Arg(67)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceholderTable(benchmark::State &state)
 {

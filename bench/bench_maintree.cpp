@@ -1,10 +1,13 @@
 // Loading 10,000 plan rows into the main window and painting its first screen:
-// from a tree in memory, and from the database as the window does at start.
+// from a tree in memory, and from the database as the window does at start;
+// the whole start at 10,000 and 100,000 rows.
 #include "benchdb.h"
 #include "uPlanElement.h"
 #include "ufMain.h"
 
+#include <QCoreApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -62,4 +65,24 @@ void BM_ReadLoadAndPaintFirstScreen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadLoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program's start: the window reads the plan of the given number of rows,
+// shows itself, does its start work and paints its first screen.
+void BM_StartToPaintedWindow(benchmark::State &state)
+{
+    planDatabase(int(state.range(0)));
+    for (auto _ : state) {
+        TfMain window(nullptr, true);
+        window.resize(1280, 800);
+        window.show();
+        QCoreApplication::processEvents(); // the window is exposed
+        window.tmrStartTimer();
+        QPixmap screen = window.grab();
+        benchmark::DoNotOptimize(screen);
+        if (window.tmrStart->isActive() || window.RootElement->Children.Count() != int(state.range(0)) / 100)
+            state.SkipWithError("start failed");
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+BENCHMARK(BM_StartToPaintedWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

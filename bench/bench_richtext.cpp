@@ -1,11 +1,13 @@
 // Reading and writing RTF and the native stream for a document of about 100 pages
-// with tables; the figures are bytes per second of the RTF or native form.
+// with tables, and reading a word processor's table-heavy document of 20 and 200
+// pages; the figures are bytes per second of the RTF or native form.
 #include "RichText/NativeStream.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 namespace {
 
@@ -88,5 +90,38 @@ BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond);
 
 void BM_NativeWrite(benchmark::State &state) { measureWrite(state, [](RichDocument &d) { return NativeStream::write(d); }); }
 BENCHMARK(BM_NativeWrite)->Unit(benchmark::kMillisecond);
+
+// A word processor's table-heavy document of the given pages (bench/data), as RTF.
+QByteArray tableHeavyRtf(int pages)
+{
+    QByteArray bytes;
+    const QByteArray file = WP_BENCH_DATA "/table_heavy_" + QByteArray::number(pages) + ".rtf.gz";
+    if (gzFile f = gzopen(file.constData(), "rb")) {
+        char buf[65536];
+        for (int n; (n = gzread(f, buf, sizeof buf)) > 0;)
+            bytes.append(buf, n);
+        gzclose(f);
+    }
+    return bytes;
+}
+
+void BM_RtfReadTableHeavy(benchmark::State &state)
+{
+    const QByteArray rtf = tableHeavyRtf(int(state.range(0)));
+    if (rtf.isEmpty())
+        return state.SkipWithError("no fixture");
+    measureRead(state, rtf, [](const QByteArray &b, RichDocument &d) { RtfReader::read(b, d); });
+}
+BENCHMARK(BM_RtfReadTableHeavy)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same document read as RTF once and kept in the native stream, read back.
+void BM_NativeReadTableHeavy(benchmark::State &state)
+{
+    RichDocument d;
+    if (!RtfReader::read(tableHeavyRtf(int(state.range(0))), d))
+        return state.SkipWithError("no fixture");
+    measureRead(state, NativeStream::write(d), [](const QByteArray &b, RichDocument &d) { NativeStream::read(b, d); });
+}
+BENCHMARK(BM_NativeReadTableHeavy)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,14 +7,16 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
-// A database in a temporary folder: 200 programmes x 5 sections x 10 topics,
-// each programme with 5 pages of 20 KB.
+// A database in a temporary folder: programmes x sections x topics,
+// each programme with the given number of pages of 20 KB.
 struct BigDatabase {
     QTemporaryDir dir;
     FbDatabase db;
-    BigDatabase()
+    explicit BigDatabase(int programmes = 200, int sections = 5, int topics = 10, int pages = 5)
     {
         const QString file = dir.path() + QStringLiteral("/DB.fdb");
         FbCreateDatabaseFromScript(file, QStringLiteral(WP_SCHEMA));
@@ -43,18 +45,18 @@ struct BigDatabase {
             row.ExecSQL();
             return id;
         };
-        for (int p = 1; p <= 200; ++p) {
+        for (int p = 1; p <= programmes; ++p) {
             const int prog = add(0, p * 100, 1);
-            for (int k = 1; k <= 5; ++k) {
+            for (int k = 1; k <= pages; ++k) {
                 page.ParamByName(QStringLiteral("IDB")).SetInteger(++pageId);
                 page.ParamByName(QStringLiteral("P")).SetInteger(prog);
                 page.ParamByName(QStringLiteral("B")).SetBytes(pageData);
                 page.ParamByName(QStringLiteral("K")).SetInteger(k);
                 page.ExecSQL();
             }
-            for (int s = 1; s <= 5; ++s) {
+            for (int s = 1; s <= sections; ++s) {
                 const int sec = add(prog, s * 100, 2);
-                for (int t = 1; t <= 10; ++t)
+                for (int t = 1; t <= topics; ++t)
                     add(sec, t * 100, 3);
             }
         }
@@ -62,15 +64,28 @@ struct BigDatabase {
         FbTransaction gen(&db);
         gen.Params = WriteTransactionParams();
         gen.StartTransaction();
-        db.ExecuteImmediate(gen, QStringLiteral("SET GENERATOR gen_theme_plan_id TO 100000"));
+        db.ExecuteImmediate(gen, QStringLiteral("SET GENERATOR gen_theme_plan_id TO %1").arg(qMax(100000, id + 1)));
         gen.Commit();
     }
     ~BigDatabase() { SetDatabase(nullptr); }
 };
 
-BigDatabase &bigDatabase()
+[[maybe_unused]] BigDatabase &bigDatabase()
 {
     static BigDatabase *d = new BigDatabase; // kept to the end of the run
+    SetDatabase(&d->db);
+    return *d;
+}
+
+// A plan of the given number of rows (a multiple of 100: programmes of 9 sections
+// of 10 topics) without pages, made once per size and kept to the end of the run.
+[[maybe_unused]] BigDatabase &planDatabase(int rows)
+{
+    static std::map<int, BigDatabase *> made;
+    BigDatabase *&d = made[rows];
+    if (!d)
+        d = new BigDatabase(rows / 100, 9, 10, 0);
+    SetDatabase(&d->db);
     return *d;
 }
 

@@ -96,7 +96,8 @@ struct MainFixture {
     TPlanElement *p1, *s1, *t1, *t2, *s2, *t3, *p2;
     VirtualNode *np1, *ns1, *nt1, *nt2, *ns2, *nt3, *np2;
 
-    explicit MainFixture(int fontSize = 10) : folder(fontSize), window(nullptr, false)
+    explicit MainFixture(int fontSize = 10, const QString &charSet = QStringLiteral("UTF8"))
+        : folder(fontSize), db(true, charSet), window(nullptr, false)
     {
         // Ids 1 to 7 in tree order.
         storeFixtureRow(0, 100, pekProgramme, "Алгебра 7 класс");

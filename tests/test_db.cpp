@@ -151,7 +151,7 @@ TEST(DBSchema, TablesColumnsGeneratorsAndProcedure)
                                       "WHERE rdb$procedure_name = 'SP_CLONE_PLAN' AND rdb$parameter_type = 1")),
               QStringList{"NEW_ID"});
     EXPECT_EQ(t.column(QStringLiteral("SELECT TRIM(rdb$character_set_name) FROM rdb$database")),
-              QStringList{"WIN1251"});
+              QStringList{"UTF8"});
 }
 
 TEST(DBSchema, DeleteTakesSubtreeAndPages)
@@ -268,7 +268,7 @@ TEST(DBLayer, ParametersAreBoundNeverPasted)
     EXPECT_EQ(t.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan WHERE id_parent IS NULL")), 1);
 }
 
-TEST(DBLayer, TextIsWindows1251)
+TEST(DBLayer, TextIsUnicode)
 {
     TempDatabase t;
     const QString cyr = QStringLiteral("Ёжик в тумане: «№ 1» — Щ");
@@ -276,9 +276,12 @@ TEST(DBLayer, TextIsWindows1251)
     ASSERT_TRUE(insertName(1, cyr));
     ASSERT_TRUE(insertName(2, foreign));
     EXPECT_EQ(readName(1), cyr);
-    EXPECT_EQ(readName(2), QStringLiteral("Greek ? and ??"));
-    // Stored as single bytes of the code page.
-    EXPECT_EQ(t.scalar(QStringLiteral("SELECT OCTET_LENGTH(last_name) FROM info WHERE idi = 1")), cyr.size());
+    EXPECT_EQ(readName(2), foreign);
+    // Stored as UTF-8.
+    EXPECT_EQ(t.scalar(QStringLiteral("SELECT OCTET_LENGTH(last_name) FROM info WHERE idi = 1")), cyr.toUtf8().size());
+    // A fixed-width text keeps its own characters, without the padding of the wider byte buffer.
+    EXPECT_EQ(t.column(QStringLiteral("SELECT CAST(:s AS CHAR(4)) FROM rdb$database"), {{"S", QStringLiteral("Ω√")}}),
+              QStringList{QStringLiteral("Ω√  ")});
 }
 
 TEST(DBCommands, OwnTransactionCommitsAndFailureRollsBack)

@@ -429,3 +429,52 @@ TEST(OddTemplates, CellsKeepPicturesAndNestedTablesAndAWordAfterAPictureIsNone)
     EXPECT_EQ(rowTexts(t, 2), (QStringList{QString(), QStringLiteral("2 ч"), QString()}));
     EXPECT_EQ(rowTexts(t, 3), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QString()}));
 }
+
+namespace {
+
+// 20 sections of 10 topics with 0 to 10 hours each: 1,000 lessons.
+void addThousandLessons(TPlanElement *prog)
+{
+    static const int hours[] = {0, 3, 7, 5, 4, 6, 5, 8, 2, 10};
+    for (int s = 0; s < 20; ++s) {
+        // Every fifth section title holds a line break.
+        TPlanElement *sec = addChild(prog, s % 5 == 4 ? QStringLiteral("Раздел %1\r\nпродолжение").arg(s + 1)
+                                                      : QStringLiteral("Раздел %1").arg(s + 1));
+        for (int t = 0; t < 10; ++t)
+            addChild(sec, QStringLiteral("Тема %1.%2 «урок»").arg(s + 1).arg(t + 1), hours[(s + t) % 10], t % 3);
+    }
+}
+
+} // namespace
+
+// A large calendar plan is kept as it was built: its canonical dump, byte for byte
+// (<name>.dump under tests/data; WP_WRITE_DUMPS=1 writes them anew).
+TEST(CalendarPlan, ThousandLessonsMatchTheirDumps)
+{
+    const std::pair<QString, const char *> cases[] = {
+        {shipped("Календарно-тематический план.rtf"), "calendar_1000_shipped.dump"},
+        {data("gen_calendar_words.rtf"), "calendar_1000_words.dump"},
+    };
+    TPlanElement root;
+    TPlanElement *prog = addChild(&root, QStringLiteral("Математика"));
+    addThousandLessons(prog);
+    for (const auto &c : cases) {
+        TRvUMKGenerator g(nullptr, prog);
+        ASSERT_TRUE(g.GenerateCalendarPlan(c.first)) << c.second;
+        const QByteArray dump = richDump(*g.Editor).toUtf8();
+        const QString dumpFile = data(c.second);
+        if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS"))
+            testutil::writeFile(dumpFile, dump);
+        const QByteArray expected = testutil::readFile(dumpFile);
+        ASSERT_FALSE(expected.isEmpty()) << c.second;
+        if (dump == expected)
+            continue;
+        // The first line that differs, not two walls of text.
+        const QList<QByteArray> got = dump.split('\n'), want = expected.split('\n');
+        qsizetype line = 0;
+        while (line < got.size() && line < want.size() && got[line] == want[line])
+            ++line;
+        ADD_FAILURE() << c.second << ", line " << line + 1 << ":\n  got  "
+                      << got.value(line).toStdString() << "\n  want " << want.value(line).toStdString();
+    }
+}

@@ -95,4 +95,62 @@ TEST(TableBorders, BorderlessTableHasNoGrid)
     }
 }
 
+// Headings, text and a long thin-bordered table: several pages of text.
+void longDocument(RichDocument &d)
+{
+    RichTextStyle big;
+    big.size = 14;
+    big.bold = true;
+    const int head = d.addTextStyle(big);
+    RichData r = d.root();
+    for (int part = 0; part < 3; ++part) {
+        r.addText(QStringLiteral("Раздел %1").arg(part + 1), head, 0);
+        for (int k = 0; k < 8; ++k)
+            r.addText(QStringLiteral("Абзац %1.%2: ").arg(part + 1).arg(k + 1)
+                          + QStringLiteral("текст, который занимает несколько строк на странице. ").repeated(6),
+                      0, 0);
+        RichTable t = r.addTable(40, 3);
+        RichTableProps tp;
+        tp.borderWidth = 0.5;
+        tp.width = -100;
+        t.setProps(tp);
+        for (int row = 0; row < 40; ++row)
+            for (int c = 0; c < 3; ++c)
+                t.cell(row, c).setText(0, QStringLiteral("Строка %1, графа %2").arg(row + 1).arg(c + 1));
+    }
+}
+
+// The text of the line a document position starts.
+QString lineAt(RichDocument &d, int pos)
+{
+    QTextCursor c(d.qt());
+    c.setPosition(pos);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    return c.selectedText().left(20);
+}
+
+TEST(RichPages, PagesAreTheSameAtEveryResolution)
+{
+    RichDocument d;
+    longDocument(d);
+    RichPages screen(d, 96);
+    const int count = screen.pageCount();
+    ASSERT_GE(count, 4);
+    QStringList starts;
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_GE(screen.pageStart(n), 0) << n;
+        starts << lineAt(d, screen.pageStart(n));
+    }
+    EXPECT_EQ(starts.front(), QStringLiteral("Раздел 1"));
+    EXPECT_EQ(starts.removeDuplicates(), 0);
+    EXPECT_EQ(screen.pageStart(count + 1), -1);
+    for (double dpi : {72.0, 300.0, 600.0}) {
+        RichPages pages(d, dpi);
+        EXPECT_EQ(pages.pageCount(), count) << dpi;
+        EXPECT_NEAR(pages.paperSize().width(), mmToPx(210, dpi), 0.01);
+        for (int n = 1; n <= qMin(count, pages.pageCount()); ++n)
+            EXPECT_EQ(lineAt(d, pages.pageStart(n)), starts[n - 1]) << dpi << " page " << n;
+    }
+}
+
 } // namespace

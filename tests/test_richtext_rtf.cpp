@@ -33,7 +33,7 @@ QString loadDump(const QByteArray &rtf, RichDocument &d)
 // (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
 TEST(RtfRead, FixturesLoadWithTheirDumps)
 {
-    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline"}) {
+    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells"}) {
         const QString name = QString::fromLatin1(f);
         RichDocument d;
         const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
@@ -112,6 +112,39 @@ TEST(RtfRead, WordProcessorFixturesHoldWhatTheyShow)
     loadDump(testutil::readFile(testutil::dataPath("lo_picture_inline.rtf")), inl);
     ASSERT_EQ(inl.root().kind(1), RichItemKind::Picture);
     EXPECT_EQ(inl.root().picture(1).format(), QStringLiteral("png"));
+}
+
+// Sections, list levels without a number, cell padding, an empty merged cell and
+// a list after a table, as a word processor writes them (lo_sections, lo_cells).
+TEST(RtfRead, SectionsListsAndCellsOfAWordProcessor)
+{
+    RichDocument sections;
+    loadDump(testutil::readFile(testutil::dataPath("lo_sections.rtf")), sections);
+    // The first section's page; the second starts a page.
+    EXPECT_FALSE(sections.pageSetup().landscape);
+    EXPECT_EQ(sections.pageSetup().marginLeft, 30);
+    RichData s = sections.root();
+    ASSERT_EQ(s.count(), 3);
+    bool inList = true;
+    s.listInfo(0, &inList);
+    EXPECT_FALSE(inList); // the outline heading has no number
+    EXPECT_FALSE(s.pageBreak(1));
+    EXPECT_TRUE(s.pageBreak(2));
+
+    RichDocument cells;
+    loadDump(testutil::readFile(testutil::dataPath("lo_cells.rtf")), cells);
+    RichData r = cells.root();
+    ASSERT_EQ(r.count(), 4);
+    const RichTable t = r.table(1);
+    EXPECT_EQ(t.props().cellPadding, 5.65); // 0.2 cm
+    const RichTextStyle anchor = cells.textStyles().at(t.cell(0, 0).textStyle(0));
+    EXPECT_EQ(anchor.fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(anchor.size, 14);
+    // Both list paragraphs draw their markers in the same font, not the default one.
+    const QTextBlock first = cells.qt()->findBlock(r.position(2, 0)), second = first.next();
+    ASSERT_TRUE(first.textList() && second.textList());
+    EXPECT_EQ(first.charFormat().fontPointSize(), 12);
+    EXPECT_EQ(first.charFormat().fontPointSize(), second.charFormat().fontPointSize());
 }
 
 TEST(RtfRead, StylesAreAddedOnlyWhenNoneLooksTheSame)

@@ -78,10 +78,10 @@ MessageBoxRecorder::MessageBoxRecorder()
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxAnswerer(std::move(m_previous)); }
 
-TempDatabase::TempDatabase(bool makeCurrent) : m_makeCurrent(makeCurrent)
+TempDatabase::TempDatabase(bool makeCurrent, const QString &charSet) : m_makeCurrent(makeCurrent)
 {
     m_file = m_dir.path() + QStringLiteral("/DB/DB.fdb");
-    FbCreateDatabaseFromScript(m_file, QStringLiteral(WP_SCHEMA));
+    FbCreateDatabaseFromScript(m_file, QStringLiteral(WP_SCHEMA), charSet);
     connect();
 }
 

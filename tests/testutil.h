@@ -59,7 +59,9 @@ private:
 // the object lives.
 class TempDatabase {
 public:
-    explicit TempDatabase(bool makeCurrent = true);
+    // charSet: the file's default character set ("WIN1251" makes a file as
+    // older installations have it).
+    explicit TempDatabase(bool makeCurrent = true, const QString &charSet = QStringLiteral("UTF8"));
     ~TempDatabase();
     TempDatabase(const TempDatabase &) = delete;
     TempDatabase &operator=(const TempDatabase &) = delete;

@@ -123,6 +123,8 @@ QByteArray buildTpb(const QStringList &params)
 bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
+bool isWin1251(const QString &charSet) { return charSet.compare(QLatin1String("WIN1251"), Qt::CaseInsensitive) == 0; }
+
 qint64 scaleDown(qint64 v, int scale)
 {
     for (int i = 0; i < -scale; ++i)
@@ -211,18 +213,28 @@ void FbDatabase::ExecuteImmediate(FbTransaction &transaction, const QString &sql
         throw FbError(QStringLiteral("Нет соединения с базой данных"));
     if (!transaction.InTransaction())
         throw FbError(QStringLiteral("Транзакция не активна"));
-    const QByteArray text = Cp1251::encode(sql);
+    const QByteArray text = EncodeText(sql);
     Status st;
     m_attachment->execute(st.get(), transaction.Handle(), unsigned(text.size()), text.constData(),
                           unsigned(SQLDialect), nullptr, nullptr, nullptr, nullptr);
     st.check(QString());
 }
 
-void FbDatabase::CreateDatabase(const QString &fileName, const QString &userName)
+QByteArray FbDatabase::EncodeText(const QString &text) const
+{
+    return isWin1251(CharSet) ? Cp1251::encode(text) : text.toUtf8();
+}
+
+QString FbDatabase::DecodeText(const QByteArray &bytes) const
+{
+    return isWin1251(CharSet) ? Cp1251::decode(bytes) : QString::fromUtf8(bytes);
+}
+
+void FbDatabase::CreateDatabase(const QString &fileName, const QString &userName, const QString &charSet)
 {
     if (QFileInfo::exists(fileName))
         throw FbError(QStringLiteral("Файл уже существует: ") + fileName);
-    const QByteArray dpb = buildDpb(userName, QStringLiteral("WIN1251"), true);
+    const QByteArray dpb = buildDpb(userName, charSet, true);
     const QByteArray path = QDir::toNativeSeparators(fileName).toUtf8();
     Status st;
     IProvider *prov = master()->getDispatcher();
@@ -461,7 +473,7 @@ QByteArray FbField::AsBytes() const
         return out;
     }
     default:
-        return Cp1251::encode(AsString());
+        return q->m_database ? q->m_database->EncodeText(AsString()) : AsString().toUtf8();
     }
 }
 
@@ -472,9 +484,21 @@ QString FbField::AsString() const
     const unsigned type = m_type;
     switch (type) {
     case SQL_TEXT:
+        if (m_charChars) {
+            // The engine pads a CHAR of n characters to its byte width: n characters are the value.
+            QString s = m_query->m_database ? m_query->m_database->DecodeText(AsBytes()) : QString::fromUtf8(AsBytes());
+            qsizetype at = 0;
+            for (unsigned n = 0; n < m_charChars && at < s.size(); ++n)
+                at += s[at].isHighSurrogate() && at + 1 < s.size() ? 2 : 1;
+            s.truncate(at);
+            return s;
+        }
+        [[fallthrough]];
     case SQL_VARYING:
-    case SQL_BLOB:
-        return Cp1251::decode(AsBytes());
+    case SQL_BLOB: {
+        const QByteArray bytes = AsBytes();
+        return m_query->m_database ? m_query->m_database->DecodeText(bytes) : QString::fromUtf8(bytes);
+    }
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
@@ -608,7 +632,7 @@ void FbQuery::SetSQL(const QString &sql)
             ++i;
         }
     }
-    m_preparedSql = Cp1251::encode(out);
+    m_preparedSql = out;
 }
 
 FbParam &FbQuery::ParamByName(const QString &name)
@@ -633,9 +657,9 @@ void FbQuery::prepare()
         return;
     IAttachment *att = attachment();
     requireTransaction();
+    const QByteArray text = m_database->EncodeText(m_preparedSql);
     Status st;
-    IStatement *stmt = att->prepare(st.get(), m_transaction->Handle(), unsigned(m_preparedSql.size()),
-                                    m_preparedSql.constData(), unsigned(m_database->SQLDialect),
+    IStatement *stmt = att->prepare(st.get(), m_transaction->Handle(), unsigned(text.size()), text.constData(), unsigned(m_database->SQLDialect),
                                     IStatement::PREPARE_PREFETCH_METADATA);
     st.check(QString());
     m_statement = stmt;
@@ -661,6 +685,12 @@ void FbQuery::describeOutput()
         f->m_type = m_outMeta->getType(st.get(), i) & ~1u;
         f->m_scale = m_outMeta->getScale(st.get(), i);
         f->m_length = m_outMeta->getLength(st.get(), i);
+        if (f->m_type == SQL_TEXT) {
+            // Bytes per character of the multi-byte sets: UNICODE_FSS (3), UTF8 (4).
+            const unsigned cs = m_outMeta->getCharSet(st.get(), i) & 0xFF;
+            const unsigned width = cs == 3 ? 3 : cs == 4 ? 4 : 1;
+            f->m_charChars = width > 1 ? f->m_length / width : 0;
+        }
         f->m_offset = m_outMeta->getOffset(st.get(), i);
         f->m_nullOffset = m_outMeta->getNullOffset(st.get(), i);
         const QString key = f->Name.toUpper();
@@ -704,9 +734,9 @@ void FbQuery::bindInput()
         const int vt = v.typeId();
         const bool isText = vt == QMetaType::QString || vt == QMetaType::QByteArray;
         if (type == SQL_BLOB) {
-            bytes[i] = vt == QMetaType::QByteArray ? v.toByteArray() : Cp1251::encode(v.toString());
+            bytes[i] = vt == QMetaType::QByteArray ? v.toByteArray() : m_database->EncodeText(v.toString());
         } else if (isText) {
-            bytes[i] = vt == QMetaType::QByteArray ? v.toByteArray() : Cp1251::encode(v.toString());
+            bytes[i] = vt == QMetaType::QByteArray ? v.toByteArray() : m_database->EncodeText(v.toString());
             if (bytes[i].size() > 32765)
                 throw FbError(QStringLiteral("Слишком длинный текст параметра ") + m_positions[i]->Name);
             const bool wasText = type == SQL_TEXT || type == SQL_VARYING;

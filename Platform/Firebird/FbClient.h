@@ -1,8 +1,9 @@
 #pragma once
 // Our layer over the Firebird client's object API: a connection to a database
 // file through the embedded engine, transactions, statements with :NAME
-// parameters and fields read by name, blobs. Text crosses the boundary in
-// Windows-1251 (characters the code page lacks become '?'); blobs are bytes.
+// parameters and fields read by name, blobs. Text crosses the boundary in the
+// connection's character set (UTF-8 unless told otherwise); the engine refuses
+// text that a column's own character set cannot hold. Blobs are bytes.
 // Every failure is an FbError.
 #include <QByteArray>
 #include <QHash>
@@ -46,7 +47,7 @@ public:
 
     QString DatabaseName; // a local file path
     QString UserName = QStringLiteral("SYSDBA");
-    QString CharSet = QStringLiteral("WIN1251");
+    QString CharSet = QStringLiteral("UTF8");
     int SQLDialect = 3;
 
     void Connect();    // throws FbError
@@ -55,6 +56,9 @@ public:
     // Runs a statement text as it stands, without parameters (data definition).
     void ExecuteImmediate(FbTransaction &transaction, const QString &sql);
     Firebird::IAttachment *Attachment() const { return m_attachment; }
+    // Text in the connection's character set and back.
+    QByteArray EncodeText(const QString &text) const;
+    QString DecodeText(const QByteArray &bytes) const;
 
     // The client library ends every connection of the process when it gets
     // SIGTERM or SIGINT, behind the program's back. A program that ends itself
@@ -64,10 +68,11 @@ public:
     // at the very end of the run. Objects still holding handles only forget them.
     static void ShutdownEngine();
 
-    // Creates a new, empty database file (dialect 3, default character set
-    // WIN1251, synchronous writes) and leaves it closed. Throws FbError, also
-    // when the file exists.
-    static void CreateDatabase(const QString &fileName, const QString &userName = QStringLiteral("SYSDBA"));
+    // Creates a new, empty database file (dialect 3, the given default character
+    // set, synchronous writes) and leaves it closed. Throws FbError, also when
+    // the file exists.
+    static void CreateDatabase(const QString &fileName, const QString &userName = QStringLiteral("SYSDBA"),
+                               const QString &charSet = QStringLiteral("UTF8"));
 
 private:
     friend class FbTransaction;
@@ -104,8 +109,8 @@ private:
     std::set<FbQuery *> m_queries;
 };
 
-// A value bound to one :NAME parameter. Text goes as Windows-1251; bytes go
-// into a blob (or a text parameter as they stand).
+// A value bound to one :NAME parameter. Text goes in the connection's character
+// set; bytes go into a blob (or a text parameter as they stand).
 class FbParam {
 public:
     QString Name;
@@ -140,6 +145,7 @@ private:
     unsigned m_type = 0;
     int m_scale = 0;
     unsigned m_length = 0;
+    unsigned m_charChars = 0; // a CHAR column of a multi-byte set: its width in characters, else 0
     unsigned m_offset = 0;
     unsigned m_nullOffset = 0;
 };
@@ -193,7 +199,7 @@ private:
     FbDatabase *m_database = nullptr;
     FbTransaction *m_transaction = nullptr;
     QString m_sql;
-    QByteArray m_preparedSql; // the text with "?" in place of the names
+    QString m_preparedSql; // the text with "?" in place of the names
     std::vector<std::unique_ptr<FbParam>> m_params;
     std::vector<FbParam *> m_positions; // the parameter of each "?" in order
     QHash<QString, FbParam *> m_paramIndex;

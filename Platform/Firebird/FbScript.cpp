@@ -84,14 +84,14 @@ QStringList FbSplitScript(const QString &script)
     return result;
 }
 
-void FbCreateDatabaseFromScript(const QString &fileName, const QString &scriptFile)
+void FbCreateDatabaseFromScript(const QString &fileName, const QString &scriptFile, const QString &charSet)
 {
     QFile f(scriptFile);
     if (!f.open(QIODevice::ReadOnly))
         throw FbError(QStringLiteral("Не удается прочитать сценарий: ") + scriptFile);
     const QStringList statements = FbSplitScript(QString::fromUtf8(f.readAll()));
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    FbDatabase::CreateDatabase(fileName);
+    FbDatabase::CreateDatabase(fileName, QStringLiteral("SYSDBA"), charSet);
     try {
         FbDatabase db;
         db.DatabaseName = fileName;

@@ -8,6 +8,8 @@
 // tool are dropped.
 QStringList FbSplitScript(const QString &script);
 
-// Creates fileName and runs every statement of the script file in it, each in a
-// transaction of its own. Throws FbError; a file left half-made is removed.
-void FbCreateDatabaseFromScript(const QString &fileName, const QString &scriptFile);
+// Creates fileName with the given default character set and runs every
+// statement of the script file in it, each in a transaction of its own. Throws
+// FbError; a file left half-made is removed.
+void FbCreateDatabaseFromScript(const QString &fileName, const QString &scriptFile,
+                                const QString &charSet = QStringLiteral("UTF8"));

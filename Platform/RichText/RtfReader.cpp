@@ -134,7 +134,9 @@ enum Word {
     // lists
     W_levelnfc, W_levelnfcn, W_levelstartat, W_listid,
     // tables
+    W_sbknone, W_sbkpage,
     W_trowd, W_cellx, W_cell, W_row, W_nestcell, W_nestrow, W_trgaph, W_trleft, W_trql, W_trqc, W_trqr, W_trrh,
+    W_clpadt, W_clpadft,
     W_trpaddl, W_trpaddfl, W_trspdl, W_trspdfl, W_trftsWidth, W_trwWidth, W_trcbpat, W_trbrdrl, W_trbrdrt,
     W_trbrdrr, W_trbrdrb, W_trbrdrh, W_trbrdrv, W_clmgf, W_clmrg, W_clvmgf, W_clvmrg, W_clvertalt,
     W_clvertalc, W_clvertalb, W_clcbpat, W_clftsWidth, W_clwWidth, W_clbrdrl, W_clbrdrt, W_clbrdrr, W_clbrdrb,
@@ -189,6 +191,8 @@ const std::unordered_map<std::string_view, Word> &words()
         {"box", W_box},
         {"levelnfc", W_levelnfc}, {"levelnfcn", W_levelnfcn}, {"levelstartat", W_levelstartat},
         {"listid", W_listid},
+        {"sbknone", W_sbknone}, {"sbkpage", W_sbkpage}, {"sbkcol", W_sbkpage}, {"sbkeven", W_sbkpage},
+        {"sbkodd", W_sbkpage}, {"clpadt", W_clpadt}, {"clpadft", W_clpadft},
         {"trowd", W_trowd}, {"cellx", W_cellx}, {"cell", W_cell}, {"row", W_row}, {"nestcell", W_nestcell},
         {"nestrow", W_nestrow}, {"trgaph", W_trgaph}, {"trleft", W_trleft}, {"trql", W_trql}, {"trqc", W_trqc},
         {"trqr", W_trqr}, {"trrh", W_trrh}, {"trpaddl", W_trpaddl}, {"trpaddfl", W_trpaddfl},
@@ -247,6 +251,7 @@ struct CellDef {
     int vAlign = 0;
     QColor color;
     int widthType = -1, width = 0;
+    int padLeft = -1;  // twips; \clpadt, as word processors write the left padding
     Border borders[4]; // left, top, right, bottom
 };
 
@@ -721,12 +726,21 @@ private:
         m_cur = Para();
         p->look = paraLook();
         p->emptyLook = charLook();
+        takeSectionBreak();
         p->pageBreak = p->pageBreak || m_pendingBreak || m_st.pa.pagebb;
         m_pendingBreak = false;
         p->rule = m_st.pa.bottomBorder && p->runs.empty();
         p->ls = m_st.pa.ls;
         p->ilvl = qBound(0, m_st.pa.ilvl, 8);
         m_levels[level].cur.push_back(Node{std::move(p), nullptr});
+    }
+
+    // A section that starts a new page: a page break before its first paragraph.
+    void takeSectionBreak()
+    {
+        if (m_sectionBreak)
+            m_pendingBreak = true;
+        m_sectionBreak = false;
     }
 
     void ensureLevel(int level)
@@ -736,6 +750,7 @@ private:
         while (int(m_levels.size()) - 1 < level) {
             Level l;
             l.table = std::make_unique<Table>();
+            takeSectionBreak();
             l.table->pageBreak = m_pendingBreak;
             m_pendingBreak = false;
             m_levels.push_back(std::move(l));
@@ -1088,13 +1103,14 @@ private:
         case W_ansi: break;
         case W_ansicpg: m_docCp = n; m_cpDirty = true; break;
         case W_deff: m_deff = n; break;
-        case W_paperw: case W_pgwsxn: m_paperW = n; pageSeen = true; break;
-        case W_paperh: case W_pghsxn: m_paperH = n; pageSeen = true; break;
-        case W_margl: case W_marglsxn: page.marginLeft = twipsToMm(n); pageSeen = true; break;
-        case W_margr: case W_margrsxn: page.marginRight = twipsToMm(n); pageSeen = true; break;
-        case W_margt: case W_margtsxn: page.marginTop = twipsToMm(n); pageSeen = true; break;
-        case W_margb: case W_margbsxn: page.marginBottom = twipsToMm(n); pageSeen = true; break;
-        case W_landscape: case W_lndscpsxn: m_landscape = true; pageSeen = true; break;
+        // The page is the first section's: later sections' set-ups are not kept.
+        case W_paperw: case W_pgwsxn: if (!m_sections) m_paperW = n, pageSeen = true; break;
+        case W_paperh: case W_pghsxn: if (!m_sections) m_paperH = n, pageSeen = true; break;
+        case W_margl: case W_marglsxn: if (!m_sections) page.marginLeft = twipsToMm(n), pageSeen = true; break;
+        case W_margr: case W_margrsxn: if (!m_sections) page.marginRight = twipsToMm(n), pageSeen = true; break;
+        case W_margt: case W_margtsxn: if (!m_sections) page.marginTop = twipsToMm(n), pageSeen = true; break;
+        case W_margb: case W_margbsxn: if (!m_sections) page.marginBottom = twipsToMm(n), pageSeen = true; break;
+        case W_landscape: case W_lndscpsxn: if (!m_sections) m_landscape = true, pageSeen = true; break;
         case W_headery: page.headerY = twipsToMm(n); break;
         case W_footery: page.footerY = twipsToMm(n); break;
         case W_uc: m_st.uc = qBound(0, n, 10); break;
@@ -1167,9 +1183,15 @@ private:
             }
             break;
         case W_sect:
-            if (m_st.dest == D_Text && !m_cur.runs.empty())
-                endPara();
+            if (m_st.dest == D_Text) {
+                if (!m_cur.runs.empty())
+                    endPara();
+                ++m_sections;
+                m_sectionBreak = true; // by page unless the section says otherwise
+            }
             break;
+        case W_sbknone: m_sectionBreak = false; break;
+        case W_sbkpage: m_sectionBreak = m_sections > 0; break;
         case W_emdash: addChar(QChar(0x2014)); break;
         case W_endash: addChar(QChar(0x2013)); break;
         case W_lquote: addChar(QChar(0x2018)); break;
@@ -1279,6 +1301,8 @@ private:
         case W_clcbpat: m_rowDefs[defLevel()].pending.color = color(n); break;
         case W_clftsWidth: m_rowDefs[defLevel()].pending.widthType = n; break;
         case W_clwWidth: m_rowDefs[defLevel()].pending.width = n; break;
+        case W_clpadt: m_rowDefs[defLevel()].pending.padLeft = n; break;
+        case W_clpadft: if (n != 3) m_rowDefs[defLevel()].pending.padLeft = -1; break;
         case W_clbrdrl: m_st.bt = BT_Cell; m_st.btSide = 0; break;
         case W_clbrdrt: m_st.bt = BT_Cell; m_st.btSide = 1; break;
         case W_clbrdrr: m_st.bt = BT_Cell; m_st.btSide = 2; break;
@@ -1413,6 +1437,8 @@ private:
     int m_overrideList = 0;
     Para m_cur;
     bool m_pendingBreak = false;
+    int m_sections = 0;          // section ends seen
+    bool m_sectionBreak = false; // the section just started begins a page
     std::vector<Level> m_levels;
     RowDef m_rowDefs[kMaxTableDepth + 1];
 
@@ -1478,17 +1504,23 @@ private:
         return m_formats[st];
     }
 
+    const ListLevel *listLevel(const Para &p) const
+    {
+        auto o = m_p.overrides.find(p.ls);
+        const int id = o != m_p.overrides.end() ? o->second : 0;
+        for (const ListDef &d : m_p.listDefs())
+            if (d.id == id && p.ilvl < int(d.levels.size()))
+                return &d.levels[p.ilvl];
+        return nullptr;
+    }
+
     QTextListFormat listFormat(const Para &p)
     {
         QTextListFormat f;
         f.setIndent(p.ilvl + 1);
         f.setStyle(QTextListFormat::ListDisc);
-        auto o = m_p.overrides.find(p.ls);
-        const int id = o != m_p.overrides.end() ? o->second : 0;
-        for (const ListDef &d : m_p.listDefs()) {
-            if (d.id != id || p.ilvl >= int(d.levels.size()))
-                continue;
-            const ListLevel &l = d.levels[p.ilvl];
+        if (const ListLevel *lp = listLevel(p)) {
+            const ListLevel &l = *lp;
             switch (l.nfc) {
             case 0: f.setStyle(QTextListFormat::ListDecimal); break;
             case 1: f.setStyle(QTextListFormat::ListUpperRoman); break;
@@ -1512,7 +1544,6 @@ private:
                     f.setNumberSuffix(t.mid(last + 1));
                 }
             }
-            break;
         }
         return f;
     }
@@ -1540,10 +1571,13 @@ private:
         if (p.rule)
             bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
         const QTextCharFormat &empty = format(p.emptyLook);
-        if (fresh)
+        if (fresh) {
             c.setBlockFormat(bf);
-        else
+            if (!c.currentTable() || c.currentTable()->cellAt(c).firstPosition() != c.position())
+                c.setBlockCharFormat(empty); // a list marker is drawn in it
+        } else {
             c.insertBlock(bf, empty);
+        }
         if (p.runs.empty())
             setBlockItemFormat(c, empty);
         for (const Run &r : p.runs) {
@@ -1555,7 +1589,8 @@ private:
                 c.insertText(r.text, m_doc.charFormat(textStyle(r.look), r.link));
             }
         }
-        if (p.ls > 0 && !p.rule) {
+        const ListLevel *level = p.ls > 0 ? listLevel(p) : nullptr;
+        if (p.ls > 0 && !p.rule && !(level && level->nfc == 255)) { // 255: a level without a number
             QTextList *&l = lists[{p.ls, p.ilvl}];
             if (!l)
                 l = c.createList(listFormat(p));
@@ -1667,7 +1702,10 @@ private:
             if (tb->color.isValid())
                 tp.borderColor = tb->color;
         }
-        if (d0.padding >= 0)
+        // The model's padding is the table's: the first cell's own padding, if it has one.
+        if (!d0.cells.empty() && d0.cells.front().padLeft >= 0)
+            tp.cellPadding = twipsToPt(d0.cells.front().padLeft);
+        else if (d0.padding >= 0)
             tp.cellPadding = twipsToPt(d0.padding);
         else if (d0.gaph >= 0)
             tp.cellPadding = twipsToPt(d0.gaph);

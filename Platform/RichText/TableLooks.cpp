@@ -10,6 +10,18 @@ bool TableLooks::TableLook::spans(int r, int c) const
     return false;
 }
 
+// Qt's merge gives the anchor's first paragraph the format of a covered cell's:
+// an empty anchor would lose its paragraph mark's format.
+static void mergeKeepingAnchor(QTextTable *t, const std::array<int, 4> &m)
+{
+    QTextCursor first = t->cellAt(m[0], m[1]).firstCursorPosition();
+    const QTextBlockFormat keep = first.blockFormat();
+    t->mergeCells(m[0], m[1], m[2], m[3]);
+    first = t->cellAt(m[0], m[1]).firstCursorPosition();
+    if (first.blockFormat() != keep)
+        first.setBlockFormat(keep);
+}
+
 int TableLooks::addTable(QTextTable *t, const RichTableProps &props, bool pageBreak)
 {
     m_tables.push_back(TableLook{t, props, pageBreak, {}, {}});
@@ -46,7 +58,7 @@ void TableLooks::apply(RichDocument &doc)
         block.beginEditBlock();
         for (const TableLook &l : m_tables)
             for (const auto &m : l.merges)
-                l.table->mergeCells(m[0], m[1], m[2], m[3]);
+                mergeKeepingAnchor(l.table, m);
         block.endEditBlock();
     }
     for (const TableLook &l : m_tables) {

@@ -1,6 +1,6 @@
 #pragma once
-// Windows-1251, the code page of every stored text: ini files, the database,
-// exchange texts. In memory the program holds QString.
+// Windows-1251, the code page of ini files, run logs and exchange texts (and
+// of database files made by older installations). In memory the program holds QString.
 #include <QByteArray>
 #include <QString>
 
