@@ -45,7 +45,8 @@ QString TZvCSV::cutField(QString &line, QChar d) const
         return {};
     }
     if (line[0] == q) {
-        // The closing quote ends an odd run of quotes and is followed by the delimiter.
+        // The closing quote ends an odd run of quotes (the opening one not counted)
+        // and is followed by the delimiter or ends the line; "" inside is one quote.
         const qsizetype n = line.size();
         qsizetype i = 1;
         while (i < n) {
@@ -57,19 +58,13 @@ QString TZvCSV::cutField(QString &line, QChar d) const
             while (i + run < n && line[i + run] == q)
                 ++run;
             const qsizetype last = i + run - 1;
-            if (run % 2 == 1 && last + 1 < n && line[last + 1] == d) {
+            if (run % 2 == 1 && (last + 1 == n || line[last + 1] == d)) {
                 QString field = line.mid(1, last - 1);
                 field.replace(QString(2, q), QString(q));
-                line.remove(0, last + 2);
+                line.remove(0, last + 1 == n ? n : last + 2);
                 return field;
             }
             i += run;
-        }
-        if (line[n - 1] == q) {
-            QString field = n > 1 ? line.mid(1, n - 2) : QString();
-            field.replace(QString(2, q), QString(q));
-            line.clear();
-            return field;
         }
         throw ECSVError(QStringLiteral("Некорректное завершение CSV-строки: ") + line);
     }
@@ -101,13 +96,59 @@ bool TZvCSV::Parse(const QStringList &lines, QChar delimiter)
     return true;
 }
 
+QStringList CSVSplitRecords(const QString &text, QChar delimiter, QChar quote)
+{
+    QStringList out;
+    QString cur;
+    bool inQuotes = false, fieldStart = true, recordStart = true;
+    const qsizetype n = text.size();
+    auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == quote) {
+                qsizetype run = 0;
+                while (i + run < n && text[i + run] == quote)
+                    ++run;
+                // Closed when an odd run is followed by the delimiter, or by blanks up to a line end.
+                qsizetype k = i + run;
+                while (k < n && text[k] != delimiter && !isBreak(text[k]) && text[k].unicode() <= 32)
+                    ++k;
+                if (run % 2 == 1 && (k == n || text[k] == delimiter || isBreak(text[k])))
+                    inQuotes = false;
+                cur += text.mid(i, run);
+                i += run;
+                continue;
+            }
+            cur += c;
+            ++i;
+            continue;
+        }
+        if (isBreak(c)) {
+            out << cur;
+            cur.clear();
+            i += (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ? 2 : 1;
+            fieldStart = recordStart = true;
+            continue;
+        }
+        if (c == delimiter) {
+            fieldStart = true;
+        } else if (recordStart && c.unicode() <= 32) {
+            // Blanks before the first field are trimmed by the parser.
+        } else {
+            inQuotes = fieldStart && c == quote;
+            fieldStart = recordStart = false;
+        }
+        cur += c;
+        ++i;
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
 void TZvCSVUtils::ParseText(const QString &text, QStringList *target, QChar delimiter)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
     TZvCSV csv;
     csv.OnField = [target](const QString &field, int, int, bool isFirst) {
         if (isFirst)
@@ -115,5 +156,5 @@ void TZvCSVUtils::ParseText(const QString &text, QStringList *target, QChar deli
         target->append(field);
         return true;
     };
-    csv.Parse(lines, delimiter);
+    csv.Parse(CSVSplitRecords(text, delimiter, csv.Quote), delimiter);
 }

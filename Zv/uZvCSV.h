@@ -34,11 +34,17 @@ private:
 
 class TZvCSVUtils {
 public:
-    // Target receives the fields of the last line that gave fields.
+    // Target receives the fields of the last record that gave fields; a quoted
+    // field may hold line breaks.
     void ParseText(const QString &text, QStringList *target, QChar delimiter);
 };
 
 extern TZvCSVUtils *ZvCSVUtils;
+
+// Splits text into records at CR LF, CR or LF, except inside a quoted field,
+// whose line breaks stay in its record as they stand. No record is made for
+// the line end of the last line.
+QStringList CSVSplitRecords(const QString &text, QChar delimiter, QChar quote);
 
 QString CSVQuote(const QString &value, QChar delimiter, QChar quote);
 

@@ -62,6 +62,12 @@ qint64 TZvFormInfoThread::ElapsedMs() const
     return m_clock.isValid() ? m_clock.elapsed() : 0;
 }
 
+int TZvFormInfoThread::Ticks() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_ticks;
+}
+
 void TZvFormInfoThread::run()
 {
     QMutexLocker lock(&m_mutex);
@@ -70,6 +76,7 @@ void TZvFormInfoThread::run()
         m_wake.wait(&m_mutex, Interval);
         if (m_stop)
             break;
+        ++m_ticks;
         m_ticked = true;
         lock.unlock();
         emit Tick();

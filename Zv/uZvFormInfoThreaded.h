@@ -32,6 +32,8 @@ public:
     qint64 ElapsedMs() const;
     // True once per tick since the last call.
     bool TakeTick() { return m_ticked.exchange(false); }
+    // Ticks since the thread started; a tick counted has its flag set.
+    int Ticks() const;
 
 signals:
     void Tick();
@@ -48,6 +50,7 @@ private:
     bool m_stop = false;
     QElapsedTimer m_clock;
     std::atomic<bool> m_ticked{false};
+    std::atomic<int> m_ticks{0};
 };
 
 // The window of one wait thread; painted on the GUI thread from the thread's copies.
@@ -57,6 +60,7 @@ public:
     explicit TZvFormInfoWindow(TZvFormInfoThread *thread);
     // The line with the elapsed time.
     QString TimeText() const;
+    TZvFormInfoThread *Thread() const { return m_thread; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -264,6 +264,10 @@ QStringList SplitString(const QString &delim, const QString &text, int maxParts)
     const QString work = text + delim;
     while (from < work.size() && result.size() < maxParts) {
         const qsizetype at = work.indexOf(delim, from);
+        if (at < 0) { // the text ended inside a delimiter: the rest is the last part
+            result << work.mid(from);
+            break;
+        }
         result << work.mid(from, at - from);
         from = at + delim.size();
     }
@@ -469,7 +473,8 @@ bool FindFiles(const QString &mask, int attr, QStringList *list, uint8_t attrMod
     if (options & ffSubFolders)
         for (qsizetype i = 0; i < folders.size(); ++i)
             for (const TSearchRec &rec : searchFolder(folders[i], QStringLiteral("*"), faAnyFile))
-                if ((rec.Attr & faDirectory) && rec.Name != QLatin1String(".") && rec.Name != QLatin1String(".."))
+                if ((rec.Attr & faDirectory) && rec.Name != QLatin1String(".") && rec.Name != QLatin1String("..") &&
+                    !QFileInfo(folders[i] + rec.Name).isSymLink()) // a link may lead back up: a loop
                     folders << folders[i] + rec.Name + QLatin1Char('/');
     for (const QString &f : std::as_const(folders)) {
         if ((options & ffFolderPattern) && !WildcardMatch(folderPattern, f, 1))

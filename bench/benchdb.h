@@ -11,18 +11,26 @@
 
 namespace {
 
-// A database in a temporary folder: programmes x sections x topics,
-// each programme with the given number of pages of 20 KB.
-struct BigDatabase {
+// An empty database made from the schema in a temporary folder, current while it lives.
+struct EmptyDatabase {
     QTemporaryDir dir;
     FbDatabase db;
-    explicit BigDatabase(int programmes = 200, int sections = 5, int topics = 10, int pages = 5)
+    EmptyDatabase()
     {
         const QString file = dir.path() + QStringLiteral("/DB.fdb");
         FbCreateDatabaseFromScript(file, QStringLiteral(WP_SCHEMA));
         db.DatabaseName = file;
         db.Connect();
         SetDatabase(&db);
+    }
+    ~EmptyDatabase() { SetDatabase(nullptr); }
+};
+
+// A database in a temporary folder: programmes x sections x topics,
+// each programme with the given number of pages of 20 KB.
+struct BigDatabase : EmptyDatabase {
+    explicit BigDatabase(int programmes = 200, int sections = 5, int topics = 10, int pages = 5)
+    {
         FbTransaction tr(&db);
         tr.Params = WriteTransactionParams();
         tr.StartTransaction();
@@ -67,7 +75,6 @@ struct BigDatabase {
         db.ExecuteImmediate(gen, QStringLiteral("SET GENERATOR gen_theme_plan_id TO %1").arg(qMax(100000, id + 1)));
         gen.Commit();
     }
-    ~BigDatabase() { SetDatabase(nullptr); }
 };
 
 [[maybe_unused]] BigDatabase &bigDatabase()

@@ -40,6 +40,34 @@ TEST(CSV, FieldTable)
     EXPECT_TRUE(parse({",,,", "   ", ""}, ',', '\'').isEmpty());
 }
 
+TEST(CSV, QuotedFieldsKeepLineBreaksAndQuotes)
+{
+    const QChar tab('\t'), q('"');
+    // Text -> the fields of its records.
+    const std::pair<QString, QList<QStringList>> cases[] = {
+        {"a\tb\r\nc", {{"a", "b"}, {"c"}}},
+        {"\"x\r\ny\"\tz\r\n", {{"x\r\ny", "z"}}},
+        {"\"x\ny\"\r\"p\rq\"", {{"x\ny"}, {"p\rq"}}},
+        {"\t\t\"one\r\n\r\ntwo\"\t1\r\nnext", {{"one\r\n\r\ntwo", "1"}, {"next"}}},
+        {"\"ends \"\"\"\r\n\"\"\"\"\"\"", {{"ends \""}, {"\"\""}}},
+        {"\"say \"\"\r\nhi\"\"\"\tx", {{"say \"\r\nhi\"", "x"}}},
+        {"a\"b\r\n\"c\"  \r\nd", {{"a\"b"}, {"c"}, {"d"}}},
+        {"\t\r\n\r\n", {}},
+    };
+    for (const auto &[text, records] : cases) {
+        QList<QStringList> got;
+        for (const QString &record : CSVSplitRecords(text, tab, q)) {
+            QStringList fields;
+            ZvCSVUtils->ParseText(record, &fields, tab);
+            if (!fields.isEmpty())
+                got << fields;
+        }
+        EXPECT_EQ(got, records) << text.toStdString();
+    }
+    // A quoted field closed by an even run of quotes at the line end is not closed.
+    EXPECT_THROW(parse({"x,'ab''"}, ',', '\''), ECSVError);
+}
+
 TEST(CSV, UnclosedQuoteFailsWithTheRestOfTheLine)
 {
     try {
@@ -122,24 +150,26 @@ TEST(DirectoryRecord, PathAndRenumber)
 
     TDirectoryList folder;
     folder.Add(TDirectory::CreateFolderEntry(7));
-    folder.GetItem(0)->Title = "...";
+    EXPECT_EQ(folder.GetItem(0)->Title, "...");
     for (int pos : {100, 300, 300}) {
         auto *d = new TDirectory;
         d->OrderPosition = pos;
         folder.Add(d);
     }
+    // An entry titled "..." is an ordinary entry; only the one that leads up is skipped.
     auto *dots = new TDirectory;
     dots->Title = "...";
     dots->OrderPosition = 5;
     folder.Add(dots);
     folder.Renumber();
     EXPECT_EQ(folder.GetItem(0)->OrderPosition, 0);
+    EXPECT_FALSE(folder.GetItem(0)->Changed);
     EXPECT_FALSE(folder.GetItem(1)->Changed);
     EXPECT_EQ(folder.GetItem(2)->OrderPosition, 200);
     EXPECT_TRUE(folder.GetItem(2)->Changed);
     EXPECT_EQ(folder.GetItem(3)->OrderPosition, 300);
     EXPECT_FALSE(folder.GetItem(3)->Changed);
-    EXPECT_EQ(folder.GetItem(4)->OrderPosition, 5);
+    EXPECT_EQ(folder.GetItem(4)->OrderPosition, 400);
     EXPECT_TRUE(folder.GetItem(0)->IsFolder);
     EXPECT_EQ(folder.GetItem(0)->Id, 7);
 }

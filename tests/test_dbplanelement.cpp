@@ -25,33 +25,29 @@ void addRow(TempDatabase &t, int id, const QVariant &parent, int pos, int kind, 
 }
 
 // Programmes A (pos 100), B (NULL parent) and C share position 200; orphans hang below 999.
+// Rows are stored out of their order, so that the read has to put them in it.
 void fixtureTree(TempDatabase &t)
 {
-    addRow(t, 1, 0, 100, 1, QStringLiteral("Программа А"), 0, 0, enciphered("body of A"));
+    addRow(t, 23, 1, 300, 3, QStringLiteral("Тема 4"), 1);
     addRow(t, 2, QVariant(), 200, 1, QStringLiteral("Программа Б"));
     addRow(t, 3, 0, 200, 1, QStringLiteral("Программа В"));
-    addRow(t, 10, 1, 100, 2, QStringLiteral("Раздел 1"), 1);
+    addRow(t, 1, 0, 100, 1, QStringLiteral("Программа А"), 0, 0, enciphered("body of A"));
     addRow(t, 11, 1, 200, 2, QStringLiteral("Раздел 2"));
-    addRow(t, 20, 10, 100, 3, QStringLiteral("Тема 1"), 4, 1);
+    addRow(t, 10, 1, 100, 2, QStringLiteral("Раздел 1"), 1);
     addRow(t, 21, 10, 200, 3, QStringLiteral("Тема 2"), 6);
+    addRow(t, 20, 10, 100, 3, QStringLiteral("Тема 1"), 4, 1);
     addRow(t, 22, 11, 100, 3, QStringLiteral("Тема 3"), 2, 2);
-    addRow(t, 23, 1, 300, 3, QStringLiteral("Тема 4"), 1);
     addRow(t, 30, 3, 100, 2, QStringLiteral("Раздел В"));
     addRow(t, 40, 999, 100, 2, QStringLiteral("Сирота"));
     addRow(t, 41, 40, 100, 3, QStringLiteral("Сирота 2"));
 }
 
-// Titles of a subtree as "A(B,C(D))"; siblings of equal position ordered by id.
+// Ids of a subtree as "A(B,C(D))", in the order of the lists.
 QString shape(const TPlanElementList &list)
 {
-    std::vector<TPlanElement *> items;
-    for (int i = 0; i < list.Count(); ++i)
-        items.push_back(list.GetItem(i));
-    std::stable_sort(items.begin(), items.end(), [](auto *a, auto *b) {
-        return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition : a->Id < b->Id;
-    });
     QStringList parts;
-    for (TPlanElement *e : items) {
+    for (int i = 0; i < list.Count(); ++i) {
+        TPlanElement *e = list.GetItem(i);
         QString s = QString::number(e->Id);
         if (e->Children.Count())
             s += QLatin1Char('(') + shape(e->Children) + QLatin1Char(')');

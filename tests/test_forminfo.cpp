@@ -4,12 +4,32 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWindow>
+
+#include <atomic>
 #include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+// Waits, busy as the GUI thread is during long work (or handling events when
+// asked), until the condition holds; false only when it never does.
+template <class Condition>
+bool waitUntil(Condition condition, bool handleEvents = false)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!condition()) {
+        if (guard.elapsed() > 60000)
+            return false;
+        if (handleEvents)
+            QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 bool hasColour(const QImage &img, const QRect &area, QRgb colour)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -39,7 +59,10 @@ TEST(FormInfo, ShowsTextAndTime)
     EXPECT_FALSE(hasColour(img, QRect(0, 0, 300, 130), qRgb(255, 255, 255)));
 
     // While the GUI thread is busy, the long work's Refresh calls repaint the
-    // window on the thread's ticks (every 300 ms), not more often.
+    // window once for the ticks of the thread (every 300 ms) that came since the
+    // last repaint, and not at all without one.
+    ASSERT_TRUE(waitUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, true));
+    QApplication::processEvents(); // nothing left pending that could paint
     struct PaintCounter : QObject {
         int paints = 0;
         bool eventFilter(QObject *, QEvent *e) override
@@ -49,14 +72,19 @@ TEST(FormInfo, ShowsTextAndTime)
         }
     } counter;
     w->installEventFilter(&counter);
-    QElapsedTimer busy;
-    busy.start();
-    while (busy.elapsed() < 1000) {
-        QThread::msleep(20);
+    TZvFormInfoThread *thread = w->Thread();
+    for (int round = 0; round < 3; ++round) {
+        const int seen = thread->Ticks();
+        ASSERT_TRUE(waitUntil([&] { return thread->Ticks() > seen; }));
+        const int ticksBefore = thread->Ticks();
+        const int paintsBefore = counter.paints;
+        info.Refresh(); // a tick has come: one repaint, however many came
+        EXPECT_EQ(counter.paints, paintsBefore + 1);
+        info.Refresh(); // again at once: a repaint only for a tick in between
         info.Refresh();
+        EXPECT_LE(counter.paints - paintsBefore - 1, thread->Ticks() - ticksBefore);
     }
-    EXPECT_GE(counter.paints, 2);
-    EXPECT_LE(counter.paints, 4);
+    ASSERT_TRUE(waitUntil([&] { return thread->ElapsedMs() >= 1000; }));
     EXPECT_FALSE(w->TimeText().contains(QStringLiteral(" 0,"))); // a second has gone by
     w->removeEventFilter(&counter);
     info.Hide();
@@ -93,8 +121,24 @@ TEST(FormInfo, HideTwiceAndShowTwice)
 
 TEST(FormInfo, GlobalManagerEndsItsThreadsAtExit)
 {
+    // One wait hidden (its thread ends on its own) and one still shown.
+    ZvFormInfo()->Show("a", "1", false);
+    QPointer<TZvFormInfoWindow> hidden = ZvFormInfo()->Window();
+    QPointer<TZvFormInfoThread> hiddenThread = hidden->Thread();
     ZvFormInfo()->Show("x", "y", true);
-    ZvFormInfoThreadedFinalize(); // waits for the thread, then frees the windows
+    QPointer<TZvFormInfoWindow> shown = ZvFormInfo()->Window();
+    QPointer<TZvFormInfoThread> shownThread = shown->Thread();
+    std::atomic<bool> shownFinished{false};
+    QObject::connect(shownThread, &QThread::finished, [&] { shownFinished = true; });
+    ASSERT_TRUE(shownThread->isRunning());
+
+    ZvFormInfoThreadedFinalize(); // waits for the threads, then frees them and the windows
+    EXPECT_TRUE(shownFinished);
+    EXPECT_TRUE(shownThread.isNull());
+    EXPECT_TRUE(hiddenThread.isNull());
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(hidden.isNull());
+    ZvFormInfoThreadedFinalize(); // a second time does nothing
+    EXPECT_EQ(ZvFormInfo()->Window(), nullptr); // a fresh manager afterwards
     ZvFormInfoThreadedFinalize();
-    SUCCEED();
 }

@@ -3,6 +3,8 @@
 #include "uZvGlobals.h"
 
 #include <QDir>
+#include <QFile>
+#include <climits>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,19 @@ TEST(Split, Table)
     EXPECT_EQ(SplitString(";", "a;", 100), QStringList({"a", ""}));
     EXPECT_EQ(SplitString(";", "a;;b", 100), QStringList({"a", "", "b"}));
     EXPECT_TRUE(SplitString(";", "a;b", 0).isEmpty());
+    // A delimiter whose end repeats its start, and a text that ends inside it.
+    const struct {
+        const char *delim, *text;
+        QStringList parts;
+    } repeating[] = {
+        {";;", "a;", {"a", ";"}},
+        {";;", "a;;b;", {"a", "b", ";"}},
+        {";;", ";", {"", ";"}},
+        {"abab", "xab", {"x", "ab"}},
+        {";;", "a;;", {"a", ""}},
+    };
+    for (const auto &c : repeating)
+        EXPECT_EQ(SplitString(c.delim, c.text, INT_MAX), c.parts) << c.delim << " " << c.text;
     EXPECT_EQ(JoinStrings(", ", {"x"}), "x");
     EXPECT_EQ(JoinStrings(", ", {"x", "y"}), "x, y");
     EXPECT_EQ(JoinStrings(", ", {}), "");
@@ -159,9 +174,38 @@ TEST(FindFiles, LevelByLevelWithFullPaths)
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST(FindFiles, SymbolicLinksToFoldersAreNotFollowed)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/";
+    QDir(root).mkpath("Tituls");
+    for (const char *f : {"a.rtf", "Tituls/t.rtf"}) {
+        QFile file(root + f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A link back up makes a loop; a link elsewhere leads out of the folder.
+    ASSERT_TRUE(QFile::link(root, root + "Tituls/up"));
+    ASSERT_TRUE(QFile::link(root + "Tituls", root + "again"));
+    QStringList list;
+    EXPECT_TRUE(FindFiles(root + "*.rtf", faAnyFile, &list, 0, ffFullPath | ffSubFolders));
+    EXPECT_EQ(list, QStringList({root + "a.rtf", root + "Tituls/t.rtf"}));
+}
+
 TEST(WindowHelpers, Rects)
 {
-    EXPECT_EQ(RectWidth(QRect(QPoint(100, 100), QPoint(499, 399))), 400);
-    QRect r(QPoint(500, 0), QPoint(100, 10));
-    EXPECT_GT(RectWidth(r), 0);
+    // Rectangles by their edges, right and bottom one past the last pixel as
+    // the rectangle's own coordinates give them.
+    const struct {
+        int left, top, right, bottom, width, height;
+    } cases[] = {
+        {100, 100, 500, 400, 400, 300},
+        {500, 0, 100, 10, 400, 10},   // right left of left
+        {0, 300, 50, 100, 50, 200},   // bottom above top
+        {30, 30, 30, 30, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const QRect r(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1));
+        EXPECT_EQ(RectWidth(r), c.width) << c.left << "," << c.right;
+        EXPECT_EQ(RectHeight(r), c.height) << c.top << "," << c.bottom;
+    }
 }

@@ -2,6 +2,9 @@
 #include "Instance/InstanceRegistry.h"
 #include "testutil.h"
 #include "uZvGlobals.h"
+#include "ufZvForm.h"
+
+#include <QApplication>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,6 +88,41 @@ TEST(SingleInstance, SecondStartActivatesFirstAndEnds)
     }
     EXPECT_EQ(all.count(QStringLiteral("\t0\tЗапуск программы: ")), 2);
     EXPECT_EQ(all.count(QStringLiteral("\t0\tЗавершение работы программы")), 1);
+}
+
+TEST(SingleInstance, SecondStartBringsTheRunningWindowToTheFront)
+{
+    // This process is the running copy: its main window lies minimised behind another window.
+    QTemporaryDir dir;
+    const QString exe = layOutProgram(dir);
+    InstanceRegistry registry(exe);
+    ASSERT_TRUE(registry.RegisterLimitOne());
+    TfZvForm mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Главное окно"));
+    QObject::connect(&registry, &InstanceRegistry::activationRequested,
+                     [&mainWindow] { TfZvForm::DispatchActivation(&mainWindow); });
+    mainWindow.show();
+    mainWindow.showMinimized();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(mainWindow.isMinimized());
+    ASSERT_NE(QApplication::activeWindow(), &mainWindow);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    while (second.state() != QProcess::NotRunning)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(second.exitCode(), 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(mainWindow.isMinimized());
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &mainWindow);
 }
 
 TEST(SingleInstance, CopiesInOtherFoldersRunSideBySide)

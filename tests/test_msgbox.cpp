@@ -5,6 +5,9 @@
 #include "uZvGlobals.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -168,8 +171,22 @@ TEST(MessageBox, PlacementAtTheMouse)
     for (const Case &c : cases)
         EXPECT_EQ(TZvDialog::MousePlacement(c.pointer, box, work), c.expected) << c.pointer.x() << "," << c.pointer.y();
 
-    whileOpen([](MessageDialogWindow *w) { w->Button(mbOK)->click(); });
-    EXPECT_EQ(ZvDialog()->Execute("x", mtInformation, mbOK, QString(), false, 0, true), mrOk);
+    // The box opens there: near the corner it stands flush with the work area's edges.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    for (const QPoint pointer : {area.center(), area.bottomRight() - QPoint(5, 5), area.topLeft() + QPoint(3, 3)}) {
+        QCursor::setPos(pointer);
+        ASSERT_EQ(QCursor::pos(), pointer);
+        QPoint opened, expected;
+        whileOpen([&](MessageDialogWindow *w) {
+            opened = w->pos();
+            expected = TZvDialog::MousePlacement(pointer, w->size(), area.size());
+            w->Button(mbOK)->click();
+        });
+        EXPECT_EQ(ZvDialog()->Execute("Текст сообщения", mtInformation, mbOK, QString(), false, 0, true), mrOk);
+        EXPECT_EQ(opened, expected) << pointer.x() << "," << pointer.y();
+    }
 }
 
 TEST(MessageBox, AnswererReplacesEveryBox)

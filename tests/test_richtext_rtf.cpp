@@ -396,3 +396,79 @@ TEST(RtfWrite, ManyMergesSurviveBothFormats)
 }
 
 } // namespace
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// What we write, opened and written again by LibreOffice Writer (where it is
+// installed), reads back with its merges, the nested table's own width and the
+// placeholder's frame.
+TEST(RtfWrite, WordProcessorKeepsMergesNestedWidthsAndPlaceholders)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    RichDocument a;
+    RichData r = a.root();
+    r.addText(QStringLiteral("Начало"), 0, 0);
+    RichTable t = r.addTable(2, 3);
+    t.merge(0, 0, 1, 2);
+    t.cell(0, 0).setText(0, QStringLiteral("объединённая"));
+    RichTable inner = t.cell(0, 0).addTable(1, 2);
+    RichCellProps cp;
+    cp.bestWidth = 60;
+    for (int c = 0; c < 2; ++c) {
+        inner.setCellProps(0, c, cp);
+        inner.cell(0, c).setText(0, QStringLiteral("в%1").arg(c + 1));
+    }
+    for (int c = 0; c < 3; ++c)
+        t.cell(1, c).setText(0, QStringLiteral("ячейка %1").arg(c + 1));
+    r.addPicture(RichPicture{QByteArray(), QSizeF(100, 50)}, 0);
+    r.addText(QStringLiteral("Конец"), 0, 0);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    testutil::writeFile(dir.filePath(QStringLiteral("ours.rtf")), RtfWriter::write(a));
+    QProcess lo;
+    lo.setWorkingDirectory(dir.path());
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("rtf"),
+                       QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), dir.filePath(QStringLiteral("ours.rtf"))});
+    ASSERT_TRUE(lo.waitForFinished(180000)) << "LibreOffice did not finish";
+    const QByteArray theirs = testutil::readFile(dir.filePath(QStringLiteral("out/ours.rtf")));
+    ASSERT_FALSE(theirs.isEmpty()) << lo.readAllStandardError().constData();
+
+    RichDocument b;
+    loadDump(theirs, b);
+    RichData s = b.root();
+    ASSERT_GE(s.count(), 4) << qPrintable(richDump(b, lookDump()));
+    EXPECT_EQ(s.text(0), QStringLiteral("Начало"));
+    const RichTable bt = s.table(1);
+    ASSERT_TRUE(bt.isValid());
+    int rs = 0, cs = 0;
+    bt.spanOf(0, 0, &rs, &cs);
+    EXPECT_EQ(cs, 2) << qPrintable(richDump(b, lookDump()));
+    EXPECT_EQ(bt.cell(0, 0).text(0), QStringLiteral("объединённая"));
+    const RichData holder = bt.cell(0, 0);
+    ASSERT_EQ(holder.kind(1), RichItemKind::Table) << qPrintable(richDump(b, lookDump()));
+    const RichTable bi = holder.table(1);
+    EXPECT_EQ(bi.cell(0, 1).text(0), QStringLiteral("в2"));
+    const double innerWidth = bi.cellProps(0, 0).bestWidth + bi.cellProps(0, 1).bestWidth;
+    EXPECT_NEAR(innerWidth, 120, 6) << qPrintable(richDump(b, lookDump()));
+    int pictures = 0;
+    for (int i = 0; i < s.count(); ++i)
+        if (s.kind(i) == RichItemKind::Picture) {
+            ++pictures;
+            // LibreOffice scales it by whole percents of a square.
+            EXPECT_NEAR(s.picture(i).size.width(), 100, 5);
+            EXPECT_NEAR(s.picture(i).size.height(), 50, 5);
+        }
+    EXPECT_EQ(pictures, 1) << qPrintable(richDump(b, lookDump()));
+    EXPECT_EQ(s.text(s.count() - 1), QStringLiteral("Конец"));
+}
+
+} // namespace

@@ -1713,8 +1713,8 @@ private:
             tp.cellSpacing = twipsToPt(d0.spacing);
         if (d0.widthType == 2)
             tp.width = -d0.width / 50.0;
-        else if (d0.widthType == 3 && d0.width > 0)
-            tp.width = twipsToPt(d0.width);
+        else if (d0.widthType == 3 && d0.width > 0 && !(d0.cells.size() && std::abs(d0.cells.back().right - d0.left - d0.width) <= 20))
+            tp.width = twipsToPt(d0.width); // a width that is just the cells' total is automatic
         tp.align = d0.align;
         tp.color = d0.color;
         const int look = m_looks.addTable(qt, tp, t.pageBreak);

@@ -282,8 +282,15 @@ private:
     {
         const RichPicture p = m_doc.pictureOf(f);
         const QString fmt = p.format();
-        if (fmt.isEmpty())
-            return; // a placeholder holds nothing to write
+        if (fmt.isEmpty()) {
+            // A placeholder (a picture that could not be drawn): an empty metafile
+            // of its size, a frame that keeps its place.
+            m_out += "{\\pict\\wmetafile8";
+            num("\\picwgoal", twips(p.size.width()));
+            num("\\pichgoal", twips(p.size.height()));
+            m_out += "\n0100090000030c0000000000030000000000030000000000}";
+            return;
+        }
         QByteArray data = p.data;
         QBuffer buf(&data);
         buf.open(QIODevice::ReadOnly);
@@ -400,7 +407,9 @@ private:
         m_out += ' ';
     }
 
-    void rowDef(QTextTable *t, RichTable &rt, int r, const std::vector<int> &edges, int level)
+    // wide: merges across are written as one wide cell, as word processors write
+    // them; they lose \\clmgf/\\clmrg in a row that holds a nested table.
+    void rowDef(QTextTable *t, RichTable &rt, int r, const std::vector<int> &edges, bool wide)
     {
         const RichTableProps tp = rt.props();
         m_out += "\\trowd";
@@ -432,7 +441,9 @@ private:
             m_out += "\\trftsWidth2";
             num("\\trwWidth", std::lround(-tp.width * 50));
         } else {
-            m_out += "\\trftsWidth1";
+            // The width the columns add up to: a reader would take the whole line.
+            m_out += "\\trftsWidth3";
+            num("\\trwWidth", edges.back());
         }
         if (tp.color.isValid())
             num("\\trcbpat", color(tp.color));
@@ -443,7 +454,9 @@ private:
             int orow, ocol, rs, cs;
             rt.ownerOf(r, c, &orow, &ocol);
             rt.spanOf(orow, ocol, &rs, &cs);
-            if (cs > 1) m_out += c == ocol ? "\\clmgf" : "\\clmrg";
+            if (wide && c != ocol)
+                continue;
+            if (cs > 1 && !wide) m_out += c == ocol ? "\\clmgf" : "\\clmrg";
             if (rs > 1) m_out += r == orow ? "\\clvmgf" : "\\clvmrg";
             const RichCellProps p = rt.cellProps(orow, ocol);
             static const char *va[] = {"\\clvertalt", "\\clvertalc", "\\clvertalb"};
@@ -465,10 +478,9 @@ private:
             } else {
                 m_out += "\\clftsWidth1";
             }
-            num("\\cellx", edges[c + 1]);
+            num("\\cellx", edges[size_t(wide ? qMin(c + cs, int(edges.size()) - 1) : c + 1)]);
             m_out += '\n';
         }
-        Q_UNUSED(level);
     }
 
     // Column edges in twips from the table's left edge.
@@ -507,12 +519,19 @@ private:
         if (rt.pageBreak())
             m_out += "\\pard\\plain\\page\n";
         const std::vector<int> edges = columnEdges(t, rt);
+        std::vector<bool> wide(size_t(t->rows()), false);
+        for (QTextFrame *f : t->childFrames())
+            wide[size_t(qBound(0, t->cellAt(f->firstPosition()).row(), t->rows() - 1))] = true;
         for (int r = 0; r < t->rows(); ++r) {
             if (level == 1)
-                rowDef(t, rt, r, edges, level);
+                rowDef(t, rt, r, edges, wide[size_t(r)]);
             for (int c = 0; c < t->columns(); ++c) {
                 const char *end = level <= 1 ? "\\cell " : "\\nestcell ";
                 if (rt.isCovered(r, c)) {
+                    int orow, ocol;
+                    rt.ownerOf(r, c, &orow, &ocol);
+                    if (wide[size_t(r)] && c != ocol)
+                        continue; // inside a wide cell
                     m_out += "\\pard\\plain\\intbl";
                     num("\\itap", level);
                     m_out += ' ';
@@ -535,7 +554,7 @@ private:
                 m_out += "\\pard\\plain\\intbl";
                 num("\\itap", level);
                 m_out += " {\\*\\nesttableprops ";
-                rowDef(t, rt, r, edges, level);
+                rowDef(t, rt, r, edges, wide[size_t(r)]);
                 m_out += "\\nestrow}{\\nonesttables\\par}\n";
             }
         }

@@ -31,15 +31,7 @@ TfPlanParams::TfPlanParams(QWidget *parent) : TfSimpleDialog(parent)
 {
     setWindowTitle(QStringLiteral("Реквизиты"));
 
-    lblTitle = new QLabel(QStringLiteral("Название"), grp);
-    eTitle = new QLineEdit(grp);
-    eTitle->setObjectName(QStringLiteral("eTitle"));
-    lblTitle->setBuddy(eTitle);
-    lblDesc = new QLabel(QStringLiteral("Описание"), grp);
-    eDesc = new QPlainTextEdit(grp);
-    eDesc->setObjectName(QStringLiteral("eDesc"));
-    eDesc->setTabChangesFocus(true);
-    lblDesc->setBuddy(eDesc);
+    CreateTitleAndDescription(lblTitle, eTitle, lblDesc, eDesc);
 
     lblHours = new QLabel(QStringLiteral("Количество часов"), grp);
     eHours = new TSpinEdit(grp);

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,4 +173,18 @@ void TfSimpleDialog::SetFontSizeFromSettings()
     QFont f = font();
     f.setPixelSize(PointsToPixels(ProgramFontSize()));
     setFont(f);
+}
+
+void TfSimpleDialog::CreateTitleAndDescription(QLabel *&lblTitle, QLineEdit *&eTitle, QLabel *&lblDesc,
+                                               QPlainTextEdit *&eDesc)
+{
+    lblTitle = new QLabel(QStringLiteral("Название"), grp);
+    eTitle = new QLineEdit(grp);
+    eTitle->setObjectName(QStringLiteral("eTitle"));
+    lblTitle->setBuddy(eTitle);
+    lblDesc = new QLabel(QStringLiteral("Описание"), grp);
+    eDesc = new QPlainTextEdit(grp);
+    eDesc->setObjectName(QStringLiteral("eDesc"));
+    eDesc->setTabChangesFocus(true);
+    lblDesc->setBuddy(eDesc);
 }

@@ -7,6 +7,9 @@
 #include <QRect>
 
 class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 class TfSimpleDialog : public TfZvForm {
@@ -40,6 +43,8 @@ protected:
     // "FontSize" of the program's settings, held within 6 to 20; 10 when missing.
     // The form's font at that size.
     void SetFontSizeFromSettings();
+    // The "Название" line and the "Описание" memo in the content area, with their labels.
+    void CreateTitleAndDescription(QLabel *&lblTitle, QLineEdit *&eTitle, QLabel *&lblDesc, QPlainTextEdit *&eDesc);
 
 private:
     void okClicked();

@@ -7,6 +7,7 @@ const QString DirectoryExchangeHeader = QStringLiteral("#TAVREL-DIRECTORY-EXCHAN
 void TDirectory::Clear()
 {
     IsFolder = false;
+    IsUpEntry = false;
     Changed = false;
     ChildCount = 0;
     Description.clear();
@@ -22,20 +23,24 @@ TDirectory *TDirectory::CreateFolderEntry(int id)
     auto *d = new TDirectory;
     d->Id = id;
     d->IsFolder = true;
+    d->IsUpEntry = true;
+    d->Title = QStringLiteral("...");
     return d;
 }
 
 namespace {
 // Quoting of the exchange lines: besides what CSVQuote quotes, a value with an
-// LF is quoted too, so that a reader can join its lines again, and an empty
-// title is written as "" so that the fields after it keep their places.
+// LF or with blanks at either end is quoted too, so that it reads back as it
+// stands, and an empty title is written as "" so that the fields after it keep
+// their places.
 QString quoteField(const QString &value, bool keepEmpty)
 {
     const QChar tab = QLatin1Char('\t'), quote = QLatin1Char('"');
     if (value.isEmpty())
         return keepEmpty ? QStringLiteral("\"\"") : QString();
     QString q = CSVQuote(value, tab, quote);
-    if (!q.startsWith(quote) && value.contains(QLatin1Char('\n')))
+    if (!q.startsWith(quote) &&
+        (value.contains(QLatin1Char('\n')) || value.front().unicode() <= 32 || value.back().unicode() <= 32))
         q = quote + q + quote;
     return q;
 }
@@ -63,7 +68,7 @@ void TDirectoryList::Renumber()
 {
     for (int i = 0; i < Count(); ++i) {
         TDirectory *d = GetItem(i);
-        if (d->Title == QLatin1String("..."))
+        if (d->IsUpEntry)
             continue;
         d->Changed = d->OrderPosition != i * 100;
         if (d->Changed)

@@ -7,11 +7,13 @@ class TDirectory : public TObject {
 public:
     TDirectory() { Clear(); }
     void Clear();
+    // The "..." entry that leads up out of the folder id: never stored.
     static TDirectory *CreateFolderEntry(int id);
     // The entry as one line of the text exchange format, without a line end.
     QString ExportLine(int level) const;
 
     bool IsFolder = false;
+    bool IsUpEntry = false; // the "..." entry made by CreateFolderEntry
     bool Changed = false;
     int ChildCount = 0;
     QString Description;
