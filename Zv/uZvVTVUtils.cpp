@@ -1,5 +1,7 @@
 #include "uZvVTVUtils.h"
 
+#include <QMouseEvent>
+
 namespace uZvVTVUtils {
 
 TVTV *VTV = nullptr;
@@ -97,4 +99,20 @@ VirtualNode *VTVSelectData(VirtualTree *Tree, void *Data)
 void *VTVFocusedData(VirtualTree *Tree)
 {
     return VTVGetData(Tree, Tree->FocusedNode());
+}
+
+bool VTVChooserMouse(VirtualTree *Tree, QEvent *Event, const std::function<void()> &Choose)
+{
+    const bool dbl = Event->type() == QEvent::MouseButtonDblClick;
+    const bool right = Event->type() == QEvent::MouseButtonPress &&
+                       static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton;
+    if (!dbl && !right)
+        return false;
+    const QPoint at = static_cast<QMouseEvent *>(Event)->position().toPoint();
+    if (VirtualNode *n = Tree->NodeOf(Tree->indexAt(at))) {
+        VTVSelect(Tree, n, false, true);
+        if (dbl && Choose)
+            Choose();
+    }
+    return true;
 }

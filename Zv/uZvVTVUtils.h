@@ -4,6 +4,10 @@
 // The value 0 (nullptr) stands for no data.
 #include "VirtualTree/VirtualTree.h"
 
+#include <functional>
+
+class QEvent;
+
 namespace uZvVTVUtils {
 
 // Holds the node-freeing handler of value trees; it frees nothing.
@@ -30,6 +34,11 @@ VirtualNode *VTVFindData(VirtualTree *Tree, void *Data);
 bool VTVSelect(VirtualTree *Tree, VirtualNode *Node, bool FullyVisible, bool ClearSelection);
 VirtualNode *VTVSelectData(VirtualTree *Tree, void *Data);
 void *VTVFocusedData(VirtualTree *Tree);
+
+// Mouse of a chooser tree, given the events of its viewport: a right click
+// selects the row, a double click on a row selects it and calls Choose. True
+// when the event was used.
+bool VTVChooserMouse(VirtualTree *Tree, QEvent *Event, const std::function<void()> &Choose);
 
 // Integer codes kept as node values.
 inline void *VTVIntData(intptr_t Value) { return reinterpret_cast<void *>(Value); }

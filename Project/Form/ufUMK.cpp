@@ -7,6 +7,7 @@
 #include "RichText/RtfReader.h"
 #include "uDB.h"
 #include "uDBPlanElement.h"
+#include "uDocGeneration.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -18,8 +19,11 @@
 #include "uZvLogger.h"
 #include "ufMain.h"
 #include "udmRvActions.h"
+#include "ufSelectPlanElement.h"
+#include "ufSelectTemplate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
@@ -137,7 +141,7 @@ void TfUMK::createActions()
     actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
                       &TfUMK::actSaveRVFExecute);
     actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
-    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, nullptr);
+    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, &TfUMK::actGenDocExecute);
     actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, nullptr);
     actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, nullptr);
     actShowLib = make(QStringLiteral("Показать библиотеку"), {}, nullptr);
@@ -590,6 +594,54 @@ void TfUMK::actPrintExecute()
                    mtError, mbOK);
         return;
     }
+}
+
+void TfUMK::actGenDocExecute()
+{
+    ActionListUpdate();
+    if (!actGenDoc->isEnabled() || !FCurrentEditor || IsDamaged(FCurrentEditor->tag()))
+        return;
+    TDocGeneration generation;
+    generation.Options = TPageGenOptions::Read(FCurrentEditor->tag());
+    generation.TemplatesFolder = AppPath + QStringLiteral("Templates/");
+    generation.Generator = FGenerator.get();
+    generation.Page = FCurrentEditor;
+    generation.Programme = FPlanElement;
+    generation.AskReplaceDocument = &AskReplaceDocumentBox;
+    generation.SelectPlanElement = [this](bool &keep, TPlanLevels &chosen) {
+        const bool ok = SelectPlanElement(keep, true);
+        chosen = {FLevel1, FLevel2, FLevel3};
+        return ok;
+    };
+    generation.SelectTemplate = [](const QString &path, bool &keep) {
+        QString file;
+        ::SelectTemplate(path, keep, file);
+        return file;
+    };
+    FLevel1 = FLevel2 = FLevel3 = nullptr;
+    const bool built = generation.Execute();
+    FLevel1 = generation.Levels.Level1;
+    FLevel2 = generation.Levels.Level2;
+    FLevel3 = generation.Levels.Level3;
+    if (built)
+        LayoutPage();
+    ActionListUpdate();
+}
+
+bool TfUMK::SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal)
+{
+    TfSelectPlanElement dialog;
+    dialog.Programme = FPlanElement;
+    dialog.KeepOriginal = KeepOriginal;
+    dialog.chkKeepOriginal->setVisible(ShowKeepOriginal);
+    dialog.TabNumber = FCurrentEditor ? FCurrentEditor->tag() : 0;
+    if (dialog.ShowModal() != mrOk)
+        return false;
+    FLevel1 = dialog.ChosenProgramme;
+    FLevel2 = dialog.ChosenSection;
+    FLevel3 = dialog.ChosenTopic;
+    KeepOriginal = dialog.KeepOriginal;
+    return true;
 }
 
 void TfUMK::actHelpExecute() { ShowHelpTopic(5, true); }

@@ -119,6 +119,10 @@ public:
     // True when the window may close.
     bool FormCloseQuery();
     void actSaveRVFExecute();
+    void actGenDocExecute();
+    // The plan element chooser for the active tab; on OK FLevel1..FLevel3 and
+    // KeepOriginal take its choice.
+    bool SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal);
     void actPrintExecute();
     void actHelpExecute();
     void mitExitClick();

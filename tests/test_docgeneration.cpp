@@ -1,0 +1,627 @@
+// Generation of a page from the document window: the plan element chooser, the
+// template chooser and the flow that puts the generated document into the page.
+#include "mainfixture.h"
+#include "RichText/NativeStream.h"
+#include "RichText/PageEditor.h"
+#include "RichText/RichIO.h"
+#include "VirtualTree/VirtualTree.h"
+#include "generator_testutil.h"
+#include "testutil.h"
+#include "uDocGeneration.h"
+#include "uGlobals.h"
+#include "uPlanElement.h"
+#include "uRVGenerators.h"
+#include "uZvVTVUtils.h"
+#include "ufSelectPlanElement.h"
+#include "ufSelectTemplate.h"
+#include "ufUMK.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using testutil::AppFolder;
+using testutil::MessageBoxRecorder;
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// Programme "Алгебра": "Выражения" (2 h, 1 h), "Функции" (1 h).
+struct Plan {
+    TPlanElement root;
+    TPlanElement *prog, *s1, *t1, *t2, *s2, *t3;
+    Plan()
+    {
+        prog = add(&root, pekProgramme, "Алгебра");
+        s1 = add(prog, pekSection, "Выражения");
+        t1 = add(s1, pekTopic, "Числовые выражения", 2);
+        t2 = add(s1, pekTopic, "Тождества", 1);
+        s2 = add(prog, pekSection, "Функции");
+        t3 = add(s2, pekTopic, "Линейная функция", 1);
+    }
+    static TPlanElement *add(TPlanElement *parent, uint8_t kind, const char *title, int hours = 0)
+    {
+        auto *e = new TPlanElement;
+        e->Kind = kind;
+        e->Title = QString::fromUtf8(title);
+        e->Hours = hours;
+        e->Parent = parent;
+        e->Level = parent->Level + 1;
+        e->Index = parent->Children.Count() + 1;
+        parent->Children.Add(e);
+        return e;
+    }
+};
+
+// A program folder whose tab sections ask for the given tree depth.
+struct DepthFolder {
+    AppFolder folder{false};
+    explicit DepthFolder(int depth)
+    {
+        QString ini;
+        for (int i = 1; i <= 5; ++i)
+            ini += QStringLiteral("[Tab%1]\r\nGeneratorKind=1\r\nGeneratorShowTreeLevel=%2\r\n\r\n").arg(i).arg(depth);
+        testutil::writeAnsi(folder.path() + "workprogram.ini", ini);
+        folder.initialize();
+    }
+};
+
+QString data(const char *name) { return testutil::dataPath(QString::fromUtf8(name)); }
+QString shippedTemplates() { return QStringLiteral(WP_SOURCE_DIR "/Resources/Templates/"); }
+
+QStringList treeTitles(TfSelectPlanElement &d)
+{
+    QStringList l;
+    for (VirtualNode *n = d.vst->GetFirst(); n; n = d.vst->GetNext(n))
+        l << QString(d.vst->GetNodeLevel(n), QLatin1Char('-')) + d.NodeElement(n)->Title;
+    return l;
+}
+
+QString pageText(PageEditor *e) { return RichIO::plainText(e->doc()); }
+
+void doubleClickRow(VirtualTree *tree, VirtualNode *node)
+{
+    QApplication::processEvents(); // laid out
+    tree->ScrollIntoView(node);
+    const QPoint at = tree->GetDisplayRect(node, 0, false).center();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- plan element chooser
+
+TEST(SelectPlanElement, TreeDepthAndWhichLevelIsAccepted)
+{
+    struct Case {
+        int depth;
+        QStringList tree;
+        const char *focus; // title of the row chosen
+        bool accepted;
+        QString message;   // shown when refused
+    };
+    const QString more = QStringLiteral("Для продолжения выберите его подраздел.");
+    const Case cases[] = {
+        {1, {"Выражения", "Функции"}, "Функции", true, {}},
+        {2, {"Выражения", "-Числовые выражения", "-Тождества", "Функции", "-Линейная функция"}, "Тождества", true, {}},
+        {2, {"Выражения", "-Числовые выражения", "-Тождества", "Функции", "-Линейная функция"}, "Выражения", false,
+         "Выбран раздел \"Выражения\".\r\n" + more},
+        // Topics have no children: nothing at level 3 can be chosen.
+        {3, {"Выражения", "-Числовые выражения", "-Тождества", "Функции", "-Линейная функция"}, "Тождества", false,
+         "Выбран раздел \"Тождества\".\r\n" + more},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        DepthFolder f(c.depth);
+        Plan p;
+        MessageBoxRecorder boxes;
+        TfSelectPlanElement d;
+        d.Programme = p.prog;
+        d.TabNumber = 4;
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "Выберите элемент");
+        EXPECT_EQ(treeTitles(d), c.tree);
+        EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), p.s1); // the first row
+        // The tree stays expanded.
+        EXPECT_FALSE(d.vst->SetExpanded(d.vst->GetFirst(), false) && c.depth > 1);
+        TPlanElement *target = nullptr;
+        for (VirtualNode *n = d.vst->GetFirst(); n; n = d.vst->GetNext(n))
+            if (d.NodeElement(n)->Title == QString::fromUtf8(c.focus))
+                VTVSelect(d.vst, n, false, true), target = d.NodeElement(n);
+        d.btnOk->click();
+        if (c.accepted) {
+            EXPECT_TRUE(boxes.Requests.empty());
+            EXPECT_EQ(d.ModalResult(), mrOk);
+            EXPECT_EQ(d.ChosenProgramme, p.prog);
+            EXPECT_EQ(d.ChosenSection, target->Kind == pekSection ? target : target->Parent);
+            EXPECT_EQ(d.ChosenTopic, target->Kind == pekTopic ? target : nullptr);
+        } else {
+            ASSERT_EQ(boxes.Requests.size(), 1u);
+            EXPECT_EQ(boxes.Requests[0].Text, c.message);
+            EXPECT_EQ(d.ModalResult(), mrNone);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.ChosenProgramme, nullptr);
+        }
+    }
+}
+
+TEST(SelectPlanElement, EmptyProgrammeAsksForAnElement)
+{
+    DepthFolder f(1);
+    TPlanElement empty;
+    empty.Kind = pekProgramme;
+    MessageBoxRecorder boxes;
+    TfSelectPlanElement d;
+    d.Programme = &empty;
+    d.TabNumber = 1;
+    d.show();
+    EXPECT_EQ(d.vst->GetFirst(), nullptr);
+    d.btnOk->click();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Выберите элемент");
+    EXPECT_EQ(d.ModalResult(), mrNone);
+}
+
+TEST(SelectPlanElement, DoubleClickAcceptsAndTheCheckBoxGivesKeepOriginal)
+{
+    DepthFolder f(2);
+    Plan p;
+    struct Case {
+        bool given, shown, clickBox, expected;
+    };
+    const Case cases[] = {
+        {true, false, false, true},  // hidden: comes back as given
+        {false, false, false, false},
+        {false, true, true, true},   // shown and ticked
+        {true, true, true, false},   // shown and cleared
+    };
+    for (const Case &c : cases) {
+        MessageBoxRecorder boxes;
+        TfSelectPlanElement d;
+        d.Programme = p.prog;
+        d.TabNumber = 2;
+        d.KeepOriginal = c.given;
+        d.chkKeepOriginal->setVisible(c.shown);
+        d.show();
+        EXPECT_EQ(d.chkKeepOriginal->isChecked(), c.given);
+        if (c.clickBox)
+            d.chkKeepOriginal->click();
+        doubleClickRow(d.vst, VTVFindData(d.vst, p.t3));
+        EXPECT_TRUE(boxes.Requests.empty());
+        EXPECT_EQ(d.ModalResult(), mrOk);
+        EXPECT_EQ(d.ChosenTopic, p.t3);
+        EXPECT_EQ(d.ChosenSection, p.s2);
+        EXPECT_EQ(d.KeepOriginal, c.expected);
+    }
+}
+
+// ---------------------------------------------------------------- template chooser
+
+TEST(SelectTemplate, ListsTheFolderThenItsSubfoldersWithoutFollowingLinks)
+{
+    QTemporaryDir dir, outside;
+    const QString root = dir.path() + "/Шаблоны/";
+    QDir().mkpath(root + "Б/Глубже");
+    QDir().mkpath(root + "А");
+    for (const char *name : {"б.rtf", "а.RTF", "заметки.txt", "Б/в.rtf", "Б/Глубже/г.rtf", "А/д.rtf"})
+        testutil::writeFile(root + QString::fromUtf8(name), "{\\rtf1 x}");
+    testutil::writeFile(outside.path() + "/чужой.rtf", "{\\rtf1 x}");
+    ASSERT_TRUE(QFile::link(outside.path(), root + "ссылка"));
+    ASSERT_TRUE(QFile::link(root, root + "Б/назад")); // a loop
+    QStringList relative;
+    for (const QString &p : FindTemplateFiles(root))
+        relative << p.mid(root.size());
+    EXPECT_EQ(relative, (QStringList{"а.RTF", "б.rtf", "А/д.rtf", "Б/в.rtf", "Б/Глубже/г.rtf"}));
+    EXPECT_TRUE(FindTemplateFiles(root + "нет/").isEmpty());
+}
+
+TEST(SelectTemplate, CaptionIsRelativeOnlyInsideTheProgramFolder)
+{
+    AppFolder f;
+    const QString app = AppPath;
+    EXPECT_EQ(TemplateCaption(app + "Templates/Tituls/Титул.rtf"), "Файл: Templates/Tituls/Титул.rtf");
+    // A path as long as the program folder but elsewhere keeps every character.
+    QString other = app;
+    other[1] = other[1] == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
+    EXPECT_EQ(TemplateCaption(other + "a.rtf"), "Файл: " + other + "a.rtf");
+    EXPECT_EQ(TemplateCaption("/elsewhere/b.rtf"), "Файл: /elsewhere/b.rtf");
+    EXPECT_EQ(TemplateCaption(app + QString(2000, QChar(0x44F))).size(), 6 + 999);
+}
+
+TEST(SelectTemplate, OpensOnTheDefaultTemplateAndReturnsTheChosenRow)
+{
+    AppFolder f;
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/";
+    QDir().mkpath(root + "Tituls");
+    QFile::copy(shippedTemplates() + "Календарно-тематический план.rtf", root + "Календарный.rtf");
+    QFile::copy(shippedTemplates() + "Пояснительная записка.rtf", root + "Записка.rtf");
+    QFile::copy(shippedTemplates() + "Tituls/Титульный лист.rtf", root + "Tituls/Титул.rtf");
+    testutil::writeFile(root + "Испорченный.rtf", "not rtf at all"); // listed all the same
+
+    MessageBoxRecorder boxes;
+    TfSelectTemplate d;
+    d.SetParams(root + "Календарный.rtf", true);
+    d.show();
+    ASSERT_EQ(d.Templates.size(), 4u);
+    EXPECT_EQ(d.Templates[0]->FileName, root + "Записка.rtf");
+    EXPECT_EQ(d.Templates[3]->FileName, root + "Tituls/Титул.rtf");
+    EXPECT_EQ(d.NodeInfo(d.vdt->FocusedNode())->FileName, root + "Календарный.rtf");
+    EXPECT_TRUE(d.chkKeepOriginal->isChecked());
+    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(boxes.Requests.empty());
+    // Each row holds the template converted once, drawn as a preview.
+    RichDocument doc;
+    ASSERT_TRUE(NativeStream::read(d.Templates[0]->Stream, doc));
+    EXPECT_TRUE(RichIO::plainText(doc).contains("{У1}") || doc.root().count() > 0);
+    QImage shot(d.vdt->viewport()->size(), QImage::Format_ARGB32);
+    d.vdt->viewport()->render(&shot);
+    EXPECT_FALSE(d.Templates[0]->Preview.isNull());
+
+    d.chkKeepOriginal->click();
+    doubleClickRow(d.vdt, VTVFindData(d.vdt, d.Templates[3].get()));
+    EXPECT_EQ(d.ModalResult(), mrOk);
+    EXPECT_EQ(d.FileName, root + "Tituls/Титул.rtf");
+    EXPECT_FALSE(d.KeepOriginal);
+}
+
+TEST(SelectTemplate, MissingPathEmptyFolderAndCancel)
+{
+    AppFolder f;
+    QTemporaryDir dir;
+    {
+        MessageBoxRecorder boxes;
+        TfSelectTemplate d;
+        d.SetParams(dir.path() + "/нет.rtf", false);
+        d.show();
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не найден шаблон");
+        EXPECT_EQ(boxes.Requests[0].Type, mtError);
+        EXPECT_TRUE(d.Templates.empty());
+        EXPECT_TRUE(d.btnOk->isEnabled());
+    }
+    {
+        MessageBoxRecorder boxes;
+        TfSelectTemplate d;
+        d.SetParams(dir.path(), false); // a folder without templates
+        d.show();
+        EXPECT_TRUE(boxes.Requests.empty());
+        EXPECT_FALSE(d.btnOk->isEnabled());
+    }
+    QFile::copy(shippedTemplates() + "Пояснительная записка.rtf", dir.path() + "/a.rtf");
+    bool keep = true;
+    QString file = "старое";
+    const auto poll = whenShown<TfSelectTemplate>([](TfSelectTemplate *d) { d->btnCancel->click(); });
+    SelectTemplate(dir.path(), keep, file);
+    EXPECT_TRUE(keep);
+    EXPECT_TRUE(file.isEmpty());
+}
+
+TEST(SelectTemplate, FewTemplatesFillTheHeightAndTheWheelScrollsAQuarterRow)
+{
+    AppFolder f;
+    QTemporaryDir dir;
+    const int count[] = {2, 20};
+    for (int n : count) {
+        QTemporaryDir folder;
+        for (int i = 0; i < n; ++i)
+            testutil::writeFile(folder.path() + QStringLiteral("/%1.rtf").arg(i, 2, 10, QLatin1Char('0')),
+                                "{\\rtf1 Шаблон}");
+        TfSelectTemplate d;
+        d.SetParams(folder.path(), false);
+        d.show();
+        d.tmrTimer();
+        QApplication::processEvents();
+        EXPECT_TRUE(d.isMaximized());
+        const int height = d.vdt->viewport()->height();
+        VirtualNode *first = d.vdt->GetFirst();
+        if (n * 180 < height)
+            EXPECT_EQ(d.vdt->NodeHeight(first), height / n);
+        else
+            EXPECT_EQ(d.vdt->NodeHeight(first), 180);
+        if (n == 20) {
+            QScrollBar *bar = d.vdt->verticalScrollBar();
+            bar->setValue(0);
+            d.vdtMouseWheel(-120);
+            EXPECT_EQ(bar->value(), 45);
+            d.vdtMouseWheel(120);
+            EXPECT_EQ(bar->value(), 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the flow
+
+namespace {
+
+// A page with one paragraph of old text, and a generator over the plan.
+struct FlowFixture {
+    Plan plan;
+    PageEditor page;
+    TRvUMKGenerator generator{nullptr, plan.prog};
+    QStringList calls;
+    std::deque<int> answers;        // to the question
+    bool elementOk = true;
+    QString chosenTemplate = "=";   // "=" takes the path given
+    FlowFixture()
+    {
+        page.loadBytes("Старый текст");
+        page.setModified(false);
+    }
+    TDocGeneration flow(int kind, const QString &defaultTemplate, bool onlyDefault, int level)
+    {
+        TDocGeneration g;
+        g.Options.GeneratorKind = kind;
+        g.Options.DefaultTemplate = defaultTemplate;
+        g.Options.UseDefaultTemplateOnly = onlyDefault;
+        g.Options.ShowTreeLevel = level;
+        g.TemplatesFolder = shippedTemplates();
+        g.Generator = &generator;
+        g.Page = &page;
+        g.Programme = plan.prog;
+        g.AskReplaceDocument = [this] {
+            calls << "ask";
+            const int a = answers.empty() ? mrYes : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            return a;
+        };
+        g.SelectPlanElement = [this](bool &keep, TPlanLevels &chosen) {
+            calls << QStringLiteral("element %1").arg(keep);
+            chosen = {nullptr, plan.s2, plan.t3};
+            keep = true;
+            return elementOk;
+        };
+        g.SelectTemplate = [this](const QString &path, bool &keep) {
+            calls << QStringLiteral("template %1 %2").arg(path.mid(shippedTemplates().size())).arg(keep);
+            keep = false;
+            return chosenTemplate == "=" ? path : chosenTemplate;
+        };
+        return g;
+    }
+};
+
+} // namespace
+
+TEST(GenerationFlow, QuestionsAndChoosersFollowThePageOptions)
+{
+    struct Case {
+        int kind;
+        QString defaultTemplate;
+        bool onlyDefault;
+        int level;
+        QStringList calls;
+        bool appended;     // kept by a chooser's check box
+        QString firstLine; // of the generated page
+    };
+    const QString cal = "Календарно-тематический план.rtf", title = "Tituls/Титульный лист.rtf";
+    const Case cases[] = {
+        // Study plan: the question, no chooser.
+        {gkStudyPlan, {}, true, 0, {"ask"}, false, "Учебно-тематический план"},
+        // Only the default template: the question, then the template as it stands.
+        {gkCalendarPlan, cal, true, 0, {"ask"}, false, ""},
+        // A tree level and a default template: the choosers ask through their check boxes.
+        {gkTitlePage, title, false, 2, {"element 0", "template " + title + " 1"}, false, ""},
+        {gkCalendarPlan, cal, true, 1, {"element 0"}, true, ""},
+        // Other templates allowed, no tree level: the template chooser asks.
+        {gkPlaceholderTable, "Пояснительная записка.rtf", false, 0,
+         {"template Пояснительная записка.rtf 0"}, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.calls.join(", ").toStdString());
+        MessageBoxRecorder boxes;
+        FlowFixture f;
+        TDocGeneration g = f.flow(c.kind, c.defaultTemplate, c.onlyDefault, c.level);
+        EXPECT_TRUE(g.Execute());
+        EXPECT_EQ(f.calls, c.calls);
+        EXPECT_TRUE(boxes.Requests.empty());
+        EXPECT_TRUE(f.page.isModified());
+        EXPECT_EQ(pageText(&f.page).startsWith("Старый текст"), c.appended);
+        if (!c.firstLine.isEmpty()) {
+            EXPECT_TRUE(pageText(&f.page).startsWith(c.firstLine));
+        }
+        if (c.level > 0) {
+            EXPECT_EQ(g.Levels.Level1, f.plan.prog); // the window's programme
+            EXPECT_EQ(g.Levels.Level2, f.plan.s2);
+            EXPECT_EQ(g.Levels.Level3, f.plan.t3);
+        }
+    }
+    // The title page takes the chosen levels.
+    FlowFixture f;
+    TDocGeneration g = f.flow(gkTitlePage, "Tituls/Титульный лист.rtf", true, 2);
+    ASSERT_TRUE(g.Execute());
+    EXPECT_TRUE(pageText(&f.page).contains("«Алгебра»"));
+}
+
+TEST(GenerationFlow, ReplaceOrAppendAreEachOneUndoableEdit)
+{
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        MessageBoxRecorder boxes;
+        FlowFixture f;
+        f.answers = {append ? mrNo : mrYes};
+        const QByteArray before = f.page.saveNative();
+        const QString beforeText = pageText(&f.page);
+        TDocGeneration g = f.flow(gkCalendarPlan, "Календарно-тематический план.rtf", true, 0);
+        ASSERT_TRUE(g.Execute());
+        EXPECT_TRUE(f.page.isModified());
+        RichData root = f.page.doc().root();
+        if (append) {
+            ASSERT_GE(root.count(), 4);
+            EXPECT_EQ(root.text(0), "Старый текст");
+            EXPECT_EQ(root.kind(1), RichItemKind::Text);
+            EXPECT_EQ(root.text(1), "");
+            EXPECT_EQ(root.text(2), "");
+            EXPECT_TRUE(root.startsPara(3));
+            EXPECT_NE(root.text(3), "");
+            EXPECT_EQ(root.textStyle(1), 0);
+            EXPECT_EQ(root.paraStyle(2), 0);
+        } else {
+            EXPECT_FALSE(pageText(&f.page).contains("Старый текст"));
+        }
+        // The plan's rows are in the page's table.
+        RichTable t;
+        for (int i = 0; i < root.count(); ++i)
+            if (root.kind(i) == RichItemKind::Table)
+                t = root.table(i);
+        ASSERT_TRUE(t.isValid());
+        EXPECT_EQ(gentest::cellText(t, 1, 1), "Выражения");
+        EXPECT_EQ(gentest::cellText(t, 2, 1), "Числовые выражения");
+        // One undo gives the page back.
+        f.page.undo();
+        EXPECT_EQ(pageText(&f.page), beforeText);
+        EXPECT_EQ(f.page.saveNative(), before);
+        EXPECT_FALSE(f.page.isModified());
+        EXPECT_FALSE(f.page.document()->isUndoAvailable());
+    }
+}
+
+TEST(GenerationFlow, FailuresAndCancelsLeaveThePageAsItWas)
+{
+    QTemporaryDir dir;
+    testutil::writeFile(dir.path() + "/текст.rtf", "plain text, no rtf");
+    QFile::copy(data("gen_no_table.rtf"), dir.path() + "/без таблицы.rtf");
+    QFile::copy(data("gen_calendar_short.rtf"), dir.path() + "/короткая.rtf");
+    const QString folder = dir.path() + "/";
+    struct Case {
+        int kind;
+        QString file;
+        int answer;
+        bool elementOk;
+        QString chosen; // by the template chooser
+        QString message;
+    };
+    const Case cases[] = {
+        {gkCalendarPlan, "нет.rtf", mrYes, true, "=", "Файл не найден: \r\n" + folder + "нет.rtf"},
+        {gkCalendarPlan, "текст.rtf", mrYes, true, "=", "Ошибка загрузки RTF-файла: \r\n" + folder + "текст.rtf"},
+        {gkCalendarPlan, "без таблицы.rtf", mrYes, true, "=",
+         "Таблица не найдена в файле: \r\n" + folder + "без таблицы.rtf"},
+        {gkCalendarPlan, "короткая.rtf", mrYes, true, "=",
+         "Таблица шаблона должна содержать не менее 4 строк: \r\n" + folder + "короткая.rtf"},
+        {gkTitlePage, "нет.rtf", mrYes, true, "=", "Файла не существует: \r\n" + folder + "нет.rtf"},
+        {gkStudyPlan, "", mrCancel, true, "=", ""},     // the question cancelled
+        {gkTitlePage, "x.rtf", mrYes, false, "=", ""},  // the element chooser cancelled
+        {gkTitlePage, "x.rtf", mrYes, true, "", ""},    // the template chooser cancelled
+        {gkNone, "", mrYes, true, "=", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        MessageBoxRecorder boxes;
+        FlowFixture f;
+        f.page.textCursor().insertText("правка ");
+        f.page.setModified(false);
+        const QByteArray before = f.page.saveNative();
+        f.answers = {c.answer};
+        f.elementOk = c.elementOk;
+        f.chosenTemplate = c.chosen;
+        const bool choosers = c.file == "x.rtf";
+        TDocGeneration g = f.flow(c.kind, c.file, !choosers, choosers ? 2 : 0);
+        g.TemplatesFolder = folder;
+        EXPECT_FALSE(g.Execute());
+        EXPECT_EQ(f.page.saveNative(), before);
+        EXPECT_FALSE(f.page.isModified());
+        ASSERT_EQ(boxes.Requests.size(), c.message.isEmpty() ? 0u : 1u);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(boxes.Requests[0].Text, c.message);
+            EXPECT_EQ(boxes.Requests[0].Type, mtError);
+        }
+        // Levels chosen before a cancelled template chooser stay for the library.
+        if (c.elementOk && choosers) {
+            EXPECT_EQ(g.Levels.Level2, f.plan.s2);
+        }
+    }
+}
+
+TEST(GenerationFlow, TheQuestionsText)
+{
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrNo});
+    EXPECT_EQ(AskReplaceDocumentBox(), mrNo);
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtConfirmation);
+    EXPECT_EQ(boxes.Requests[0].Buttons, mbYes | mbNo | mbCancel);
+    EXPECT_EQ(boxes.Requests[0].Text,
+              "Документ уже содержит текст!\r\n\r\n- Чтобы полностью заменить исходный документ новым, нажмите "
+              "\"Да\".\r\n- Для возможности сравнить новый и текущий документы нажмите \"Нет\", \r\n  при этом новый "
+              "будет добавлен в конец текущего документа.\r\n- Для отмены генерации нового документа нажмите "
+              "\"Отмена\".");
+}
+
+// ---------------------------------------------------------------- in the document window
+
+namespace {
+
+void copyTemplates(const QString &to)
+{
+    const QString from = shippedTemplates();
+    for (const QString &rel : {QStringLiteral("Календарно-тематический план.rtf"),
+                               QStringLiteral("Пояснительная записка.rtf"), QStringLiteral("Tituls/Титульный лист.rtf")}) {
+        QDir().mkpath(QFileInfo(to + rel).absolutePath());
+        ASSERT_TRUE(QFile::copy(from + rel, to + rel));
+    }
+}
+
+QStringList tableColumn(PageEditor *page, int col)
+{
+    QStringList l;
+    RichData root = page->doc().root();
+    for (int i = 0; i < root.count(); ++i)
+        if (root.kind(i) == RichItemKind::Table) {
+            const RichTable t = root.table(i);
+            for (int r = 0; r < t.rows(); ++r)
+                l << gentest::cellText(t, r, col);
+        }
+    return l;
+}
+
+} // namespace
+
+TEST(DocumentWindowGeneration, CalendarPlanFromTheDefaultTemplateIsSavedAndReadBack)
+{
+    MainFixture m; // P1 "Алгебра 7 класс": "Выражения" (2 h, 3 h), "Функции" (4 h)
+    copyTemplates(AppPath + "Templates/");
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrYes}); // replace the page's text
+    m.focus(m.nt1, TfMain::colTitle);
+    const QStringList themes{"", "Выражения", "Числовые выражения", "", "", "Тождества", "", "", "", "Функции",
+                             "Линейная функция", "", "", "", ""};
+    QStringList generated;
+    bool modifiedAfter = false, savedClean = false;
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkCalendarPlan));
+        EXPECT_TRUE(u->actGenDoc->isEnabled());
+        u->actGenDoc->trigger();
+        generated = tableColumn(u->rveCalendarPlan, 1);
+        modifiedAfter = u->rveCalendarPlan->isModified();
+        u->actSaveRVF->trigger();
+        savedClean = !u->IsModified();
+        u->close();
+    });
+    m.window.actDocs->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Документ уже содержит текст!"));
+    ASSERT_GE(generated.size(), themes.size());
+    EXPECT_EQ(generated.mid(0, themes.size()).mid(1), themes.mid(1));
+    EXPECT_TRUE(modifiedAfter);
+    EXPECT_TRUE(savedClean);
+
+    QStringList reopened;
+    const auto again = whenShown<TfUMK>([&](TfUMK *u) {
+        reopened = tableColumn(u->rveCalendarPlan, 1);
+        u->close();
+    });
+    m.window.actDocs->trigger();
+    EXPECT_EQ(reopened, generated);
+    EXPECT_EQ(boxes.Requests.size(), 1u);
+}
