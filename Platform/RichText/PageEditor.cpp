@@ -3,10 +3,13 @@
 #include "NativeStream.h"
 #include "RichIO.h"
 #include "RtfWriter.h"
+#include "SpellHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QTextTable>
 #include <QFile>
 #include <QMimeData>
@@ -65,6 +68,99 @@ void PageEditor::attachDocument(QTextDocument *d)
     m_lastText = m_lastPara = -1;
     useEmptyParagraphFormat();
     relayout();
+    // A loaded page is a new Qt document: live spelling follows it.
+    if (m_speller && (!m_highlighter || m_highlighter->document() != d)) {
+        delete m_highlighter;
+        m_highlighter = new SpellHighlighter(d, m_speller);
+        m_highlighter->rehighlight();
+    }
+}
+
+void PageEditor::setSpeller(RichSpeller *speller)
+{
+    if (speller == m_speller && (m_highlighter || !speller))
+        return;
+    delete m_highlighter; // its marks go with it
+    m_highlighter = nullptr;
+    m_speller = speller;
+    if (m_speller) {
+        m_highlighter = new SpellHighlighter(m_doc->qt(), m_speller);
+        m_highlighter->rehighlight(); // marks at once, not after the next event
+    }
+}
+
+void PageEditor::recheckWord(const QString &word)
+{
+    if (m_highlighter)
+        m_highlighter->recheckWord(word);
+}
+
+QTextCursor PageEditor::misspelledWordAt(const QPoint &pos)
+{
+    if (!m_speller)
+        return {};
+    const QTextCursor at = cursorForPosition(pos);
+    const QTextBlock b = at.block();
+    const int offset = at.position() - b.position();
+    for (const RichWord &w : splitWords(b.text()))
+        if (offset >= w.start && offset <= w.start + w.length) {
+            if (!m_speller->isMisspelled(w.text))
+                return {};
+            QTextCursor c(m_doc->qt());
+            c.setPosition(b.position() + w.start);
+            c.setPosition(b.position() + w.start + w.length, QTextCursor::KeepAnchor);
+            return c;
+        }
+    return {};
+}
+
+void PageEditor::addSpellingItems(QMenu *menu, const QPoint &pos)
+{
+    const QTextCursor word = misspelledWordAt(pos);
+    if (word.isNull())
+        return;
+    const QString text = word.selectedText();
+    QAction *before = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    QList<QAction *> items;
+    const QStringList suggestions = m_speller->suggestions(text);
+    for (const QString &s : suggestions) {
+        auto *a = new QAction(s, menu);
+        QFont f = a->font();
+        f.setBold(true);
+        a->setFont(f);
+        connect(a, &QAction::triggered, this, [this, word, s] {
+            QTextCursor c = word;
+            c.insertText(s);
+        });
+        items << a;
+    }
+    if (suggestions.isEmpty()) {
+        auto *none = new QAction(QStringLiteral("Нет вариантов"), menu);
+        none->setEnabled(false);
+        items << none;
+    }
+    auto *ignore = new QAction(QStringLiteral("Пропустить все"), menu);
+    connect(ignore, &QAction::triggered, this, [this, text] {
+        m_speller->ignoreAll(text);
+        recheckWord(text);
+    });
+    auto *add = new QAction(QStringLiteral("Добавить в словарь"), menu);
+    connect(add, &QAction::triggered, this, [this, text] {
+        m_speller->addWord(text);
+        recheckWord(text);
+    });
+    items << ignore << add;
+    menu->insertActions(before, items);
+    if (before)
+        menu->insertSeparator(before);
+}
+
+void PageEditor::contextMenuEvent(QContextMenuEvent *e)
+{
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos() + scrolled));
+    addSpellingItems(menu.get(), e->pos());
+    menu->exec(e->globalPos());
 }
 
 void PageEditor::useEmptyParagraphFormat()

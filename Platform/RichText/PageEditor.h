@@ -10,6 +10,8 @@
 
 class QImage;
 class QPainter;
+class RichSpeller;
+class SpellHighlighter;
 
 // Millimetres and pixels at a resolution.
 inline double mmToPx(double mm, double dpi) { return mm * dpi / 25.4; }
@@ -62,6 +64,17 @@ public:
     // Dotted lines where table cells have no borders (a view setting, not saved).
     void setShowTableGrid(bool on);
     bool showTableGrid() const { return m_showGrid; }
+    // Live spelling: misspelled words underlined while the speller is set (also
+    // across loads of the page); nullptr clears the marks.
+    void setSpeller(RichSpeller *speller);
+    RichSpeller *speller() const { return m_speller; }
+    // The word's underlines go or come back (it was added, ignored or dropped).
+    void recheckWord(const QString &word);
+    // The misspelled word at a point of the viewport: its selection, or a null cursor.
+    QTextCursor misspelledWordAt(const QPoint &pos);
+    // The spelling items of the pop-up menu for a point (suggestions, ignore
+    // all, add to the dictionary), put before the menu's first item.
+    void addSpellingItems(QMenu *menu, const QPoint &pos);
 
     // Everything between the two calls is one step of undo.
     void beginUndoGroup();
@@ -79,6 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     void attachDocument(QTextDocument *d);
@@ -91,6 +105,8 @@ private:
     int m_lastText = -1, m_lastPara = -1;
     int m_undoDepth = 0;
     bool m_showGrid = false;
+    RichSpeller *m_speller = nullptr;
+    SpellHighlighter *m_highlighter = nullptr;
 };
 
 // Draws the borders of the document's paragraphs that have one, in document

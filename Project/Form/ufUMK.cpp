@@ -13,6 +13,7 @@
 #include "uPlanElement.h"
 #include "uRVGenerators.h"
 #include "uSpTBXUtils.h"
+#include "uSpellChecker.h"
 #include "uUser.h"
 #include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
@@ -21,6 +22,7 @@
 #include "udmRvActions.h"
 #include "ufSelectPlanElement.h"
 #include "ufSelectTemplate.h"
+#include "ufSpellCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,9 +98,8 @@ TfUMK::TfUMK() : TfZvForm(nullptr)
     // FormCreate
     FPasteText.clear();
     FGenerator = std::make_unique<TRvUMKGenerator>();
-    FSpellAvailable = false;
-
     createActions();
+    FSpellAvailable = SetupSpellCheck();
     createPages();
     m_created = true;
     for (PageEditor *e : m_editors)
@@ -123,6 +124,10 @@ TfUMK::~TfUMK()
 {
     // The editors go with the window; nothing else is held beyond the generator.
     m_created = false;
+    for (PageEditor *e : m_editors)
+        e->setSpeller(nullptr);
+    if (HunSpell && !HunSpell->SaveUserWords())
+        logLine(QStringLiteral("Не удалось записать словарь пользователя %1").arg(HunSpell->UserWordsFile()), 7);
 }
 
 void TfUMK::createActions()
@@ -146,9 +151,10 @@ void TfUMK::createActions()
     actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, nullptr);
     actShowLib = make(QStringLiteral("Показать библиотеку"), {}, nullptr);
     actHelp = make(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, &TfUMK::actHelpExecute);
-    actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)}, nullptr);
+    actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)},
+                         &TfUMK::actSpellCheckExecute);
     actSpellCheck->setCheckable(true);
-    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, nullptr);
+    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, &TfUMK::actSpellCheckFullExecute);
     if (!dmRvActions) // made by the start-up; tests make it here
         dmRvActions = new TdmRvActions(qApp);
     actSplitTable = dmRvActions->actSplitTable;
@@ -376,6 +382,10 @@ void TfUMK::pcChange()
     try {
         FLevel1 = FLevel2 = FLevel3 = nullptr;
         FCurrentEditor = GetCurrentEditor();
+        // Live spelling stays with the current page only.
+        for (PageEditor *e : m_editors)
+            if (e != FCurrentEditor)
+                e->setSpeller(nullptr);
         if (!FCurrentEditor)
             return;
         // One ruler serves all pages: it goes to the active sheet.
@@ -407,6 +417,8 @@ void TfUMK::pcChange()
         default:
             setHint(actGenDoc, QStringLiteral("Генератор документов"));
         }
+        if (FSpellAvailable && actSpellCheck->isChecked())
+            FCurrentEditor->setSpeller(HunSpell.get());
         ActionListUpdate();
     } catch (...) {
         // A tab switch never fails the window.
@@ -647,6 +659,64 @@ bool TfUMK::SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal)
 void TfUMK::actHelpExecute() { ShowHelpTopic(5, true); }
 
 void TfUMK::mitExitClick() { close(); }
+
+// ---------------------------------------------------------------- spelling
+
+bool TfUMK::SetupSpellCheck()
+{
+    const QString folder = AppPath + QStringLiteral("Spell");
+    HunSpell = std::make_unique<TSpellChecker>(folder);
+    const bool available = TSpellChecker::SpellAvailable(folder);
+    if (!available) {
+        static bool told = false;
+        if (!told)
+            logLine(QStringLiteral("Проверка орфографии недоступна: в папке %1 нет словарей").arg(folder), 6);
+        told = true;
+    }
+    for (QAction *a : {actSpellCheck, actSpellCheckFull}) {
+        a->setVisible(available);
+        a->setEnabled(available);
+    }
+    return available;
+}
+
+void TfUMK::actSpellCheckExecute()
+{
+    if (!FSpellAvailable || !FCurrentEditor)
+        return;
+    if (!actSpellCheck->isChecked()) {
+        FCurrentEditor->setSpeller(nullptr);
+        return;
+    }
+    if (!HunSpell->DictionariesOpened() && HunSpell->OpenDictionaries() == 0) {
+        static bool told = false;
+        if (!told)
+            MessageDlg(QStringLiteral("Не удалось открыть ни один словарь в папке %1.\r\n"
+                                      "Ошибки правописания подчёркиваться не будут.")
+                           .arg(HunSpell->Folder()),
+                       mtWarning, mbOK);
+        told = true;
+    }
+    if (HunSpell->UserWordsDamaged())
+        logLine(QStringLiteral("Не удалось прочитать словарь пользователя %1: файл оставлен без изменений")
+                    .arg(HunSpell->UserWordsFile()),
+                6);
+    FCurrentEditor->setSpeller(HunSpell.get());
+}
+
+void TfUMK::actSpellCheckFullExecute()
+{
+    if (!FSpellAvailable || !FCurrentEditor)
+        return;
+    if (!actSpellCheck->isChecked())
+        actSpellCheck->trigger();
+    TfSpellCheck dialog(FCurrentEditor, HunSpell.get());
+    if (dialog.Start())
+        dialog.ShowModal();
+    if (dialog.Finished())
+        ZvDialog()->ShowMessage(QStringLiteral("Проверка орфографии завершена."));
+    FCurrentEditor->setFocus();
+}
 
 void TfUMK::ShowShortcutList()
 {

@@ -21,6 +21,7 @@ class QTabWidget;
 class QToolBar;
 class TPlanElement;
 class TRvUMKGenerator;
+class TSpellChecker;
 
 // A bold tool-bar button that opens menu.
 void addMenuButton(QToolBar *bar, QMenu *menu);
@@ -41,6 +42,7 @@ public:
     PageEditor *FCurrentEditor = nullptr;   // not owned
     std::unique_ptr<TRvUMKGenerator> FGenerator;
     bool FUpdatingFont = false;
+    std::unique_ptr<TSpellChecker> HunSpell; // dictionaries and word lists of the window
     TPlanElement *FLevel1 = nullptr, *FLevel2 = nullptr, *FLevel3 = nullptr;
 
     QTabWidget *tc = nullptr;
@@ -125,6 +127,11 @@ public:
     bool SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal);
     void actPrintExecute();
     void actHelpExecute();
+    // Spelling: available when the spell folder holds a dictionary; live
+    // underlining of the current page (a toggle) and the word-by-word dialog.
+    bool SetupSpellCheck();
+    void actSpellCheckExecute();
+    void actSpellCheckFullExecute();
     void mitExitClick();
     void tmrTimer();
 

@@ -259,6 +259,7 @@ void TfUMK::setupEditorEvents(PageEditor *Editor)
         if (Editor != FCurrentEditor)
             return;
         QMenu *menu = BuildPopupMenu();
+        Editor->addSpellingItems(menu, at); // live spelling's suggestions first
         menu->exec(Editor->viewport()->mapToGlobal(at));
     });
 }
