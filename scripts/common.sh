@@ -10,6 +10,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libhunspell-dev hunspell-ru
   fonts-dejavu-core
+  poppler-utils
 )
 
 install_packages() {

@@ -221,3 +221,35 @@ TEST(PageEditor, TypingOnAnEmptyPageUsesTheNormalStyle)
     }
 }
 } // namespace
+
+namespace {
+// End in an empty paragraph or cell keeps the caret in the paragraph's format:
+// what is typed there shows and saves in it.
+TEST(PageEditor, EndInAnEmptyParagraphOrCellKeepsItsFormat)
+{
+    PageEditor e;
+    e.resize(600, 400);
+    e.show();
+    RichData r = e.doc().root();
+    r.addText(QStringLiteral("Заголовок"), 1, 0);
+    r.addText(QString(), 2, 0);
+    RichTable t = r.addTable(1, 2);
+    t.cell(0, 0).setTextStyle(0, 2);
+    r.addText(QStringLiteral("Конец"), 0, 0);
+    e.setFocus();
+    const std::vector<RichData> targets = {r, t.cell(0, 0)};
+    const std::vector<int> items = {1, 0};
+    for (size_t k = 0; k < targets.size(); ++k) {
+        e.doc().setCaret(RichPos{targets[k], items[k], 0});
+        QTest::keyClick(e.viewport(), Qt::Key_End);
+        QTest::keyClicks(e.viewport(), QStringLiteral("ok"));
+        EXPECT_EQ(targets[k].text(items[k]), QStringLiteral("ok")) << k;
+        EXPECT_EQ(targets[k].textStyle(items[k]), 2) << k;
+        EXPECT_EQ(e.currentTextStyle(), 2) << k;
+    }
+    PageEditor again;
+    ASSERT_TRUE(again.loadBytes(e.saveNative()));
+    EXPECT_EQ(again.doc().root().textStyle(1), 2);
+    EXPECT_EQ(again.doc().root().table(2).cell(0, 0).textStyle(0), 2);
+}
+} // namespace

@@ -467,3 +467,56 @@ TEST(RichModel, StartingAParagraphKeepsTheItemsStyles)
 }
 
 } // namespace
+
+#include "RichText/NativeStream.h"
+#include "RichText/PageEditor.h"
+
+namespace {
+
+// Saving drops the styles that the deleted text was the last to use; the rest
+// keep their looks under their new numbers.
+TEST(RichStyles, SavingDropsStylesNothingUses)
+{
+    PageEditor e;
+    RichDocument &d = e.doc();
+    RichTextStyle red, blue;
+    red.color = Qt::red;
+    red.name = QStringLiteral("Красный");
+    blue.color = Qt::blue;
+    blue.name = QStringLiteral("Синий");
+    const int tRed = d.addTextStyle(red), tBlue = d.addTextStyle(blue);
+    RichParaStyle wide;
+    wide.leftIndent = 40;
+    const int pWide = d.addParaStyle(wide);
+    RichData r = d.root();
+    r.addText(QStringLiteral("красный"), tRed, pWide);
+    r.addText(QStringLiteral("синий"), tBlue, 0);
+    r.addText(QString(), tBlue, 0); // an empty paragraph keeps its style in use
+    RichTable t = r.addTable(1, 1);
+    t.cell(0, 0).setText(0, QStringLiteral("в ячейке"));
+    t.cell(0, 0).setTextStyle(0, tBlue);
+    const int textBefore = int(d.textStyles().size()), paraBefore = int(d.paraStyles().size());
+    EXPECT_FALSE(d.hasUnusedStyles());
+
+    r.deleteItems(0); // the only text of the red style and of the wide paragraphs
+    RichDocument saved;
+    ASSERT_TRUE(NativeStream::read(e.saveNative(), saved));
+    EXPECT_EQ(int(saved.textStyles().size()), textBefore - 1);
+    EXPECT_EQ(int(saved.paraStyles().size()), paraBefore - 1);
+    RichData s = saved.root();
+    ASSERT_EQ(s.count(), 3);
+    EXPECT_EQ(s.text(0), QStringLiteral("синий"));
+    for (int i : {0, 1})
+        EXPECT_EQ(saved.textStyles().at(s.textStyle(i)).name, QStringLiteral("Синий")) << i;
+    EXPECT_EQ(saved.textStyles().at(s.table(2).cell(0, 0).textStyle(0)).color, QColor(Qt::blue));
+    EXPECT_FALSE(saved.hasUnusedStyles());
+    // The editor keeps its own styles and its undo.
+    EXPECT_EQ(int(d.textStyles().size()), textBefore);
+    // The model operation itself.
+    EXPECT_TRUE(d.removeUnusedStyles());
+    EXPECT_EQ(int(d.textStyles().size()), textBefore - 1);
+    EXPECT_EQ(d.textStyles().at(d.root().textStyle(0)).name, QStringLiteral("Синий"));
+    EXPECT_FALSE(d.removeUnusedStyles());
+}
+
+} // namespace

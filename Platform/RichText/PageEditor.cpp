@@ -191,7 +191,16 @@ bool PageEditor::loadBytes(const QByteArray &bytes, QString *error)
     return true;
 }
 
-QByteArray PageEditor::saveNative() { return NativeStream::write(*m_doc); }
+QByteArray PageEditor::saveNative()
+{
+    if (!m_doc->hasUnusedStyles())
+        return NativeStream::write(*m_doc);
+    // Written without the styles nothing uses; the editor keeps its own (and its undo).
+    RichDocument copy;
+    copy.assign(*m_doc);
+    copy.removeUnusedStyles();
+    return NativeStream::write(copy);
+}
 
 bool PageEditor::isModified() const { return m_doc->qt()->isModified(); }
 
@@ -374,6 +383,14 @@ void PageEditor::endUndoGroup()
         QTextCursor(m_doc->qt()).endEditBlock();
 }
 
+void PageEditor::keyPressEvent(QKeyEvent *e)
+{
+    QTextEdit::keyPressEvent(e);
+    // A move that leaves the caret where it was (End in an empty cell) still
+    // drops the caret's format: give it back.
+    useEmptyParagraphFormat();
+}
+
 void PageEditor::mouseMoveEvent(QMouseEvent *e)
 {
     QTextEdit::mouseMoveEvent(e);
@@ -392,6 +409,7 @@ void PageEditor::mouseReleaseEvent(QMouseEvent *e)
         }
     }
     QTextEdit::mouseReleaseEvent(e);
+    useEmptyParagraphFormat();
 }
 
 bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)
@@ -590,7 +608,9 @@ void RichPages::drawPage(QPainter *p, int n, const QRectF &target) const
     const QRectF clip(0, 0, text.width(), text.height());
     p->setClipRect(clip);
     p->translate(0, -(n - 1) * text.height());
-    m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()));
+    // A block that starts on the next page (or ends on the one before) touches the
+    // page's edge: not drawn, so that no text of it reaches a PDF either.
+    m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()).adjusted(0, 0.5, 0, -0.5));
     drawParagraphBorders(p, m_layout.get(), clip.translated(0, (n - 1) * text.height()));
     p->restore();
 }

@@ -12,6 +12,8 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -262,6 +264,92 @@ void RichDocument::resetStyles(int textMax, int paraMax)
     while (m_para.size() > qMax(paraMax + 1, 1))
         m_para.removeLast();
     touch();
+}
+
+void RichDocument::markUsedStyles(std::vector<char> &text, std::vector<char> &para)
+{
+    const auto mark = [](std::vector<char> &v, int n) {
+        if (n >= int(v.size()))
+            v.resize(size_t(n) + 1, 0);
+        v[size_t(n)] = 1;
+    };
+    text.assign(size_t(qMin<qsizetype>(m_text.size(), 6)), 1);
+    para.assign(size_t(qMin<qsizetype>(m_para.size(), 2)), 1);
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        mark(para, paraStyleOf(b.blockFormat()));
+        if (b.length() == 1)
+            mark(text, textStyleOf(blockItemFormat(b)));
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().charFormat().isImageFormat())
+                mark(text, textStyleOf(it.fragment().charFormat()));
+    }
+    text.resize(size_t(m_text.size()), 0);
+    para.resize(size_t(m_para.size()), 0);
+}
+
+bool RichDocument::hasUnusedStyles()
+{
+    std::vector<char> text, para;
+    markUsedStyles(text, para);
+    return std::count(text.begin(), text.end(), 0) + std::count(para.begin(), para.end(), 0) > 0;
+}
+
+bool RichDocument::removeUnusedStyles()
+{
+    std::vector<char> text, para;
+    markUsedStyles(text, para);
+    if (std::count(text.begin(), text.end(), 0) + std::count(para.begin(), para.end(), 0) == 0)
+        return false;
+    // New numbers of the styles kept.
+    std::vector<int> textMap(text.size(), 0), paraMap(para.size(), 0);
+    QList<RichTextStyle> keptText;
+    QList<RichParaStyle> keptPara;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i]) {
+            textMap[i] = int(keptText.size());
+            keptText << m_text[qsizetype(i)];
+        }
+    for (size_t i = 0; i < para.size(); ++i)
+        if (para[i]) {
+            paraMap[i] = int(keptPara.size());
+            keptPara << m_para[qsizetype(i)];
+        }
+    EditBlock step(m_doc);
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        QTextCursor c(b);
+        QTextBlockFormat bf = b.blockFormat();
+        bf.setProperty(RichProp::ParaStyle, paraMap[size_t(paraStyleOf(bf))]);
+        if (bf.hasProperty(RichProp::TextStyle))
+            bf.setProperty(RichProp::TextStyle, textMap[size_t(textStyleOf(blockItemFormat(b)))]);
+        if (bf != b.blockFormat())
+            c.setBlockFormat(bf);
+        QTextCharFormat bcf = b.charFormat();
+        if (bcf.hasProperty(RichProp::TextStyle) && !firstInCell(c)) {
+            bcf.setProperty(RichProp::TextStyle, textMap[size_t(textStyleOf(bcf))]);
+            c.setBlockCharFormat(bcf);
+        }
+        std::vector<std::array<int, 3>> runs; // position, length, new number
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const QTextCharFormat cf = fr.charFormat();
+            if (cf.isImageFormat())
+                continue;
+            const int n = textMap[size_t(textStyleOf(cf))];
+            if (!cf.hasProperty(RichProp::TextStyle) || cf.intProperty(RichProp::TextStyle) != n)
+                runs.push_back({fr.position(), fr.length(), n});
+        }
+        for (const auto &r : runs) {
+            c.setPosition(r[0]);
+            c.setPosition(r[0] + r[1], QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setProperty(RichProp::TextStyle, r[2]);
+            c.mergeCharFormat(f);
+        }
+    }
+    m_text = keptText;
+    m_para = keptPara;
+    touch();
+    return true;
 }
 
 QTextCharFormat RichDocument::charFormat(int textStyle, const QString &tag) const

@@ -308,6 +308,11 @@ public:
     void resetStyles(int textMax, int paraMax);  // deletes the styles above the indices
     void resetToDefaultStyles();                 // 6 text styles and 2 paragraph styles
     void setStyles(const QList<RichTextStyle> &text, const QList<RichParaStyle> &para);
+    // Styles no item, paragraph or empty paragraph uses, beyond the default ones
+    // (6 text and 2 paragraph styles), are deleted and the others renumbered.
+    // Returns whether any was deleted.
+    bool hasUnusedStyles();
+    bool removeUnusedStyles();
 
     // Formats of the styles, and back.
     QTextCharFormat charFormat(int textStyle, const QString &tag = QString()) const;
@@ -366,6 +371,7 @@ private:
     friend class RichData;
     friend class RichTable;
     void touch() { ++m_rev; }
+    void markUsedStyles(std::vector<char> &text, std::vector<char> &para);
     void attach();
     struct Cache;
     QTextDocument *m_doc;

@@ -1,0 +1,80 @@
+#pragma once
+// Printing a work programme: its five document pages laid out on printed pages,
+// numbered on through the parts, drawn for the preview and sent to a printer.
+#include "RichText/PageEditor.h"
+#include "uPlanElement.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+constexpr int PrintPartCount = 5; // page kinds 1 to 5
+
+// One page as the header and footer macros see it.
+struct THFPage {
+    int PageNo = 1;           // within the part
+    int PageNumberOffset = 1; // printed number of the part's first page
+    int PartPageCount = 1;
+    QDateTime Now = QDateTime::currentDateTime();
+};
+
+// "&p" printed page number, "&P" pages of the part, "&d" date, "&t" time, "&&" "&";
+// anything else is copied unchanged.
+QString ExpandHeaderMacros(const QString &Text, const THFPage &Page);
+
+// The zoom list's text: a percentage from 10 to 500, ZoomPageWidth, ZoomWholePage,
+// or ZoomInvalid.
+enum { ZoomInvalid = -3, ZoomWholePage = -2, ZoomPageWidth = -1 };
+int ParseZoom(const QString &Text);
+extern const QString ZoomPageWidthText;  // "По ширине страницы"
+extern const QString ZoomWholePageText;  // "Страница целиком"
+
+struct TPrintJob {
+    QString Title;
+    int Kind = 1;
+    int FromPage = 1;
+    int ToPage = 0;           // 0: to the part's last page
+};
+
+class TUMKPrintBook {
+public:
+    // Lays out every part from the element's page streams; false with the error
+    // "Не найдены данные RVE!" when a page kind has no stream.
+    bool Load(const TPlanElement *Element, QString *Error);
+    bool IsLoaded() const { return m_loaded; }
+    int PageCount(int Kind) const;
+    // Printed number of the part's first page: 1 + the pages of the parts before it.
+    int FirstPageNumber(int Kind) const;
+    bool Landscape(int Kind) const;
+    const RichPages *Pages(int Kind) const;
+
+    bool ShowPageNumbers = true;
+    // The footer of a page ("" when none is drawn): its printed number, but on the
+    // first page of the title page part.
+    QString FooterText(int Kind, int PageNo) const;
+    // Page PageNo (1-based within the part) as a whole sheet scaled into Target,
+    // with its footer below the printable area.
+    void DrawPage(QPainter *Painter, int Kind, int PageNo, const QRectF &Target) const;
+
+    // Job titles: every part as its own job ". Часть " and Kind + 1; one part or
+    // one page under the programme's title.
+    static QList<TPrintJob> AllParts(const QString &Title);
+    TPrintJob CurrentPart(const QString &Title, int Kind) const;
+    TPrintJob CurrentPage(const QString &Title, int Kind, int PageNo) const;
+    // Sends the job; the printer takes the part's paper and orientation.
+    bool Print(QPrinter &Printer, const TPrintJob &Job) const;
+
+private:
+    struct Part {
+        std::unique_ptr<RichDocument> Doc;
+        std::unique_ptr<RichPages> Pages;
+    };
+    std::array<Part, PrintPartCount + 1> m_parts;
+    bool m_loaded = false;
+};
