@@ -77,6 +77,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<TfMain> mainWindow;
     if (dmDB->OpenDatabase()) {
         SetDatabase(&dmDB->DB);
+        // A generator behind the keys in use would hand out ids of existing rows.
+        RepairGenerators();
         // Without a readable card the program goes on with an empty one.
         if (!ReadUser(CurrentUser))
             ZvLogger->Write(QStringLiteral("Карточка рабочей программы не прочитана из базы данных"), 6, lmTextFile);

@@ -26,7 +26,7 @@ void addRow(TempDatabase &t, int id, const QVariant &parent, int pos, int kind, 
 
 // Programmes A (pos 100), B (NULL parent) and C share position 200; orphans hang below 999.
 // Rows are stored out of their order, so that the read has to put them in it.
-void fixtureTree(TempDatabase &t)
+void fixtureTree(TempDatabase &t, bool withOrphans = true)
 {
     addRow(t, 23, 1, 300, 3, QStringLiteral("Тема 4"), 1);
     addRow(t, 2, QVariant(), 200, 1, QStringLiteral("Программа Б"));
@@ -38,6 +38,8 @@ void fixtureTree(TempDatabase &t)
     addRow(t, 20, 10, 100, 3, QStringLiteral("Тема 1"), 4, 1);
     addRow(t, 22, 11, 100, 3, QStringLiteral("Тема 3"), 2, 2);
     addRow(t, 30, 3, 100, 2, QStringLiteral("Раздел В"));
+    if (!withOrphans)
+        return;
     addRow(t, 40, 999, 100, 2, QStringLiteral("Сирота"));
     addRow(t, 41, 40, 100, 3, QStringLiteral("Сирота 2"));
 }
@@ -94,7 +96,8 @@ TEST_F(PlanStore, ReadsTheWholeTreeAsTheRecursiveReadDoes)
 {
     fixtureTree(t);
     TPlanElement root;
-    ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
+    // The orphans 40 and 41 are reported, not read.
+    ASSERT_FALSE(ReadPlanElements(&root.Children, 0));
     EXPECT_EQ(shape(root.Children), referenceShape(t, 0));
     EXPECT_EQ(shape(root.Children), QStringLiteral("1(10(20,21),11(22),23),2,3(30)"));
     EXPECT_EQ(root.Children.GetItem(0)->Id, 1);
@@ -196,7 +199,7 @@ TEST_F(PlanStore, SaveInsertsThenUpdatesEveryColumn)
 
 TEST_F(PlanStore, RenumberWritesOnlyChangedPositions)
 {
-    fixtureTree(t);
+    fixtureTree(t, false);
     TPlanElement root;
     ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
     TPlanElement *a = byId(root.Children, 1);
@@ -236,7 +239,7 @@ TEST_F(PlanStore, RenumberWritesOnlyChangedPositions)
 
 TEST_F(PlanStore, CloneDeleteAndPages)
 {
-    fixtureTree(t);
+    fixtureTree(t, false);
     t.scalar(QStringLiteral("SELECT GEN_ID(gen_theme_plan_id, 1000) FROM rdb$database"));
     TPlanElement root;
     ASSERT_TRUE(ReadPlanElements(&root.Children, 0));
@@ -253,6 +256,7 @@ TEST_F(PlanStore, CloneDeleteAndPages)
     }
     TRVFMemoryStream again;
     again.Id = 1;
+    again.Stored = true; // as a page read from the database
     again.Kind = 1;
     again.Flags = 3;
     again.Title = QStringLiteral("Титул");

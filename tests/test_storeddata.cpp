@@ -1,5 +1,7 @@
 // Stored data keeps every character and refuses what it cannot hold.
 #include "mainfixture.h"
+#include "uXXTEA.h"
+#include "uZvLogger.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -86,6 +88,177 @@ TEST(StoredText, AWin1251FileShowsTheFailureAndRereadsTheRow)
     EXPECT_EQ(f.window.CellText(f.nt1, 3), QStringLiteral("Числовые выражения"));
     EXPECT_EQ(f.db.column(QStringLiteral("SELECT title FROM theme_plan WHERE idtp = 3")),
               QStringList{QStringLiteral("Числовые выражения")});
+}
+
+} // namespace
+
+namespace {
+
+// Every plan row as "id:parent:position:title", and every page row.
+QStringList storedRows(TempDatabase &t)
+{
+    return t.column(QStringLiteral("SELECT idtp || ':' || COALESCE(id_parent, 0) || ':' || order_position || ':' || "
+                                   "title FROM theme_plan ORDER BY idtp")) +
+           t.column(QStringLiteral("SELECT 'page ' || idb || ':' || id_parent || ':' || kind || ':' || "
+                                   "OCTET_LENGTH(body) FROM body ORDER BY idb"));
+}
+
+QString runLog() { return testutil::readAnsi(ZvLogger->FileName); }
+
+TEST(StoredRows, ALaggingGeneratorOverwritesNothingAndIsRaisedAtStart)
+{
+    MainFixture f; // rows 1 to 7
+    for (const int programme : {1, 7})
+        f.db.exec(QStringLiteral("INSERT INTO body (idb, id_parent, kind, body) VALUES (GEN_ID(gen_body_id, 1), :p, 1, "
+                                 "'stored page')"),
+                  {{"P", programme}});
+    f.db.exec(QStringLiteral("INSERT INTO directory (idd, id_parent, title) VALUES (5, 0, 'Справка')"));
+    f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_theme_plan_id, -5) FROM rdb$database")); // hands out 3 next
+    f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_body_id, -2) FROM rdb$database"));       // hands out 1 next
+    const QStringList before = storedRows(f.db);
+
+    // A new topic after "Числовые выражения" would take id 3, the row of that very topic.
+    f.focus(f.nt1, 3);
+    {
+        testutil::MessageBoxRecorder boxes;
+        f.window.actNewExecute(1);
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    }
+    EXPECT_EQ(storedRows(f.db), before);
+    EXPECT_TRUE(runLog().contains(QStringLiteral("уже есть в базе данных")));
+
+    // A new page with the id of another programme's page.
+    TRVFMemoryStream page;
+    page.Id = NextId(QStringLiteral("GEN_BODY_ID"));
+    page.Kind = 2;
+    page.Data = "new page";
+    EXPECT_EQ(page.Id, 1);
+    EXPECT_FALSE(SavePlanElementRVF(&page, 7));
+    EXPECT_EQ(storedRows(f.db), before);
+
+    // An update of a row that is gone writes nothing either.
+    TPlanElement gone;
+    gone.Id = 99;
+    gone.Stored = true;
+    EXPECT_FALSE(SavePlanElement(&gone, 0));
+    EXPECT_EQ(storedRows(f.db), before);
+
+    // At start every generator is brought up to the highest key of its table.
+    ASSERT_TRUE(RepairGenerators());
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_theme_plan_id, 0) FROM rdb$database")), 7);
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_body_id, 0) FROM rdb$database")), 2);
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_directory_id, 0) FROM rdb$database")), 5);
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_info_id, 0) FROM rdb$database")), 0);
+    const QString log = runLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("GEN_THEME_PLAN_ID")));
+    EXPECT_TRUE(log.contains(QStringLiteral("GEN_BODY_ID")));
+    EXPECT_TRUE(log.contains(QStringLiteral("GEN_DIRECTORY_ID")));
+    EXPECT_FALSE(log.contains(QStringLiteral("GEN_INFO_ID")));
+    // A generator ahead of the rows is left alone.
+    ASSERT_TRUE(RepairGenerators());
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT GEN_ID(gen_theme_plan_id, 0) FROM rdb$database")), 7);
+
+    testutil::MessageBoxRecorder none;
+    f.window.LoadPlanTree(); // the rows shown before are gone with the failure's re-read
+    VirtualNode *topic = f.vst->GetFirst();
+    while (topic && f.window.NodeElement(topic)->Id != 3)
+        topic = f.vst->GetNext(topic);
+    ASSERT_NE(topic, nullptr);
+    f.focus(topic, 3);
+    f.window.actNewExecute(1);
+    EXPECT_TRUE(none.Requests.empty());
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 8);
+}
+
+TEST(StoredRows, EachPlanCommandIsOneTransaction)
+{
+    // A trigger makes the command's second write fail: nothing of the first may stay.
+    const struct {
+        const char *name;
+        const char *failWhen; // condition on OLD and NEW of an updated theme_plan row
+        std::function<void(MainFixture &)> act;
+    } cases[] = {
+        {"insert, then the siblings renumbered", "NEW.order_position <> OLD.order_position",
+         [](MainFixture &f) {
+             f.focus(f.nt1, 3);
+             f.window.actNewExecute(1);
+         }},
+        {"move into the previous section: positions, then the row's parent", "NEW.id_parent <> OLD.id_parent",
+         [](MainFixture &f) {
+             f.focus(f.nt3, 3);
+             f.window.DoMoveElementExecute(-1);
+         }},
+        {"delete, then the siblings renumbered", "NEW.order_position <> OLD.order_position",
+         [](MainFixture &f) {
+             f.focus(f.nt1, 3);
+             f.window.actDeleteExecute();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainFixture f;
+        f.db.exec(QStringLiteral("CREATE EXCEPTION injected_failure 'injected'"));
+        f.db.exec(QStringLiteral("CREATE TRIGGER theme_plan_fail FOR theme_plan BEFORE UPDATE AS BEGIN "
+                                 "IF (%1) THEN EXCEPTION injected_failure; END")
+                      .arg(QLatin1String(c.failWhen)));
+        const QStringList before = storedRows(f.db);
+        testutil::MessageBoxRecorder boxes;
+        boxes.DefaultAnswer = {mrYes, false};
+        c.act(f);
+        ASSERT_FALSE(boxes.Requests.empty());
+        EXPECT_EQ(boxes.Requests.back().Type, mtError);
+        EXPECT_EQ(storedRows(f.db), before);
+        // The window shows what is stored.
+        EXPECT_EQ(f.vst->TotalCount(), 7);
+    }
+}
+
+TEST(StoredRows, UnreachableRowsAreReportedNeverDeleted)
+{
+    MainFixture f;
+    // 20 hangs below a row that does not exist, with a topic of its own; 30 and 31 are each other's parent.
+    f.db.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, kind) VALUES (20, 999, 'Сирота', 0, 2)"));
+    f.db.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, kind) VALUES (21, 20, 'Тема', 5, 3)"));
+    f.db.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, kind) VALUES (30, 31, 'Цикл', 2)"));
+    f.db.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, kind) VALUES (31, 30, 'Цикл', 2)"));
+    testutil::MessageBoxRecorder boxes;
+    f.window.LoadPlanTree();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtWarning);
+    EXPECT_EQ(f.vst->TotalCount(), 7);
+    EXPECT_TRUE(runLog().contains(QStringLiteral("idtp 20, 21, 30, 31")));
+    EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM theme_plan")), 11);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredPages, ACipherThatGivesNothingBackIsDamaged)
+{
+    AppFolder app;
+    TempDatabase t;
+    // Enciphered words whose length word is 0: the plain data would be empty.
+    TLongWordDynArray words = StrToLongs(QByteArray("a page that says it is empty"), false);
+    words.push_back(0);
+    TLongWordDynArray key = StrToLongs(BlobKeyText(), false);
+    XXTEAEncrypt(words, key);
+    const QByteArray cipher = LongsToStr(words, false);
+    QByteArray plain = cipher;
+    ASSERT_TRUE(XXTEADecryptStream(plain, BlobKeyText()));
+    ASSERT_TRUE(plain.isEmpty());
+
+    t.exec(QStringLiteral("INSERT INTO body (idb, id_parent, kind, body) VALUES (1, 7, 2, :b)"), {{"B", cipher}});
+    TPlanElement programme;
+    programme.Id = 7;
+    QList<int> damaged;
+    ReadPlanElementRVFs(&programme, nullptr, &damaged);
+    EXPECT_EQ(damaged, QList<int>{1});
+    TPlanElement again;
+    again.Id = 7;
+    EXPECT_FALSE(ReadPlanElementRVFs(&again));
+    EXPECT_EQ(again.RVFs.Count(), 0);
 }
 
 } // namespace

@@ -18,7 +18,16 @@ namespace {
 
 const QByteArray kMagic("WPRTF\x1A\r\n", 8);
 constexpr int kHeader = 8 + 4 + 8 + 4;
-constexpr int kMaxDepth = 64;
+// Tables within tables, as deep as the RTF reader takes them.
+constexpr int kMaxDepth = 12;
+// Table cells of a whole document.
+constexpr qint64 kMaxCells = 1000000;
+// The fewest bytes each counted thing takes in the stream: a count that the
+// bytes left cannot hold is damage, found before anything is made for it.
+constexpr qint64 kMinTextStyle = 20, kMinParaStyle = 20, kMinTab = 5, kMinList = 16, kMinPicture = 4,
+                 kMinElement = 20, kMinRun = 12, kMinCell = 1;
+// A picture's side in points (a metre and more).
+constexpr double kMaxPictureSide = 3000;
 
 // CRC-32 (the zlib polynomial), eight bytes a step.
 quint32 crc32(const QByteArray &data)
@@ -113,6 +122,7 @@ public:
     In(const char *p, qsizetype n) : m_p(reinterpret_cast<const uchar *>(p)), m_end(m_p + n) {}
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_p == m_end; }
+    qint64 remaining() const { return m_end - m_p; }
 
     In &operator>>(quint8 &v) { v = quint8(take(1)); return *this; }
     In &operator>>(qint8 &v) { v = qint8(take(1)); return *this; }
@@ -408,7 +418,7 @@ public:
         m_s >> bg.image;
         check();
         QList<RichTextStyle> ts;
-        const quint32 nt = count(100000);
+        const quint32 nt = count(100000, kMinTextStyle);
         for (quint32 i = 0; i < nt; ++i) {
             RichTextStyle t;
             quint8 b, it, u, st, caps, jump;
@@ -421,7 +431,7 @@ public:
             ts.append(t);
         }
         QList<RichParaStyle> ps;
-        const quint32 np = count(100000);
+        const quint32 np = count(100000, kMinParaStyle);
         for (quint32 i = 0; i < np; ++i) {
             RichParaStyle t;
             qint8 al;
@@ -431,7 +441,7 @@ public:
                 >> keep >> keepn;
             t.align = al, t.lineSpacing = ls, t.keepTogether = keep, t.keepWithNext = keepn;
             t.background = getColor(m_s);
-            const quint32 ntab = count(1000);
+            const quint32 ntab = count(1000, kMinTab);
             for (quint32 k = 0; k < ntab; ++k) {
                 RichTabStop tab;
                 qint8 a;
@@ -447,7 +457,7 @@ public:
         m_doc.setStyles(ts, ps);
         m_plainStyle0 = ps[0].sameLook(RichDocument::styleFromFormat(QTextBlockFormat()));
         m_doc.setPageSetup(p);
-        const quint32 nl = count(100000);
+        const quint32 nl = count(100000, kMinList);
         for (quint32 i = 0; i < nl; ++i) {
             qint32 style, indent;
             QString pre, suf;
@@ -460,7 +470,7 @@ public:
             m_listFormats.append(f);
             m_lists.append(nullptr);
         }
-        const quint32 npic = count(1000000);
+        const quint32 npic = count(1000000, kMinPicture);
         for (quint32 i = 0; i < npic; ++i) {
             QByteArray b;
             m_s >> b;
@@ -482,12 +492,12 @@ private:
             throw Fail{QStringLiteral("truncated")};
     }
 
-    quint32 count(quint32 max)
+    quint32 count(quint32 max, qint64 minBytesEach)
     {
         quint32 n;
         m_s >> n;
         check();
-        if (n > max)
+        if (n > max || qint64(n) * minBytesEach > m_s.remaining())
             throw Fail{QStringLiteral("bad count")};
         return n;
     }
@@ -504,7 +514,7 @@ private:
     {
         if (depth > kMaxDepth)
             throw Fail{QStringLiteral("nested too deep")};
-        const quint32 n = count(50000000);
+        const quint32 n = count(50000000, kMinElement);
         bool reuse = true; // the container's first block, or the one after a table
         for (quint32 i = 0; i < n; ++i) {
             quint8 kind;
@@ -563,7 +573,7 @@ private:
             else
                 m_lists[list]->add(c.block());
         }
-        const quint32 nr = count(50000000);
+        const quint32 nr = count(50000000, kMinRun);
         for (quint32 k = 0; k < nr; ++k) {
             quint8 kind;
             m_s >> kind;
@@ -582,6 +592,8 @@ private:
                 double w, h;
                 m_s >> pic >> w >> h;
                 check();
+                if (!(w >= 0 && w <= kMaxPictureSide && h >= 0 && h <= kMaxPictureSide))
+                    throw Fail{QStringLiteral("bad picture size")};
                 RichPicture p;
                 pic = index(pic, m_pics.size(), true);
                 if (pic >= 0)
@@ -607,7 +619,11 @@ private:
         p.color = getColor(m_s);
         m_s >> pb >> rows >> cols;
         check();
-        if (rows < 1 || cols < 1 || rows > 100000 || cols > 1000 || qint64(rows) * cols > 10000000)
+        if (rows < 1 || cols < 1 || rows > 100000 || cols > 1000)
+            throw Fail{QStringLiteral("bad table size")};
+        const qint64 cells = qint64(rows) * cols;
+        m_cells += cells;
+        if (cells * kMinCell > m_s.remaining() || m_cells > kMaxCells)
             throw Fail{QStringLiteral("bad table size")};
         QTextTable *t = c.insertTable(rows, cols);
         const int look = m_looks.addTable(t, p, pb);
@@ -688,6 +704,7 @@ private:
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
     QList<QByteArray> m_pics;
+    qint64 m_cells = 0;
 };
 
 } // namespace

@@ -149,14 +149,14 @@ int NewId()
     return NextId(QStringLiteral("GEN_THEME_PLAN_ID"));
 }
 
-bool UpdateOrders(TPlanElement *element)
+bool UpdateOrders(TPlanElement *element, FbTransaction *transaction)
 {
-    return UpdatePlanElementOrders(element);
+    return UpdatePlanElementOrders(element, transaction);
 }
 
-bool DeleteElement(TPlanElement *element)
+bool DeleteElement(TPlanElement *element, FbTransaction *transaction)
 {
-    return DeletePlanElement(element);
+    return DeletePlanElement(element, transaction);
 }
 
 bool CloneElement(TPlanElement *source, TPlanElement *target)
@@ -164,9 +164,14 @@ bool CloneElement(TPlanElement *source, TPlanElement *target)
     return ClonePlanElement(source, target);
 }
 
-bool SaveElement(TPlanElement *element, int parentId)
+bool SaveElement(TPlanElement *element, int parentId, FbTransaction *transaction)
 {
-    return SavePlanElement(element, parentId);
+    return SavePlanElement(element, parentId, transaction);
+}
+
+bool Commit(FbTransaction &transaction, const QString &what)
+{
+    return CommitCommand(transaction, what);
 }
 
 bool RereadElement(TPlanElement *element)
@@ -188,6 +193,15 @@ void logStoreFailure(const QString &what)
 {
     if (ZvLogger)
         ZvLogger->Write(QStringLiteral("Ошибка записи в базу данных: ") + what, 7, lmTextFile);
+}
+
+// Runs the writes of one user command in one transaction and commits them all,
+// or leaves the database as it was.
+bool inOneTransaction(const QString &what, const std::function<bool(FbTransaction *)> &steps)
+{
+    FbTransaction transaction(CurrentDatabase);
+    transaction.Params = WriteTransactionParams();
+    return steps(&transaction) && MainPlanStore::Commit(transaction, what);
 }
 
 // Writes an edited element; on failure tells the user and shows what the database holds.
@@ -1460,14 +1474,13 @@ void TfMain::InsertElement(int Mode)
         index = parent->Children.Count();
     parent->Children.Insert(index, E.release());
     RenumberChildren(parent);
-    if (!MainPlanStore::SaveElement(element, parent->Id)) {
-        // The siblings keep their stored places; the focus goes back to where it was.
+    const QString what = QStringLiteral("добавление строки %1").arg(element->Id);
+    if (!inOneTransaction(what, [&](FbTransaction *tr) {
+            return MainPlanStore::SaveElement(element, parent->Id, tr) && MainPlanStore::UpdateOrders(parent, tr);
+        })) {
+        // The row and its siblings' places are as stored; the focus goes back to where it was.
         VTVSelectNode(vst, focusedNode);
-        storeFailed(QStringLiteral("добавление строки %1").arg(element->Id));
-        return;
-    }
-    if (!MainPlanStore::UpdateOrders(parent)) {
-        storeFailed(QStringLiteral("порядок строк после добавления строки %1").arg(element->Id));
+        storeFailed(what);
         return;
     }
     vst->SetFocusedColumn(colTitle);
@@ -1512,22 +1525,24 @@ void TfMain::actDeleteExecute()
     VirtualNode *neighbour = VTVNeighbourNode(vst, node);
     TPlanElement *parent = ParentElement();
     const int id = e->Id;
-    if (!MainPlanStore::DeleteElement(e)) {
-        storeFailed(QStringLiteral("удаление строки %1").arg(id));
+    // The row goes with its siblings renumbered, in one transaction.
+    std::unique_ptr<TPlanElement> removed(static_cast<TPlanElement *>(parent->Children.Extract(parent->Children.IndexOf(e))));
+    RenumberChildren(parent);
+    const QString what = QStringLiteral("удаление строки %1").arg(id);
+    if (!inOneTransaction(what, [&](FbTransaction *tr) {
+            return MainPlanStore::DeleteElement(removed.get(), tr) && MainPlanStore::UpdateOrders(parent, tr);
+        })) {
+        storeFailed(what); // the tree as stored, the row still in it
         return;
     }
     vst->DeleteNode(node);
-    parent->Children.Delete(parent->Children.IndexOf(e));
+    removed.reset();
     if (neighbour) {
         VTVSelectNode(vst, neighbour);
     } else {
         vst->ClearSelection();
         vst->SetFocusedNode(nullptr);
     }
-    parent = ParentElement();
-    RenumberChildren(parent);
-    if (!MainPlanStore::UpdateOrders(parent))
-        storeFailed(QStringLiteral("порядок строк после удаления строки %1").arg(id));
 }
 
 void TfMain::actCloneExecute()
@@ -1604,8 +1619,9 @@ void TfMain::DoMoveElementExecute(int Tag)
     vst->ScrollIntoView(node);
     parent = ParentElement();
     RenumberChildren(parent);
-    bool ok = MainPlanStore::UpdateOrders(parent);
-    ok = MainPlanStore::SaveElement(e, parent->Id) && ok;
-    if (!ok)
-        storeFailed(QStringLiteral("перемещение строки %1").arg(e->Id));
+    const QString what = QStringLiteral("перемещение строки %1").arg(e->Id);
+    if (!inOneTransaction(what, [&](FbTransaction *tr) {
+            return MainPlanStore::UpdateOrders(parent, tr) && MainPlanStore::SaveElement(e, parent->Id, tr);
+        }))
+        storeFailed(what);
 }

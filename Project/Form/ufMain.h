@@ -18,6 +18,7 @@ class QSpinBox;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class FbTransaction;
 class TPlanElement;
 class TPlanElementList;
 class TfMain;
@@ -67,14 +68,17 @@ namespace MainPlanStore {
 bool ReadTree(TPlanElement *root);
 // Appends the children of parentId with their subtrees to the list.
 bool ReadChildren(TPlanElementList *list, int parentId);
-bool SaveElement(TPlanElement *element, int parentId);
+// A user command that writes several rows runs its steps in one transaction
+// (Transaction non-null) and ends it with Commit; nothing of it stays on failure.
+bool SaveElement(TPlanElement *element, int parentId, FbTransaction *transaction = nullptr);
+bool Commit(FbTransaction &transaction, const QString &what);
 // Reads the element's own row again (not its children).
 bool RereadElement(TPlanElement *element);
 // A new element id; below 1 when none could be had.
 int NewId();
 // Writes the order positions that RenumberChildren changed in the element's subtree.
-bool UpdateOrders(TPlanElement *element);
-bool DeleteElement(TPlanElement *element);
+bool UpdateOrders(TPlanElement *element, FbTransaction *transaction = nullptr);
+bool DeleteElement(TPlanElement *element, FbTransaction *transaction = nullptr);
 // Copies source with its subtree in the database; target gets the copy's id.
 bool CloneElement(TPlanElement *source, TPlanElement *target);
 } // namespace MainPlanStore

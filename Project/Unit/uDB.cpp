@@ -78,6 +78,70 @@ int NextId(const QString &GeneratorName)
     }
 }
 
+namespace {
+struct GeneratorOfTable {
+    const char *generator, *table, *key;
+};
+const GeneratorOfTable kGenerators[] = {
+    {"GEN_THEME_PLAN_ID", "THEME_PLAN", "IDTP"},
+    {"GEN_BODY_ID", "BODY", "IDB"},
+    {"GEN_INFO_ID", "INFO", "IDI"},
+    {"GEN_DIRECTORY_ID", "DIRECTORY", "IDD"},
+};
+} // namespace
+
+bool RepairGenerators()
+{
+    if (!CurrentDatabase)
+        return false;
+    bool ok = true;
+    for (const GeneratorOfTable &g : kGenerators) {
+        const QString name = QString::fromLatin1(g.generator);
+        FbTransaction tr(CurrentDatabase);
+        tr.Params = WriteTransactionParams();
+        try {
+            FbQuery q(CurrentDatabase, &tr);
+            tr.StartTransaction();
+            // Names come from the table above, never from outside.
+            q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, 0) AS current_value, (SELECT MAX(%3) FROM %2) AS highest "
+                                    "FROM rdb$database")
+                         .arg(name, QLatin1String(g.table), QLatin1String(g.key)));
+            q.Open();
+            const qint64 current = q.FieldByName(QStringLiteral("CURRENT_VALUE")).AsInt64();
+            const qint64 highest = q.FieldByName(QStringLiteral("HIGHEST")).AsInt64();
+            q.Close();
+            if (highest > current) {
+                q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, CAST(:step AS BIGINT)) FROM rdb$database").arg(name));
+                q.ParamByName(QStringLiteral("STEP")).SetInteger(highest - current);
+                q.Open();
+                q.Close();
+                DBLog(QStringLiteral("Генератор %1 отставал от ключей таблицы %2: %3 < %4; поднят до %4")
+                          .arg(name, QLatin1String(g.table))
+                          .arg(current)
+                          .arg(highest),
+                      6);
+            }
+            tr.Commit();
+        } catch (const FbError &e) {
+            logError(QStringLiteral("Проверка генератора ") + name + QStringLiteral(": ") + e.Message());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool CommitCommand(FbTransaction &Transaction, const QString &What)
+{
+    try {
+        if (Transaction.InTransaction())
+            Transaction.Commit();
+        return true;
+    } catch (const FbError &e) {
+        logError(QStringLiteral("Изменения не записаны (") + What + QStringLiteral("): ") + e.Message());
+        return false;
+    }
+}
+
 bool RecordExists(const QString &SQL, const TDBParamValues &Params, FbTransaction *Transaction)
 {
     std::unique_ptr<FbTransaction> own;
@@ -182,7 +246,8 @@ void TDBCmd::ReadBlob(const QString &FieldName, QByteArray &Stream)
 {
     Stream.clear();
     QByteArray bytes = FieldByName(FieldName).AsBytes();
-    if (CipherBlobs && !bytes.isEmpty() && !XXTEADecryptStream(bytes, BlobKeyText()))
+    // Nothing empty is ever enciphered: a cipher that gives nothing back is damaged too.
+    if (CipherBlobs && !bytes.isEmpty() && (!XXTEADecryptStream(bytes, BlobKeyText()) || bytes.isEmpty()))
         throw FbError(QStringLiteral("Не удается расшифровать поле ") + FieldName);
     Stream = bytes;
 }

@@ -25,6 +25,12 @@ using TDBParamValues = QList<QPair<QString, QVariant>>;
 // The generator's next value, in a short read transaction of its own; -1 on any
 // failure. Only a plain generator name is accepted.
 int NextId(const QString &GeneratorName);
+// Raises every generator that lags behind the highest key of its table to that
+// key, with a run-log line for each; false when a check or a repair failed.
+bool RepairGenerators();
+// Commits a transaction that several commands of one user command shared;
+// false (logged, rolled back) when it fails.
+bool CommitCommand(FbTransaction &Transaction, const QString &What);
 // True when the SELECT returns a row; false when it returns none or fails. Runs
 // in a read transaction of its own unless one is lent.
 bool RecordExists(const QString &SQL, const TDBParamValues &Params = {}, FbTransaction *Transaction = nullptr);

@@ -20,6 +20,33 @@ void readElementRow(TDBCmd &Cmd, TPlanElement &E)
     E.Kind = uint8_t(Cmd.FieldByName(QStringLiteral("KIND")).AsInteger());
     E.Flags = Cmd.FieldByName(QStringLiteral("FLAGS")).AsInteger();
     Cmd.ReadBlob(QStringLiteral("BODY"), E.Body);
+    E.Stored = true;
+}
+
+// A new row goes in with INSERT only: a key already in use (a generator behind
+// the rows) is a failure, never a write over another row. A row read before is
+// updated and must still be there.
+void insertOrUpdate(TDBCmd &Cmd, bool Stored, const QString &Table, const QString &Key, int Id,
+                    const QString &InsertSQL, const QString &UpdateSQL)
+{
+    if (Id < 1)
+        throw FbError(QStringLiteral("Неверный ключ строки %1: %2").arg(Table).arg(Id));
+    if (!Stored) {
+        Cmd.SetSQL(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :id").arg(Key, Table));
+        Cmd.ParamByName(QStringLiteral("ID")).SetInteger(Id);
+        const bool exists = Cmd.Exec();
+        Cmd.Query->Close();
+        if (exists)
+            throw FbError(QStringLiteral("Строка %1 с ключом %2 уже есть в базе данных; новая строка не записана")
+                              .arg(Table).arg(Id));
+    }
+    Cmd.SetSQL(Stored ? UpdateSQL : InsertSQL);
+}
+
+void requireWritten(TDBCmd &Cmd, const QString &Table, int Id)
+{
+    if (Cmd.Query->RowsAffected() != 1)
+        throw FbError(QStringLiteral("Строки %1 с ключом %2 нет в базе данных; ничего не записано").arg(Table).arg(Id));
 }
 
 } // namespace
@@ -92,6 +119,24 @@ bool TDBPlanElementReadCmd::Execute()
                 stack.push_back({&e->Children, e->Id});
             }
         }
+        if (ParentId == 0) {
+            // The whole tree: rows that hang below no row, or in a cycle apart, are hidden data.
+            std::vector<int> ids;
+            for (const auto &row : rows)
+                if (row && !placed.contains(row->Id))
+                    ids.push_back(row->Id);
+            std::sort(ids.begin(), ids.end());
+            QStringList unreachable;
+            for (int id : ids)
+                unreachable << QString::number(id);
+            if (!unreachable.isEmpty()) {
+                rowFailed = true;
+                DBLog(QStringLiteral("Строки плана не связаны с рабочими программами (нет родителя или цикл), "
+                                     "не показаны и не удалены: idtp %1")
+                          .arg(unreachable.join(QStringLiteral(", "))),
+                      6);
+            }
+        }
         NestedResult(!rowFailed);
     });
 }
@@ -122,6 +167,7 @@ bool TDBPlanElementReadCmd1::Execute()
             Element->Kind = read.Kind;
             Element->Flags = read.Flags;
             Element->Body = read.Body;
+            Element->Stored = true;
             Found = true;
             if (WithChildren)
                 NestedResult(TDBPlanElementReadCmd::ReadPlanElements(&Element->Children, Element->Id, Transaction));
@@ -139,17 +185,14 @@ bool TDBPlanElementReadCmd1::ReadPlanElement(TPlanElement *Element, FbTransactio
 bool TDBPlanElementSaveCmd::Execute()
 {
     return Guarded([&] {
-        if (Element->Id < 1)
-            throw FbError(QStringLiteral("Неверный ключ строки плана: ") + QString::number(Element->Id));
-        if (RecordExists(QStringLiteral("SELECT idtp FROM theme_plan WHERE idtp = :idtp"), {{"IDTP", Element->Id}}))
-            SetSQL(QStringLiteral("UPDATE theme_plan SET id_parent = :id_parent, title = :title, hours = :hours, "
-                                  "check_hours = :check_hours, order_position = :order_position, "
-                                  "description = :description, body = :body, kind = :kind, flags = :flags "
-                                  "WHERE (idtp = :idtp)"));
-        else
-            SetSQL(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, check_hours, "
-                                  "order_position, description, body, kind, flags) VALUES (:idtp, :id_parent, "
-                                  ":title, :hours, :check_hours, :order_position, :description, :body, :kind, :flags)"));
+        insertOrUpdate(*this, Element->Stored, QStringLiteral("theme_plan"), QStringLiteral("idtp"), Element->Id,
+                       QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, check_hours, "
+                                      "order_position, description, body, kind, flags) VALUES (:idtp, :id_parent, "
+                                      ":title, :hours, :check_hours, :order_position, :description, :body, :kind, :flags)"),
+                       QStringLiteral("UPDATE theme_plan SET id_parent = :id_parent, title = :title, hours = :hours, "
+                                      "check_hours = :check_hours, order_position = :order_position, "
+                                      "description = :description, body = :body, kind = :kind, flags = :flags "
+                                      "WHERE (idtp = :idtp)"));
         ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
         ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
         ParamByName(QStringLiteral("TITLE")).SetString(Element->Title);
@@ -161,6 +204,8 @@ bool TDBPlanElementSaveCmd::Execute()
         ParamByName(QStringLiteral("FLAGS")).SetInteger(Element->Flags);
         WriteBlob(QStringLiteral("BODY"), Element->Body);
         Exec();
+        requireWritten(*this, QStringLiteral("theme_plan"), Element->Id);
+        Element->Stored = true;
     });
 }
 
@@ -229,6 +274,7 @@ bool TDBPlanElementRVFsReadCmd::Execute()
         for (Exec(); !Query->Eof(); Query->Next()) {
             auto page = std::make_unique<TRVFMemoryStream>();
             page->Id = FieldByName(QStringLiteral("IDB")).AsInteger();
+            page->Stored = true;
             page->Title = FieldByName(QStringLiteral("TITLE")).AsString();
             const int kind = FieldByName(QStringLiteral("KIND")).AsInteger();
             if (kind < 0 || kind > 255) {
@@ -270,14 +316,11 @@ bool TDBPlanElementRVFsReadCmd::ReadPlanElementRVFs(TPlanElement *Element, FbTra
 bool TDBPlanElementRVFSaveCmd::Execute()
 {
     return Guarded([&] {
-        if (Stream->Id < 1)
-            throw FbError(QStringLiteral("Неверный ключ страницы: ") + QString::number(Stream->Id));
-        if (RecordExists(QStringLiteral("SELECT idb FROM body WHERE idb = :idb"), {{"IDB", Stream->Id}}))
-            SetSQL(QStringLiteral("UPDATE body SET id_parent = :id_parent, title = :title, body = :body, "
-                                  "kind = :kind, flags = :flags WHERE (idb = :idb)"));
-        else
-            SetSQL(QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
-                                  "VALUES (:idb, :id_parent, :title, :body, :kind, :flags)"));
+        insertOrUpdate(*this, Stream->Stored, QStringLiteral("body"), QStringLiteral("idb"), Stream->Id,
+                       QStringLiteral("INSERT INTO body (idb, id_parent, title, body, kind, flags) "
+                                      "VALUES (:idb, :id_parent, :title, :body, :kind, :flags)"),
+                       QStringLiteral("UPDATE body SET id_parent = :id_parent, title = :title, body = :body, "
+                                      "kind = :kind, flags = :flags WHERE (idb = :idb)"));
         ParamByName(QStringLiteral("IDB")).SetInteger(Stream->Id);
         ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
         ParamByName(QStringLiteral("TITLE")).SetString(Stream->Title);
@@ -285,6 +328,8 @@ bool TDBPlanElementRVFSaveCmd::Execute()
         ParamByName(QStringLiteral("FLAGS")).SetInteger(Stream->Flags);
         WriteBlob(QStringLiteral("BODY"), Stream->Data);
         Exec();
+        requireWritten(*this, QStringLiteral("body"), Stream->Id);
+        Stream->Stored = true;
     });
 }
 

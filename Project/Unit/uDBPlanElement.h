@@ -8,7 +8,9 @@
 // subtree. All rows come in one statement and are built into the tree in
 // memory. A row that cannot be read is left out with its subtree; a row met a
 // second time (a cycle of parents) is skipped with a warning; either makes the
-// result false while the rest of the tree is read.
+// result false while the rest of the tree is read. Reading the whole tree
+// (ParentId 0), rows that no programme reaches (a missing parent, a cycle apart)
+// are named in one run-log warning and make the result false too.
 class TDBPlanElementReadCmd : public TDBReadCmd {
 public:
     using TDBReadCmd::TDBReadCmd;
@@ -30,8 +32,10 @@ public:
     static bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr);
 };
 
-// Updates the element's row when it exists, inserts it otherwise; children and
-// pages are not written. An Id below 1 is refused.
+// Updates the row of an element read from the database (Stored), inserts the row
+// of a new one; an insert whose id is already in use, or an update whose row is
+// gone, fails with nothing written. Children and pages are not written. An Id
+// below 1 is refused.
 class TDBPlanElementSaveCmd : public TDBWriteCmd {
 public:
     using TDBWriteCmd::TDBWriteCmd;
@@ -75,7 +79,8 @@ public:
                                     QList<int> *DamagedIds = nullptr);
 };
 
-// Updates or inserts one page row. An Id below 1 is refused.
+// Updates the row of a page read from the database (Stored), inserts the row of
+// a new one, as elements are saved. An Id below 1 is refused.
 class TDBPlanElementRVFSaveCmd : public TDBWriteCmd {
 public:
     using TDBWriteCmd::TDBWriteCmd;

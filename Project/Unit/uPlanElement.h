@@ -25,6 +25,7 @@ class TRVFMemoryStream : public TObject {
 public:
     QByteArray Data; // the stream's bytes
     int Id = 0;
+    bool Stored = false; // read from or written to the database: a save updates its row, else inserts one
     QString Title;
     uint8_t Kind = 0;
     int Flags = 0;
@@ -57,6 +58,7 @@ public:
     ~TPlanElement() override;
 
     bool Changed = false; // set by RenumberChildren when OrderPosition moved
+    bool Stored = false;  // read from or written to the database: a save updates its row, else inserts one
     QByteArray Body;
     int CheckHours = 0;
     TPlanElementList Children;
