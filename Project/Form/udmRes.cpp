@@ -189,8 +189,8 @@ const RvPicture kRvPictures[] = {
     {RvKind::Page, "open", ""}, {RvKind::Page, "save", ""}, {RvKind::Page, "export", ""},
     // Edit: cut, copy, paste, paste special, select all, undo, redo, find, find next, replace, case
     {RvKind::Glyph, "✂", ""}, {RvKind::Page, "copy", ""}, {RvKind::Page, "paste", ""}, {RvKind::Page, "paste*", ""},
-    {RvKind::Lines, "all", ""}, {RvKind::Glyph, "↶", "b"}, {RvKind::Glyph, "↷", "b"}, {RvKind::Glyph, "🔍", ""},
-    {RvKind::Glyph, "🔍", "^"}, {RvKind::Glyph, "ab", "u"}, {RvKind::Glyph, "Aa", ""},
+    {RvKind::Lines, "all", ""}, {RvKind::Glyph, "↶", "b"}, {RvKind::Glyph, "↷", "b"}, {RvKind::Page, "find", ""},
+    {RvKind::Page, "find+", ""}, {RvKind::Glyph, "ab", "u"}, {RvKind::Glyph, "Aa", ""},
     // Text: font, bold, italic, underline, strike-out, grow, shrink, grow 1, shrink 1, caps, overline,
     // colour, back colour, subscript, superscript
     {RvKind::Glyph, "A", "b"}, {RvKind::Glyph, "Ж", "b"}, {RvKind::Glyph, "К", "i"}, {RvKind::Glyph, "Ч", "u"},
@@ -206,7 +206,7 @@ const RvPicture kRvPictures[] = {
     {RvKind::Lines, "list", ""}, {RvKind::Lines, "bullets", ""}, {RvKind::Lines, "numbers", ""},
     // Insert: file, picture, line, hyperlink, symbol
     {RvKind::Page, "file", ""}, {RvKind::Page, "picture", ""}, {RvKind::Lines, "hline", ""},
-    {RvKind::Glyph, "🔗", ""}, {RvKind::Glyph, "Ω", "b"},
+    {RvKind::Page, "link", ""}, {RvKind::Glyph, "Ω", "b"},
     // Table: insert, rows above, rows below, column left, column right, delete rows, delete columns,
     // delete table, merge, split, select table, rows, columns, cell, align top, middle, bottom, default,
     // properties, grid, left, right, top, bottom, all, no borders
@@ -374,6 +374,19 @@ void rvPage(QPainter &p, const QString &what)
         if (what.endsWith(QLatin1Char('-')))
             p.setPen(QPen(kRed, 2.5)), p.drawLine(QPointF(20, 20), QPointF(29, 29)),
                 p.drawLine(QPointF(29, 20), QPointF(20, 29));
+    } else if (what.startsWith(QLatin1String("find"))) {
+        p.setPen(QPen(kNavy, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(QColor(200, 225, 250));
+        p.drawEllipse(QPointF(14, 14), 7, 7);
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        if (what.endsWith(QLatin1Char('+')))
+            p.setPen(QPen(kGreen, 2.5)), p.drawLine(QPointF(3, 27), QPointF(12, 27)),
+                p.drawLine(QPointF(9, 24), QPointF(12, 27));
+    } else if (what == QLatin1String("link")) {
+        p.setPen(QPen(kBlue, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4, 17, 14, 8), 4, 4);
+        p.drawRoundedRect(QRectF(14, 9, 14, 8), 4, 4);
     } else if (what == QLatin1String("props")) {
         rvGlyph(p, QStringLiteral("⚙"), QString(), QRectF(8, 8, 18, 18));
     } else if (what == QLatin1String("back")) {

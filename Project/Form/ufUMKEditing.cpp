@@ -130,19 +130,12 @@ void TfUMK::createEditingBars(QBoxLayout *layout)
     mnuTable->addSeparator();
     addAll(mnuTable, {a->rvActionTableGrid1, a->rvActionTableProperties1});
 
-    // The menu buttons go after "Команды" on the first row, before the spacer.
-    const QList<QAction *> row0 = tbMenu->actions();
-    QAction *before = row0.size() >= 2 ? row0[row0.size() - 2] : nullptr; // the spacer, then Help
-    QToolBar tmp;
-    for (QMenu *m : {mnuEdit, mnuFont, mnuPara, mnuFormat, mnuInsert, mnuTable}) {
-        addMenuButton(&tmp, m);
-        QAction *w = tmp.actions().constLast();
-        tmp.removeAction(w);
-        tbMenu->insertAction(before, w);
-    }
-
-    // Row 1: the main and table bars; row 2: the font boxes and the format bar.
+    // Row 1: the editing menus (the first row has no room left for them), the
+    // main and table bars; row 2: the font boxes and the format bar.
     tbMain = makeBar(this, "tbMain");
+    for (QMenu *m : {mnuEdit, mnuFont, mnuPara, mnuFormat, mnuInsert, mnuTable})
+        addMenuButton(tbMain, m);
+    tbMain->addSeparator();
     addAll(tbMain, {a->rvActionFind1, a->rvActionReplace1, nullptr, a->rvActionCut1, a->rvActionCopy1,
                     a->rvActionPaste1, nullptr, a->rvActionUndo1, a->rvActionRedo1, nullptr,
                     a->rvActionInsertPicture1, a->rvActionInsertTable1, a->rvActionInsertHyperlink1, nullptr,
@@ -332,6 +325,7 @@ void TfUMK::DoRveCurTextStyleChanged()
     const QTextCharFormat f = FCurrentEditor->currentCharFormat();
     const QString family = f.fontFamilies().toStringList().value(0, f.fontFamily());
     cbFont->setCurrentIndex(cbFont->findText(family, Qt::MatchFixedString));
+    cbFont->setPlaceholderText(family); // a font not installed is still named
     const double size = f.fontPointSize() > 0 ? f.fontPointSize() : 10;
     cbFontSize->setEditText(QString::number(size));
 }
