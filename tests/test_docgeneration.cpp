@@ -437,11 +437,15 @@ TEST(GenerationFlow, QuestionsAndChoosersFollowThePageOptions)
             EXPECT_EQ(g.Levels.Level3, f.plan.t3);
         }
     }
-    // The title page takes the chosen levels.
-    FlowFixture f;
-    TDocGeneration g = f.flow(gkTitlePage, "Tituls/Титульный лист.rtf", true, 2);
-    ASSERT_TRUE(g.Execute());
-    EXPECT_TRUE(pageText(&f.page).contains("«Алгебра»"));
+    // The title page names the programme, also when no element was chosen.
+    for (const int level : {2, 0}) {
+        FlowFixture f;
+        TDocGeneration g = f.flow(gkTitlePage, "Tituls/Титульный лист.rtf", true, level);
+        ASSERT_TRUE(g.Execute());
+        EXPECT_TRUE(pageText(&f.page).contains("«Алгебра»")) << level;
+        EXPECT_FALSE(pageText(&f.page).contains("{У1")) << level;
+        EXPECT_EQ(g.Levels.Level1, level ? f.plan.prog : nullptr);
+    }
 }
 
 TEST(GenerationFlow, ReplaceOrAppendAreEachOneUndoableEdit)

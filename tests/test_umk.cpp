@@ -560,8 +560,7 @@ TEST(DocumentPages, LaterCommandsHaveTheirPlacesAndDoNothingYet)
     MessageBoxRecorder boxes;
     auto pw = f.open();
     TfUMK &w = *pw;
-    const QList<QAction *> later{w.actPasteFromDirectory, w.actSaveToLib,      w.actLoadFromLib, w.actShowLib,
-                                 w.actSpellCheck,         w.actSpellCheckFull, w.actSplitTable};
+    const QList<QAction *> later{w.actPasteFromDirectory, w.actSpellCheck, w.actSpellCheckFull, w.actSplitTable};
     const QList<QAction *> menu = w.mnuFile->actions();
     for (QAction *a : {w.actSaveRVF, w.actPrint, w.actGenDoc, w.actSaveToLib, w.actLoadFromLib, w.actShowLib})
         EXPECT_NE(w.tbMenu->widgetForAction(a), nullptr) << a->text().toStdString();

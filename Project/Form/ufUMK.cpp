@@ -8,6 +8,7 @@
 #include "uDB.h"
 #include "uDBPlanElement.h"
 #include "uDocGeneration.h"
+#include "uDocLibrary.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -18,6 +19,7 @@
 #include "uZvFormInfoThreaded.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
+#include "ufLibSaveDialog.h"
 #include "ufMain.h"
 #include "udmRvActions.h"
 #include "ufSelectPlanElement.h"
@@ -28,6 +30,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -147,9 +152,9 @@ void TfUMK::createActions()
                       &TfUMK::actSaveRVFExecute);
     actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
     actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, &TfUMK::actGenDocExecute);
-    actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, nullptr);
-    actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, nullptr);
-    actShowLib = make(QStringLiteral("Показать библиотеку"), {}, nullptr);
+    actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, &TfUMK::actSaveToLibExecute);
+    actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, &TfUMK::actLoadFromLibExecute);
+    actShowLib = make(QStringLiteral("Показать библиотеку"), {}, &TfUMK::actShowLibExecute);
     actHelp = make(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, &TfUMK::actHelpExecute);
     actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)},
                          &TfUMK::actSpellCheckExecute);
@@ -655,6 +660,64 @@ bool TfUMK::SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal)
     KeepOriginal = dialog.KeepOriginal;
     return true;
 }
+
+void TfUMK::actSaveToLibExecute()
+{
+    PageEditor *page = GetCurrentEditor();
+    if (!page || !FPlanElement)
+        return;
+    const int kind = page->tag();
+    TLibraryTarget target;
+    target.TabCaption = TabOptions ? TabOptions->Caption(TabSectionPrefix, kind) : PageName(kind);
+    if (TabOptions && TabOptions->GeneratorShowTreeLevel(TabSectionPrefix, kind) > 0) {
+        bool keep = false;
+        if (!FLevel1 && !SelectPlanElement(keep, false))
+            return;
+        for (TPlanElement *e : {FLevel1, FLevel2, FLevel3})
+            if (e)
+                target.ElementTitles << e->Title;
+    } else {
+        TPlanElement *top = FFocusedElement ? FFocusedElement : FPlanElement;
+        while (top->Kind != pekProgramme && top->Parent && top->Parent->Kind != pekRoot)
+            top = top->Parent;
+        target.ElementTitles << top->Title;
+        target.Level1Title = top->Title;
+    }
+    if (FLevel1)
+        target.Level1Title = FLevel1->Title;
+    target.Level2Title = FLevel2 ? FLevel2->Title : QString();
+    target.Level3Title = FLevel3 ? FLevel3->Title : QString();
+
+    TfLibSaveDialog dialog;
+    dialog.SetDocumentName(ProposedDocumentName(page->doc()));
+    if (dialog.ShowModal() != mrOk)
+        return;
+    const QString saved = SaveToLibrary(page->doc(), target, dialog.edName->text());
+    if (!saved.isEmpty() && dialog.chkOpenDir->isChecked() && !ShowInFileManager(saved))
+        MessageDlg(QStringLiteral("Не удалось открыть папку библиотеки:\r\n") + QFileInfo(saved).absolutePath(), mtError,
+                   mbOK);
+}
+
+void TfUMK::actLoadFromLibExecute()
+{
+    PageEditor *page = GetCurrentEditor();
+    if (!page || page->isReadOnly())
+        return;
+    QDir().mkpath(LibraryRoot());
+    QFileDialog dlgOpenRTF(nullptr, QStringLiteral("Выберите документ для загрузки"), LibraryRoot(),
+                           QStringLiteral("RichTextFormat (*.rtf)"));
+    dlgOpenRTF.setObjectName(QStringLiteral("dlgOpenRTF"));
+    dlgOpenRTF.setFileMode(QFileDialog::ExistingFile);
+    dlgOpenRTF.setAcceptMode(QFileDialog::AcceptOpen);
+    dlgOpenRTF.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlgOpenRTF.exec() != QDialog::Accepted || dlgOpenRTF.selectedFiles().isEmpty())
+        return;
+    if (LoadFromLibrary(page, dlgOpenRTF.selectedFiles().constFirst()))
+        LayoutPage();
+    ActionListUpdate();
+}
+
+void TfUMK::actShowLibExecute() { ShowLibrary(); }
 
 void TfUMK::actHelpExecute() { ShowHelpTopic(5, true); }
 

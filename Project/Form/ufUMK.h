@@ -125,6 +125,9 @@ public:
     // The plan element chooser for the active tab; on OK FLevel1..FLevel3 and
     // KeepOriginal take its choice.
     bool SelectPlanElement(bool &KeepOriginal, bool ShowKeepOriginal);
+    void actSaveToLibExecute();
+    void actLoadFromLibExecute();
+    void actShowLibExecute();
     void actPrintExecute();
     void actHelpExecute();
     // Spelling: available when the spell folder holds a dictionary; live

@@ -56,7 +56,9 @@ bool TDocGeneration::Execute()
     bool built = false;
     switch (Options.GeneratorKind) {
     case gkTitlePage:
-        built = Generator->GenerateTitlePage(Levels.Level1, Levels.Level2, Levels.Level3, templateFile);
+        // Without a chosen element the title page still names the programme.
+        built = Generator->GenerateTitlePage(Levels.Level1 ? Levels.Level1 : Programme, Levels.Level2, Levels.Level3,
+                                             templateFile);
         break;
     case gkPlaceholderTable:
         built = Generator->GeneratePlaceholderTable(templateFile);

@@ -1,0 +1,394 @@
+// The document library: names made from the plan, the long-path explanation,
+// saving and loading pages, and the desktop's file manager.
+#include "mainfixture.h"
+#include "RichText/PageEditor.h"
+#include "RichText/RichIO.h"
+#include "RichText/RtfReader.h"
+#include "generator_testutil.h"
+#include "testutil.h"
+#include "uDocLibrary.h"
+#include "uHelpStrings.h"
+#include "uPlanElement.h"
+#include "ufLibSaveDialog.h"
+#include "ufUMK.h"
+
+#include <QCheckBox>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using testutil::AppFolder;
+using testutil::MessageBoxRecorder;
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString pageText(PageEditor *e) { return RichIO::plainText(e->doc()); }
+
+// A page: a title line, then a 2 x 3 table.
+void fillPage(RichDocument &doc)
+{
+    RichData r = doc.root();
+    r.addText(QStringLiteral("Календарный план"), 0, 0);
+    RichTable t = r.addTable(2, 3);
+    for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < 3; ++c)
+            t.cell(row, c).setText(0, QStringLiteral("я%1%2").arg(row).arg(c));
+    r.addText(QStringLiteral("Конец"), 0, 0);
+}
+
+struct Sent {
+    std::vector<TFileManagerRequest> requests;
+    QStringList opened;
+    bool answer = true;
+    TFileManagerSender previousSender;
+    TFolderOpener previousOpener;
+    Sent()
+    {
+        previousSender = SetFileManagerSender([this](const TFileManagerRequest &r) {
+            requests.push_back(r);
+            return answer;
+        });
+        previousOpener = SetFolderOpener([this](const QString &f) {
+            opened << f;
+            return true;
+        });
+    }
+    ~Sent()
+    {
+        SetFileManagerSender(previousSender);
+        SetFolderOpener(previousOpener);
+    }
+};
+
+} // namespace
+
+TEST(LibraryNames, TitlesBecomeSafeNamesInsideTheLibrary)
+{
+    AppFolder f;
+    struct Case {
+        QString title;
+        QString folder; // the name the title gives a folder
+    };
+    const QString long300(300, QChar(0x448));
+    const Case cases[] = {
+        {"Алгебра: 7 класс", "Алгебра  7 класс"},           // a colon and a blank: two blanks
+        {"a/b\\c", "a b c"},
+        {"\"Кавычки\" <и> знаки?*|", "Кавычки   и  знаки"},
+        {"Строка\r\nвторая", "Строка  вторая"},
+        {"\tтаб\x01 и\x7f", "таб  и"},
+        {"..", "_"},
+        {".", "_"},
+        {" ... ", "_"},
+        {"", "_"},
+        {"/\\:", "_"},                                       // only removed characters
+        {"../../etc", ".. .. etc"},
+        {"π ≤ a² 😀", "π ≤ a² 😀"},                          // kept: file names are Unicode here
+        {"..скрытый", "..скрытый"},
+        {long300, long300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.left(40).toStdString());
+        const QString &expected = c.folder;
+        EXPECT_EQ(SafeFileName(c.title), expected);
+        TLibraryTarget t;
+        t.ElementTitles = {c.title};
+        t.TabCaption = c.title;
+        const QString folder = t.Folder();
+        EXPECT_EQ(folder, LibraryRoot() + expected + "/" + expected + "/Документы/");
+        EXPECT_TRUE(QDir::cleanPath(folder + LibraryFileName(c.title)).startsWith(QDir::cleanPath(LibraryRoot()) + "/"));
+    }
+    // The spec'd cleaning keeps an empty result empty; only the safe name gives "_".
+    EXPECT_EQ(SanitizeFileName("  :/  "), "");
+    struct FileCase {
+        QString name, file;
+    };
+    const FileCase files[] = {
+        {"План", "План.rtf"},        {"План.rtf", "План.rtf"}, {"План.RTF", "План.RTF.rtf"},
+        {"а.rtf.bak", "а.rtf.bak"}, {"", "_.rtf"},            {"..", "_.rtf"},
+        {"a/../b", "a .. b.rtf"},
+    };
+    for (const FileCase &c : files)
+        EXPECT_EQ(LibraryFileName(c.name), c.file) << c.name.toStdString();
+}
+
+TEST(LibraryNames, ProposedNameFromThePageText)
+{
+    struct Case {
+        std::function<void(RichDocument &)> fill;
+        QString name;
+    };
+    const QString cell20(20, QChar(0x431)); // "б" x 20
+    const Case cases[] = {
+        {[](RichDocument &) {}, "Документ1.rtf"},
+        {[](RichDocument &d) { d.root().addPicture(RichPicture{QByteArray(), QSizeF(10, 10)}, 0); }, "Документ1.rtf"},
+        {[](RichDocument &d) {
+             d.root().addText("Первый", 0, 0);
+             d.root().addText("второй: абзац", 0, 0);
+         },
+         "Первыйвторой  абзац.rtf"},
+        // A table first: its cells in reading order (a covered cell skipped) until
+        // more than 50 characters, then cut to 100.
+        {[&](RichDocument &d) {
+             RichTable t = d.root().addTable(2, 3);
+             t.merge(0, 1, 1, 2);
+             t.cell(0, 0).setText(0, "A");
+             t.cell(0, 1).setText(0, cell20);
+             t.cell(1, 0).setText(0, cell20);
+             t.cell(1, 1).setText(0, cell20);
+             t.cell(1, 2).setText(0, "не войдёт");
+         },
+         "A" + cell20 + cell20 + cell20 + ".rtf"},
+        {[](RichDocument &d) { d.root().addText(QString(150, QChar(0x433)), 0, 0); }, QString(100, QChar(0x433)) + ".rtf"},
+    };
+    for (const Case &c : cases) {
+        RichDocument doc;
+        c.fill(doc);
+        EXPECT_EQ(ProposedDocumentName(doc), c.name);
+    }
+}
+
+TEST(LibraryHelp, LongPathExplanationListsThePartsGiven)
+{
+    const QString rule(60, QLatin1Char('='));
+    const QString head = "Не удалось сохранить текст в файл:\r\n/p/x.rtf\r\n\r\nДина пути к документу для сохранения в "
+                         "библиотеку превышает 255 символов.\r\n\r\n" +
+                         rule + "\r\nПуть к библиотеке состоит из следующих составляющих:\r\n\r\n- Путь к папке "
+                                "оболочки:\r\n/p/\r\n\r\n";
+    const QString tail = "- Название закладки:\r\nКТП\r\n\r\n- Документы\r\n\r\n- Название файла:\r\nx.rtf\r\n" + rule +
+                         "\r\n\r\nДля успешного сохранения документа в библиотеку, сократите название одного из "
+                         "элементов или воспользуйтесь меню \"Команды\"->\"Экспорт\" (Тип файла RTF).";
+    const QString level2 = "- Название элемента 2-го уровня интерактивной таблицы:\r\nРаздел %s\r\n\r\n";
+    IHelpStrRef none = std::make_shared<TPathLengthHelpStr>(QVariantList{"/p/x.rtf", "/p/", "", "", "", "КТП", "x.rtf"});
+    EXPECT_EQ(none->GetHelpText(), head + tail);
+    IHelpStrRef only2 =
+        std::make_shared<TPathLengthHelpStr>(QVariantList{"/p/x.rtf", "/p/", "", "Раздел %s", "", "КТП", "x.rtf"});
+    EXPECT_EQ(only2->GetHelpText(), head + level2 + tail);
+    EXPECT_EQ(only2->GetHelpText(), only2->GetHelpText());
+    EXPECT_EQ(THelpStrWithParams({"a", 1}).GetHelpText(), "");
+}
+
+TEST(LibrarySave, SavedPageLoadsBackAndReadsInAWordProcessor)
+{
+    AppFolder f;
+    MessageBoxRecorder boxes;
+    RichDocument doc;
+    fillPage(doc);
+    TLibraryTarget target;
+    target.ElementTitles = {"Алгебра 7 класс"};
+    target.TabCaption = "Календарно-\r\nтематический план";
+    const QString path = SaveToLibrary(doc, target, "План на год");
+    EXPECT_EQ(path, AppPath + "Библиотека/Алгебра 7 класс/Календарно-  тематический план/Документы/План на год.rtf");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(boxes.Requests.empty());
+
+    PageEditor page;
+    page.loadBytes("Прежний текст");
+    const QString before = pageText(&page);
+    ASSERT_TRUE(LoadFromLibrary(&page, path));
+    EXPECT_EQ(pageText(&page), RichIO::plainText(doc));
+    EXPECT_TRUE(page.isModified());
+    RichData root = page.doc().root();
+    ASSERT_EQ(root.kind(1), RichItemKind::Table);
+    EXPECT_EQ(root.table(1).rows(), 2);
+    EXPECT_EQ(root.table(1).cols(), 3);
+    EXPECT_EQ(gentest::cellText(root.table(1), 1, 2), "я12");
+    page.undo(); // one undoable edit
+    EXPECT_EQ(pageText(&page), before);
+    EXPECT_FALSE(page.isModified());
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(), "--headless",
+                       "--convert-to", "rtf", "--outdir", dir.filePath("out"), path});
+    ASSERT_TRUE(lo.waitForFinished(180000));
+    RichDocument theirs;
+    ASSERT_TRUE(RtfReader::read(testutil::readFile(dir.filePath("out/План на год.rtf")), theirs))
+        << lo.readAllStandardError().constData();
+    RichData t = theirs.root();
+    ASSERT_GE(t.count(), 3);
+    EXPECT_EQ(t.text(0), "Календарный план");
+    ASSERT_EQ(t.kind(1), RichItemKind::Table);
+    EXPECT_EQ(t.table(1).rows(), 2);
+    EXPECT_EQ(t.table(1).cols(), 3);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(gentest::rowTexts(t.table(1), r), gentest::rowTexts(doc.root().table(1), r));
+}
+
+TEST(LibrarySave, LongPathsAreRefusedBeforeAnyFolderIsMade)
+{
+    AppFolder f;
+    RichDocument doc;
+    fillPage(doc);
+    struct Case {
+        QString title, name;
+        bool folderTooLong;
+    };
+    const Case cases[] = {
+        {QString(300, QChar(0x448)), "План", true},
+        {"Алгебра", QString(240, QChar(0x44F)), false},
+    };
+    for (const Case &c : cases) {
+        MessageBoxRecorder boxes;
+        TLibraryTarget target;
+        target.ElementTitles = {c.title};
+        target.TabCaption = "КТП";
+        target.Level1Title = c.title;
+        EXPECT_EQ(SaveToLibrary(doc, target, c.name), "");
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Type, mtConfirmation);
+        EXPECT_EQ(boxes.Requests[0].Buttons, TMsgDlgButtons(mbOK));
+        const QString folder = target.Folder();
+        const QString shown = c.folderTooLong ? folder + ProposedDocumentName(doc) : folder + c.name + ".rtf";
+        EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Не удалось сохранить текст в файл:\r\n" + shown + "\r\n"));
+        EXPECT_TRUE(boxes.Requests[0].Text.contains("уровня интерактивной таблицы:\r\n" + c.title + "\r\n"));
+        EXPECT_FALSE(QFileInfo::exists(LibraryRoot() + SafeFileName(c.title)));
+    }
+}
+
+TEST(LibrarySave, ExistingFileIsReplacedOnlyOnYesAndFailuresAreReported)
+{
+    AppFolder f;
+    RichDocument doc;
+    fillPage(doc);
+    TLibraryTarget target;
+    target.ElementTitles = {"Алгебра"};
+    target.TabCaption = "КТП";
+    const QString path = target.Folder() + "План.rtf";
+    QDir().mkpath(target.Folder());
+    testutil::writeFile(path, "прежний");
+    for (const int answer : {int(mrCancel), int(mrYes)}) {
+        MessageBoxRecorder boxes;
+        boxes.Answers.push_back({answer});
+        EXPECT_EQ(SaveToLibrary(doc, target, "План"), answer == mrYes ? path : QString());
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Документ с данным именем уже существует в библиотеке. Хотите его заменить?");
+        EXPECT_EQ(boxes.Requests[0].Buttons, mbYes | mbCancel);
+        EXPECT_EQ(testutil::readFile(path) == "прежний", answer != mrYes);
+    }
+    // A file where a folder must go.
+    MessageBoxRecorder boxes;
+    target.ElementTitles = {"Алгебра", "КТП", "Документы", "План.rtf"};
+    EXPECT_EQ(SaveToLibrary(doc, target, "Другой"), "");
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Не удалось создать структуру каталогов для библиотеки");
+}
+
+TEST(LibraryLoad, UnreadableFileLeavesThePageAsItWas)
+{
+    AppFolder f;
+    QTemporaryDir dir;
+    testutil::writeFile(dir.filePath("плохой.rtf"), "plain text, no rtf");
+    for (const QString &file : {dir.filePath("плохой.rtf"), dir.filePath("нет.rtf")}) {
+        MessageBoxRecorder boxes;
+        PageEditor page;
+        page.loadBytes("Прежний текст");
+        const QByteArray before = page.saveNative();
+        EXPECT_FALSE(LoadFromLibrary(&page, file));
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не удалось загрузить документ из библиотеки:\r\n" + file);
+        EXPECT_EQ(page.saveNative(), before);
+        EXPECT_FALSE(page.isModified());
+    }
+}
+
+TEST(LibraryShow, FileManagerIsAskedOnTheSessionBusWithFileUrls)
+{
+    AppFolder f;
+    const QDBusMessage m = FileManagerMessage({"ShowItems", {"file:///a/%D0%B1.rtf"}});
+    EXPECT_EQ(m.service(), "org.freedesktop.FileManager1");
+    EXPECT_EQ(m.path(), "/org/freedesktop/FileManager1");
+    EXPECT_EQ(m.interface(), "org.freedesktop.FileManager1");
+    EXPECT_EQ(m.member(), "ShowItems");
+    ASSERT_EQ(m.arguments().size(), 2);
+    EXPECT_EQ(m.arguments()[0].toStringList(), QStringList{"file:///a/%D0%B1.rtf"});
+    EXPECT_EQ(m.arguments()[1].toString(), "");
+
+    Sent sent;
+    const QString file = LibraryRoot() + "Алгебра 7/План #1.rtf";
+    EXPECT_TRUE(ShowInFileManager(file));
+    ASSERT_EQ(sent.requests.size(), 1u);
+    EXPECT_EQ(sent.requests[0].Method, "ShowItems");
+    ASSERT_EQ(sent.requests[0].Uris.size(), 1);
+    EXPECT_EQ(QUrl(sent.requests[0].Uris[0]).toLocalFile(), file);
+    EXPECT_FALSE(sent.requests[0].Uris[0].contains(QChar(0x410))); // encoded
+    EXPECT_TRUE(sent.opened.isEmpty());
+    // Without a file manager on the bus the folder is opened.
+    sent.answer = false;
+    EXPECT_TRUE(ShowInFileManager(file));
+    EXPECT_EQ(sent.opened, QStringList{LibraryRoot() + "Алгебра 7"});
+
+    // The library folder is made when missing.
+    MessageBoxRecorder boxes;
+    QDir(LibraryRoot()).removeRecursively();
+    sent.answer = true;
+    EXPECT_TRUE(ShowLibrary());
+    EXPECT_TRUE(QFileInfo(LibraryRoot()).isDir());
+    EXPECT_EQ(sent.requests.back().Method, "ShowFolders");
+    EXPECT_EQ(QUrl(sent.requests.back().Uris[0]).toLocalFile(), QDir::cleanPath(LibraryRoot()));
+    EXPECT_TRUE(boxes.Requests.empty());
+    // A file in its place: reported.
+    QDir(LibraryRoot()).removeRecursively();
+    testutil::writeFile(QDir::cleanPath(LibraryRoot()), "x");
+    EXPECT_FALSE(ShowLibrary());
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Не удалось создать папку библиотеки:"));
+}
+
+TEST(LibraryWindow, SaveAndLoadThroughTheDocumentWindowsCommands)
+{
+    MainFixture m;
+    Sent sent;
+    MessageBoxRecorder boxes;
+    m.focus(m.nt1, TfMain::colTitle);
+    QString saved;
+    QString loaded;
+    bool modifiedAfterLoad = false;
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkCalendarPlan));
+        fillPage(u->rveCalendarPlan->doc());
+        const auto name = whenShown<TfLibSaveDialog>([&](TfLibSaveDialog *d) {
+            EXPECT_EQ(d->edName->text(), "Календарный планя00я01я02я10я11я12Конец.rtf");
+            EXPECT_FALSE(d->chkOpenDir->isChecked());
+            d->edName->setText("КТП");
+            d->chkOpenDir->setChecked(true);
+            d->btnOk->click();
+        });
+        u->actSaveToLib->trigger();
+        saved = LibraryRoot() + "Алгебра 7 класс/Календарно-тематический план/Документы/КТП.rtf";
+        u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkComments));
+        const auto open = whenShown<QFileDialog>([&](QFileDialog *d) {
+            EXPECT_EQ(d->windowTitle(), "Выберите документ для загрузки");
+            EXPECT_EQ(QDir(d->directory()).absolutePath(), QDir(LibraryRoot()).absolutePath());
+            d->selectFile(saved);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        u->actLoadFromLib->trigger();
+        loaded = pageText(u->rveEnd);
+        modifiedAfterLoad = u->rveEnd->isModified();
+        u->actShowLib->trigger();
+        boxes.Answers.push_back({mrNo}); // do not save on closing
+        u->close();
+    });
+    m.window.actDocs->trigger();
+    EXPECT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
+    ASSERT_EQ(sent.requests.size(), 2u);
+    EXPECT_EQ(QUrl(sent.requests[0].Uris[0]).toLocalFile(), saved);
+    EXPECT_EQ(sent.requests[1].Method, "ShowFolders");
+    EXPECT_TRUE(loaded.startsWith("Календарный план"));
+    EXPECT_TRUE(modifiedAfterLoad);
+}
