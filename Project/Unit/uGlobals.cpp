@@ -149,9 +149,16 @@ bool OpenHelp(const QString &section, const QString &key, const QString &iniFile
     };
     if (!insideProgramFolder(path))
         return notFound();
-    if (path.contains(QLatin1String(".rvf;"), Qt::CaseInsensitive)) {
+    if (path.contains(QLatin1String(".rvf;"), Qt::CaseInsensitive) ||
+        path.contains(QLatin1String(".rtf;"), Qt::CaseInsensitive)) {
         bool isNumber = false;
-        const int code = key.trimmed().toInt(&isNumber);
+        int code = key.trimmed().toInt(&isNumber);
+        if (!isNumber) // a topic named under another key: shown by its code in the contents
+            for (const auto &[k, v] : IniFile(HelpIniFileName).sectionValues(QStringLiteral("HelpContent")))
+                if (ExePath + QString(v).replace(QLatin1Char('\\'), QLatin1Char('/')) == path) {
+                    code = k.trimmed().toInt(&isNumber);
+                    break;
+                }
         const THelpTopicHandler &show = helpTopicHandler();
         if (!isNumber || !show)
             return notFound();
