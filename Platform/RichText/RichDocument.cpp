@@ -89,7 +89,7 @@ bool RichTextStyle::sameLook(const RichTextStyle &o) const
 {
     return fontName.compare(o.fontName, Qt::CaseInsensitive) == 0 && twipRound(size) == twipRound(o.size)
         && bold == o.bold && italic == o.italic && underline == o.underline && strike == o.strike
-        && caps == o.caps && vAlign == o.vAlign && sameColor(color, o.color) && sameColor(backColor, o.backColor)
+        && caps == o.caps && overline == o.overline && vAlign == o.vAlign && sameColor(color, o.color) && sameColor(backColor, o.backColor)
         && jump == o.jump;
 }
 
@@ -99,7 +99,15 @@ bool RichParaStyle::sameLook(const RichParaStyle &o) const
         && twipRound(rightIndent) == twipRound(o.rightIndent) && twipRound(firstIndent) == twipRound(o.firstIndent)
         && twipRound(spaceBefore) == twipRound(o.spaceBefore) && twipRound(spaceAfter) == twipRound(o.spaceAfter)
         && lineSpacing == o.lineSpacing && keepTogether == o.keepTogether && keepWithNext == o.keepWithNext
-        && sameColor(background, o.background) && tabs == o.tabs;
+        && sameColor(background, o.background) && tabs == o.tabs && border == o.border;
+}
+
+bool RichParaBorder::operator==(const RichParaBorder &o) const
+{
+    if (isNone() || o.isNone())
+        return isNone() == o.isNone();
+    return twipRound(width) == twipRound(o.width) && sameColor(color, o.color)
+        && std::equal(sides, sides + 4, o.sides) && twipRound(padding) == twipRound(o.padding);
 }
 
 bool RichPageSetup::operator==(const RichPageSetup &o) const
@@ -356,6 +364,8 @@ QTextCharFormat RichDocument::charFormat(int textStyle, const QString &tag) cons
     f.setFontStrikeOut(s.strike);
     if (s.caps)
         f.setFontCapitalization(QFont::AllUppercase);
+    if (s.overline)
+        f.setFontOverline(true);
     if (s.vAlign == 1)
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (s.vAlign == 2)
@@ -399,6 +409,7 @@ QTextBlockFormat RichDocument::blockFormat(int paraStyle) const
             tabs.append(QTextOption::Tab(toPx(t.pos), QTextOption::TabType(qBound(0, t.align, 3))));
         f.setTabPositions(tabs);
     }
+    setParaBorder(f, s.border);
     f.setProperty(RichProp::ParaStyle, paraStyle);
     return f;
 }
@@ -414,6 +425,7 @@ RichTextStyle RichDocument::styleFromFormat(const QTextCharFormat &f)
     s.underline = f.fontUnderline();
     s.strike = f.fontStrikeOut();
     s.caps = f.fontCapitalization() == QFont::AllUppercase;
+    s.overline = f.fontOverline();
     s.vAlign = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
         : f.verticalAlignment() == QTextCharFormat::AlignSubScript      ? 2
                                                                         : 0;
@@ -442,7 +454,31 @@ RichParaStyle RichDocument::styleFromFormat(const QTextBlockFormat &f)
         s.background = f.background().color();
     for (const QTextOption::Tab &t : f.tabPositions())
         s.tabs.append(RichTabStop{toPt(t.position), int(t.type)});
+    if (f.hasProperty(RichProp::ParaBorderWidth)) {
+        s.border.width = f.doubleProperty(RichProp::ParaBorderWidth);
+        s.border.color = f.colorProperty(RichProp::ParaBorderColor);
+        const int sides = f.intProperty(RichProp::ParaBorderSides);
+        for (int k = 0; k < 4; ++k)
+            s.border.sides[k] = sides & (1 << k);
+        s.border.padding = f.doubleProperty(RichProp::ParaBorderPadding);
+    }
     return s;
+}
+
+void RichDocument::setParaBorder(QTextBlockFormat &f, const RichParaBorder &b)
+{
+    for (int p : {int(RichProp::ParaBorderWidth), int(RichProp::ParaBorderColor), int(RichProp::ParaBorderSides),
+                  int(RichProp::ParaBorderPadding)})
+        f.clearProperty(p);
+    if (b.isNone())
+        return;
+    int sides = 0;
+    for (int k = 0; k < 4; ++k)
+        sides |= b.sides[k] ? (1 << k) : 0;
+    f.setProperty(RichProp::ParaBorderWidth, b.width);
+    f.setProperty(RichProp::ParaBorderColor, b.color.isValid() ? b.color : QColor(Qt::black));
+    f.setProperty(RichProp::ParaBorderSides, sides);
+    f.setProperty(RichProp::ParaBorderPadding, b.padding);
 }
 
 QString RichDocument::tagOf(const QTextCharFormat &f)
