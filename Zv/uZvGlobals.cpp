@@ -64,8 +64,15 @@ QString TZvStrings::ValueFromIndex(int i) const
     return eq < 0 ? QString() : s.mid(eq + 1);
 }
 
+namespace {
+quint64 stringListChanges = 0;
+} // namespace
+
+quint64 TZvStrings::ChangeCount() { return stringListChanges; }
+
 void TZvStrings::SetValueFromIndex(int i, const QString &value)
 {
+    ++stringListChanges;
     Line &l = m_lines[static_cast<size_t>(i)];
     l.text = nameOf(l.text) + QLatin1Char('=') + value;
 }
@@ -79,6 +86,7 @@ int TZvStrings::IndexOfName(const QString &name) const
 
 int TZvStrings::Add(const QString &line, TObject *object)
 {
+    ++stringListChanges;
     m_lines.push_back(Line{line, object});
     const QString key = nameOf(line).toLower();
     const int index = Count() - 1;
@@ -89,12 +97,14 @@ int TZvStrings::Add(const QString &line, TObject *object)
 
 void TZvStrings::Delete(int i)
 {
+    ++stringListChanges;
     m_lines.erase(m_lines.begin() + i);
     rebuildIndex();
 }
 
 void TZvStrings::Clear()
 {
+    ++stringListChanges;
     m_lines.clear();
     m_index.clear();
 }

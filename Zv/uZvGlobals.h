@@ -44,6 +44,9 @@ private:
 // through a hash index without regard to case.
 class TZvStrings {
 public:
+    // Changes made to any list so far: something worked out from lists is still
+    // current while this stays the same.
+    static quint64 ChangeCount();
     int Count() const { return static_cast<int>(m_lines.size()); }
     QString Strings(int i) const { return m_lines[static_cast<size_t>(i)].text; }
     QString Names(int i) const;

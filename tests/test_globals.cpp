@@ -3,6 +3,11 @@
 #include "testutil.h"
 #include "uGlobals.h"
 #include "uZvKestrin.h"
+#include "ufZvRVHelp.h"
+#include "RichText/RichDocument.h"
+#include "RichText/RichDump.h"
+#include "RichText/RichIO.h"
+#include "RichText/RtfWriter.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -59,6 +64,7 @@ TEST(Help, TopicsFilesAndRefusals)
     TFileUrlScope desktop;
 
     // A help-window topic while no help window is registered: not found.
+    SetHelpTopicHandler({});
     EXPECT_FALSE(ShowHelpTopic(12, false));
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_EQ(boxes.Requests[0].Text, kNotFound + app.path() + QStringLiteral("Help/Topics/Ввод.rvf;Ввод данных"));
@@ -99,7 +105,7 @@ TEST(Help, TopicsFilesAndRefusals)
     EXPECT_EQ(desktop.catcher.Opened.size(), 2);
 }
 
-TEST(Help, ShippedHelpOpensPagesOfTheProgramFolder)
+TEST(Help, ShippedHelpShowsTopicsOfTheProgramFolder)
 {
     AppFolder app;
     // The program folder as the build lays it out.
@@ -107,44 +113,49 @@ TEST(Help, ShippedHelpOpensPagesOfTheProgramFolder)
     ExePath = folder;
     HelpIniFileName = folder + "Help.ini";
     testutil::MessageBoxRecorder boxes;
-    TFileUrlScope desktop;
+    std::vector<THelpTopicRequest> shown;
+    SetHelpTopicHandler([&](const THelpTopicRequest &r) { shown.push_back(r); });
 
-    // The topics the windows open: the user guide, the licence, the card and the documents window.
+    // The topics the windows open: the user guide, the licence, the card, the
+    // documents window, and the contents by name.
     for (const int topic : {1, 2, 4, 5})
         EXPECT_TRUE(ShowHelpTopic(topic, true)) << topic;
     EXPECT_TRUE(ShowHelpByName("Contents", true));
     EXPECT_TRUE(boxes.Requests.empty());
-    ASSERT_EQ(desktop.catcher.Opened.size(), 5);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[4].TopicCode, 3);
 
-    QStringList pages;
-    for (const QUrl &url : std::as_const(desktop.catcher.Opened)) {
-        const QFileInfo page(url.toLocalFile());
-        EXPECT_TRUE(page.isFile()) << url.toString().toStdString();
-        EXPECT_TRUE(page.canonicalFilePath().startsWith(folder)) << url.toString().toStdString();
-        pages << page.canonicalFilePath();
+    TZvRVHelpContent contents;
+    contents.SetFolder(folder);
+    ASSERT_TRUE(contents.LoadFromIni(HelpIniFileName, "HelpContent"));
+    QStringList files;
+    for (const THelpTopicRequest &r : shown) {
+        ASSERT_TRUE(contents.Exists(r.TopicCode)) << r.TopicCode;
+        EXPECT_FALSE(contents.TitleOf(r.TopicCode).isEmpty());
+        files << contents.FileOf(r.TopicCode);
     }
-    pages.removeDuplicates();
-    EXPECT_EQ(pages.size(), 5); // every topic a page of its own
+    files.removeDuplicates();
+    EXPECT_EQ(files.size(), 5); // every topic a file of its own
 
-    // Every page is UTF-8 HTML that loads nothing from outside the help folder, and
-    // whose links lead to files and anchors that exist.
-    const QRegularExpression href(QStringLiteral("href=\"([^\"#]*)(?:#([^\"]*))?\""));
-    for (const QString &path : std::as_const(pages)) {
-        const QString html = QString::fromUtf8(testutil::readFile(path));
-        const std::string name = QFileInfo(path).fileName().toStdString();
-        EXPECT_TRUE(html.contains(QLatin1String("<meta charset=\"utf-8\">"))) << name;
-        for (const char *outside : {"<script", "src=", "url(", "http:", "https:"})
-            EXPECT_FALSE(html.contains(QLatin1String(outside), Qt::CaseInsensitive)) << name << " " << outside;
-        for (auto m = href.globalMatch(html); m.hasNext();) {
-            const QRegularExpressionMatch link = m.next();
-            const QString target = link.captured(1).isEmpty() ? path : QFileInfo(path).dir().filePath(link.captured(1));
-            EXPECT_TRUE(QFileInfo(target).isFile()) << name << " -> " << link.captured(0).toStdString();
-            if (!link.captured(2).isEmpty())
-                EXPECT_TRUE(QString::fromUtf8(testutil::readFile(target))
-                                .contains(QStringLiteral("id=\"%1\"").arg(link.captured(2))))
-                    << name << " -> " << link.captured(0).toStdString();
+    // Every topic of the contents reads without loss, and its help links lead
+    // to topics of the contents.
+    const QRegularExpression helpLink(QStringLiteral("HelpFile://(\\d+)"));
+    for (int i = 0; i < contents.Count(); ++i) {
+        const QString file = contents.FileOf(contents.CodeAt(i));
+        const std::string name = QFileInfo(file).fileName().toStdString();
+        RichDocument doc, again;
+        QString error;
+        ASSERT_TRUE(RichIO::load(testutil::readFile(file), doc, nullptr, &error)) << name << error.toStdString();
+        EXPECT_GT(doc.root().count(), 3) << name;
+        ASSERT_TRUE(RichIO::load(RtfWriter::write(doc), again, nullptr, &error)) << name;
+        EXPECT_EQ(richDump(again), richDump(doc)) << name;
+        const QString text = QString::fromLatin1(testutil::readFile(file));
+        for (auto m = helpLink.globalMatch(text); m.hasNext();) {
+            const int code = m.next().captured(1).toInt();
+            EXPECT_TRUE(contents.Exists(code)) << name << " -> " << code;
         }
     }
+    SetHelpTopicHandler({});
 }
 
 TEST(ProductLinks, AddProductLinkParamsTable)

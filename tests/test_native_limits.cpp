@@ -104,7 +104,7 @@ TEST(NativeLimits, InputsThatOnceBrokeTheReaderAreRefusedOrRead)
         // What is read writes back and reads again as it was.
         RichDocument again;
         ASSERT_TRUE(NativeStream::read(NativeStream::write(doc), again));
-        EXPECT_EQ(richDump(again), richDump(doc));
+        EXPECT_EQ(richDump(again).toStdString(), richDump(doc).toStdString());
     }
 }
 

@@ -262,3 +262,99 @@ TEST(StoredPages, ACipherThatGivesNothingBackIsDamaged)
 }
 
 } // namespace
+
+#include "Ini/IniFile.h"
+#include "uGlobals.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(StoredSettings, AHugeFontSizeFallsBackToItsDefaultAndIsReadOnce)
+{
+    AppFolder app(false);
+    testutil::writeAnsi(app.path() + "workprogram.ini",
+                        QStringLiteral("[Main]\nFontSize=") + QString(16 << 20, QLatin1Char('7')) + QStringLiteral("\n"));
+    app.initialize();
+    EXPECT_EQ(ProgramFontSize(), 10);
+    EXPECT_EQ(ProgramFontSize(), 10);
+    // A change is seen at once; so is a value that is no number, or is out of range.
+    const struct {
+        const char *value;
+        int size;
+    } cases[] = {{"14", 14}, {" 12 ", 12}, {"abc", 10}, {"", 10}, {"99", 20}, {"-3", 6}, {"12.5", 10}};
+    for (const auto &c : cases) {
+        ProgramSettings->SetValue(QStringLiteral("FontSize"), QString::fromLatin1(c.value));
+        EXPECT_EQ(ProgramFontSize(), c.size) << c.value;
+    }
+}
+
+// Makes a folder take no new file while the files in it stay writable, until it goes.
+class ClosedFolder {
+public:
+    explicit ClosedFolder(const QString &path) : m_path(path.toLocal8Bit())
+    {
+        if (geteuid() != 0) {
+            m_closed = chmod(m_path.constData(), 0555) == 0;
+            return;
+        }
+        // The super-user writes anywhere: an immutable folder still lets its files change.
+        const int fd = open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_closed = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    ~ClosedFolder()
+    {
+        if (!m_closed)
+            return;
+        if (geteuid() != 0) {
+            chmod(m_path.constData(), 0755);
+            return;
+        }
+        const int fd = open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    bool closed() const { return m_closed; }
+
+private:
+    QByteArray m_path;
+    bool m_closed = false;
+};
+
+TEST(StoredSettings, AWritableFileInAClosedFolderIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/workprogram.ini";
+    testutil::writeAnsi(file, QStringLiteral("[Main]\nFontSize=10\n"));
+    {
+        ClosedFolder closed(dir.path());
+        if (!closed.closed())
+            GTEST_SKIP() << "the folder could not be closed to new files here";
+        ASSERT_FALSE(QFile(dir.path() + "/probe").open(QIODevice::WriteOnly));
+        IniFile ini(file);
+        ini.writeString(QStringLiteral("Main"), QStringLiteral("FontSize"), QStringLiteral("14"));
+        ini.writeString(QStringLiteral("Main"), QStringLiteral("Шрифт"), QStringLiteral("Times New Roman"));
+        EXPECT_TRUE(ini.save(file)) << ini.errorString().toStdString();
+    }
+    EXPECT_EQ(testutil::readAnsi(file), QStringLiteral("[Main]\r\nFontSize=14\r\nШрифт=Times New Roman\r\n"));
+
+}
+
+} // namespace

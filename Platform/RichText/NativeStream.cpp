@@ -26,8 +26,8 @@ constexpr qint64 kMaxCells = 1000000;
 // bytes left cannot hold is damage, found before anything is made for it.
 constexpr qint64 kMinTextStyle = 20, kMinParaStyle = 20, kMinTab = 5, kMinList = 16, kMinPicture = 4,
                  kMinElement = 20, kMinRun = 12, kMinCell = 1;
-// A picture's side in points (a metre and more).
-constexpr double kMaxPictureSide = 3000;
+// A picture's side in points (up to a metre and more).
+constexpr double kMinPictureSide = 0.01, kMaxPictureSide = 3000;
 
 // CRC-32 (the zlib polynomial), eight bytes a step.
 quint32 crc32(const QByteArray &data)
@@ -592,7 +592,9 @@ private:
                 double w, h;
                 m_s >> pic >> w >> h;
                 check();
-                if (!(w >= 0 && w <= kMaxPictureSide && h >= 0 && h <= kMaxPictureSide))
+                // No size at all, or both sides: an editor never writes one alone.
+                const auto side = [](double v) { return v >= kMinPictureSide && v <= kMaxPictureSide; };
+                if (!((w == 0 && h == 0) || (side(w) && side(h))))
                     throw Fail{QStringLiteral("bad picture size")};
                 RichPicture p;
                 pic = index(pic, m_pics.size(), true);

@@ -770,6 +770,9 @@ void TfUMK::actSpellCheckFullExecute()
     if (!actSpellCheck->isChecked())
         actSpellCheck->trigger();
     TfSpellCheck dialog(FCurrentEditor, HunSpell.get());
+    // At the right of the window, clear of the page's text.
+    const QRect frame = frameGeometry();
+    dialog.move(qMax(frame.left(), frame.right() - dialog.width() - 40), frame.top() + 120);
     if (dialog.Start())
         dialog.ShowModal();
     if (dialog.Finished())

@@ -125,9 +125,22 @@ bool showHelpFile(const QString &section, const QString &key, bool showErrors)
 
 int ProgramFontSize()
 {
+    constexpr int kDefault = 10;
     if (!ProgramSettings)
-        return 10;
-    return std::clamp(ProgramSettings->GetInt(QStringLiteral("FontSize")), 6, 20);
+        return kDefault;
+    // Painting asks for every cell: the setting is read again only after a change.
+    static const TZvObject *readFrom = nullptr;
+    static quint64 readAt = 0;
+    static int size = kDefault;
+    if (readFrom != ProgramSettings || readAt != TZvStrings::ChangeCount()) {
+        const QString text = ProgramSettings->GetValue(QStringLiteral("FontSize")).trimmed();
+        bool ok = false;
+        const int n = text.size() <= 9 ? text.toInt(&ok) : 0; // a sane number has few digits
+        size = ok ? std::clamp(n, 6, 20) : kDefault;
+        readFrom = ProgramSettings;
+        readAt = TZvStrings::ChangeCount();
+    }
+    return size;
 }
 
 THelpTopicHandler SetHelpTopicHandler(THelpTopicHandler handler)
@@ -149,9 +162,16 @@ bool OpenHelp(const QString &section, const QString &key, const QString &iniFile
     };
     if (!insideProgramFolder(path))
         return notFound();
-    if (path.contains(QLatin1String(".rvf;"), Qt::CaseInsensitive)) {
+    if (path.contains(QLatin1String(".rvf;"), Qt::CaseInsensitive) ||
+        path.contains(QLatin1String(".rtf;"), Qt::CaseInsensitive)) {
         bool isNumber = false;
-        const int code = key.trimmed().toInt(&isNumber);
+        int code = key.trimmed().toInt(&isNumber);
+        if (!isNumber) // a topic named under another key: shown by its code in the contents
+            for (const auto &[k, v] : IniFile(HelpIniFileName).sectionValues(QStringLiteral("HelpContent")))
+                if (ExePath + QString(v).replace(QLatin1Char('\\'), QLatin1Char('/')) == path) {
+                    code = k.trimmed().toInt(&isNumber);
+                    break;
+                }
         const THelpTopicHandler &show = helpTopicHandler();
         if (!isNumber || !show)
             return notFound();

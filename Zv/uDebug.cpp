@@ -1,0 +1,86 @@
+#include "uDebug.h"
+
+#include "Debug/StackTrace.h"
+#include "Debug/ThrowHook.h"
+#include "uZvGlobals.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QThread>
+#include <QWidget>
+
+QString ExceptionsFolder;
+
+namespace {
+// Frames of the logging itself left out of the trace: the notifier and the
+// runtime's throw entry.
+constexpr int kOwnFrames = 2;
+} // namespace
+
+void LogException(void *, const std::type_info *)
+{
+    const QString folder = ExceptionsFolder;
+    if (folder.isEmpty())
+        return;
+    const QString base = folder + QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd-hh.mm.ss"));
+    const QStringList trace = CurrentStackTrace(kOwnFrames);
+    SaveScreenShot(base + QStringLiteral(".png"));
+    if (!QDir().mkpath(folder))
+        return;
+    QSaveFile f(base + QStringLiteral(".log"));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write((trace.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    f.commit();
+}
+
+bool SaveScreenShot(const QString &fileName)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return false;
+    QList<QWidget *> windows;
+    QRect area;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->size().isEmpty()) {
+            windows << w;
+            area |= w->geometry();
+        }
+    if (windows.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return false;
+    QImage shot(area.size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    {
+        QPainter p(&shot);
+        for (QWidget *w : windows)
+            p.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+    }
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || !shot.save(&f, "PNG", 0)) // 0: the strongest compression
+        return false;
+    return f.commit();
+}
+
+QString CallerProcName() { return CallerFunctionName(); }
+
+void DebugTrace(const QString &) {}
+
+void DebugError(const QString &) {}
+
+void DebugInitialize()
+{
+    if (ExceptionsFolder.isEmpty())
+        ExceptionsFolder = AppPath + QStringLiteral("Logs/Exceptions/");
+    SetThrowNotifier(&LogException);
+}
+
+void DebugFinalize()
+{
+    SetThrowNotifier(nullptr);
+    ExceptionsFolder.clear();
+}

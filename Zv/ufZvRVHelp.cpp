@@ -1,0 +1,487 @@
+#include "ufZvRVHelp.h"
+
+#include "Ini/IniFile.h"
+#include "RichText/RichDocument.h"
+#include "RichText/RichIO.h"
+#include "uZvLogger.h"
+#include "ufZvForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- contents
+
+void TZvRVHelpContent::SetFolder(const QString &folder)
+{
+    Folder = folder;
+    if (!Folder.isEmpty() && !Folder.endsWith(QLatin1Char('/')))
+        Folder += QLatin1Char('/');
+}
+
+bool TZvRVHelpContent::LoadFromIni(const QString &iniFile, const QString &section)
+{
+    if (!QFileInfo(iniFile).isFile())
+        return false;
+    const IniFile ini(iniFile);
+    for (const auto &[key, value] : ini.sectionValues(section)) {
+        bool ok = false;
+        const int code = key.trimmed().toInt(&ok, 10);
+        if (!ok || code < 0) {
+            if (ZvLogger)
+                ZvLogger->Write(QStringLiteral("Неверный код раздела помощи: '%1'").arg(key), 7, lmTextFile);
+            return false;
+        }
+        SetEntry(code, value);
+    }
+    return true;
+}
+
+void TZvRVHelpContent::SetEntry(int code, const QString &value)
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].first == code) {
+            if (value.isEmpty())
+                m_lines.removeAt(i);
+            else
+                m_lines[i].second = value;
+            return;
+        }
+    if (!value.isEmpty())
+        m_lines.append({code, value});
+}
+
+bool TZvRVHelpContent::Exists(int code) const
+{
+    return std::any_of(m_lines.begin(), m_lines.end(), [code](const auto &l) { return l.first == code; });
+}
+
+int TZvRVHelpContent::CodeAt(int index) const
+{
+    return index >= 0 && index < m_lines.size() ? m_lines[index].first : -1;
+}
+
+QString TZvRVHelpContent::ValueOf(int code) const
+{
+    for (const auto &l : m_lines)
+        if (l.first == code)
+            return l.second;
+    return {};
+}
+
+QString TZvRVHelpContent::FileOf(int code) const
+{
+    return Folder + ValueOf(code).section(QLatin1Char(';'), 0, 0);
+}
+
+QString TZvRVHelpContent::TitleOf(int code) const
+{
+    QStringList parts = ValueOf(code).split(QLatin1Char(';'));
+    parts.removeFirst();
+    return parts.join(QString());
+}
+
+// ---------------------------------------------------------------- history
+
+int TZvRVHelpCursor::Current() const { return Index >= 0 && Index < Lines.size() ? Lines[Index] : -1; }
+
+int TZvRVHelpCursor::Back(bool move)
+{
+    const int code = Index - 1 >= 0 && Index - 1 < Lines.size() ? Lines[Index - 1] : -1;
+    if (move)
+        --Index;
+    return code;
+}
+
+int TZvRVHelpCursor::Forward(bool move)
+{
+    const int code = Index + 1 >= 0 && Index + 1 < Lines.size() ? Lines[Index + 1] : -1;
+    if (move)
+        ++Index;
+    return code;
+}
+
+void TZvRVHelpCursor::Visit(int code)
+{
+    if (code == Current())
+        return;
+    if (Index + 1 < Lines.size()) {
+        ++Index;
+        if (Index >= 0 && Lines[Index] == code)
+            return;
+        Lines.erase(Lines.begin() + qMax(0, Index), Lines.end());
+    }
+    Lines.append(code);
+    Index = int(Lines.size()) - 1;
+}
+
+void TZvRVHelpCursor::Reset()
+{
+    Index = -1;
+    Lines.clear();
+}
+
+// ---------------------------------------------------------------- window
+
+TfZvRVHelp::TfZvRVHelp() : QWidget(nullptr), m_doc(std::make_unique<RichDocument>())
+{
+    setObjectName(QStringLiteral("fZvRVHelp"));
+    setWindowTitle(QStringLiteral("Справка"));
+    setFont(TfZvForm::DefaultFont());
+    resize(976, 558);
+
+    auto *left = new QWidget;
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    pnl = new QWidget(left);
+    auto *buttons = new QHBoxLayout(pnl);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    buttons->addStretch();
+    btnPrev = new QPushButton(QStringLiteral("<"), pnl);
+    btnPrev->setToolTip(QStringLiteral("Назад"));
+    btnNext = new QPushButton(QStringLiteral(">"), pnl);
+    btnNext->setToolTip(QStringLiteral("Вперед"));
+    for (QPushButton *b : {btnPrev, btnNext}) {
+        b->setFixedSize(23, 22);
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+    }
+    leftLayout->addWidget(pnl);
+    vst = new QTreeWidget(left);
+    vst->setObjectName(QStringLiteral("vst"));
+    vst->setHeaderLabels({QStringLiteral("Оглавление")});
+    vst->setRootIsDecorated(false);
+    vst->setMouseTracking(true);
+    leftLayout->addWidget(vst, 1);
+
+    rv = new QTextBrowser;
+    rv->setObjectName(QStringLiteral("rv"));
+    rv->setFrameShape(QFrame::NoFrame);
+    rv->setOpenLinks(false);
+    rv->setOpenExternalLinks(false);
+    rv->setDocument(m_doc->qt());
+
+    spl = new QSplitter(this);
+    spl->addWidget(left);
+    spl->addWidget(rv);
+    spl->setHandleWidth(10);
+    spl->setChildrenCollapsible(false);
+    left->setMinimumWidth(200);
+    spl->setSizes({233, 976 - 233});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(spl);
+
+    connect(vst, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_selecting)
+            vstChange();
+    });
+    connect(btnPrev, &QPushButton::clicked, this, &TfZvRVHelp::btnPrevClick);
+    connect(btnNext, &QPushButton::clicked, this, &TfZvRVHelp::btnNextClick);
+    // Links are followed by their text as written: QUrl would rewrite "HelpFile://2"
+    // (lower-case scheme, the code read as an address). Clicks are taken from the
+    // viewport; keyboard activation from the link under the caret.
+    rv->viewport()->installEventFilter(this);
+    connect(rv, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        const QString href = rv->textCursor().charFormat().anchorHref();
+        rvJump(href.isEmpty() ? url.toString() : href);
+    });
+    UpdateButtons();
+}
+
+TfZvRVHelp::~TfZvRVHelp() = default;
+
+void TfZvRVHelp::report(const QString &message)
+{
+    if (ZvLogger)
+        ZvLogger->WriteMask(message, 7, 18);
+}
+
+void TfZvRVHelp::LoadContents(const QString &folder, const QString &iniFile, const QString &section)
+{
+    Content.SetFolder(folder);
+    Content.LoadFromIni(iniFile, section);
+    FillTree();
+}
+
+void TfZvRVHelp::FillTree()
+{
+    m_selecting = true;
+    vst->clear();
+    for (int i = 0; i < Content.Count(); ++i) {
+        const int code = Content.CodeAt(i);
+        auto *item = new QTreeWidgetItem(vst, {Content.TitleOf(code)});
+        item->setData(0, Qt::UserRole, code);
+    }
+    m_selecting = false;
+}
+
+void TfZvRVHelp::SelectTreeNode(int code)
+{
+    if (code == 0) // a node data value of 0 counts as no data
+        return;
+    for (int i = 0; i < vst->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = vst->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == code) {
+            m_selecting = true;
+            vst->setCurrentItem(item);
+            m_selecting = false;
+            return;
+        }
+    }
+}
+
+bool TfZvRVHelp::LoadTopic(int code)
+{
+    if (!Content.Exists(code)) {
+        report(QStringLiteral("На найден код файла помощи: %1").arg(code));
+        return false;
+    }
+    const QString file = Content.FileOf(code);
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("Не найден файл помощи: %1 (код: %2)").arg(file).arg(code));
+        return false;
+    }
+    RichDocument topic;
+    topic.resetToDefaultStyles();
+    QString error;
+    if (!RichIO::load(f.readAll(), topic, nullptr, &error) && ZvLogger) // what was read is shown
+        ZvLogger->Write(QStringLiteral("Файл помощи прочитан не полностью: %1 (%2)").arg(file, error), 7, lmTextFile);
+    m_doc->takeContents(topic);
+    rv->setDocument(m_doc->qt());
+    const QFileInfo fi(file);
+    if (!LoadBackground(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".jpg")))
+        LoadBackground(Content.Folder + QStringLiteral("background.jpg"));
+    setWindowTitle(QStringLiteral("Справка. ") + Content.TitleOf(code));
+    rv->verticalScrollBar()->setValue(0);
+    SelectTreeNode(code);
+    UpdateButtons();
+    return true;
+}
+
+bool TfZvRVHelp::LoadBackground(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    const QImage picture(fileName, "JPEG");
+    if (picture.isNull()) {
+        if (ZvLogger)
+            ZvLogger->Write(QStringLiteral("Не удалось прочитать фон раздела помощи: %1").arg(fileName), 7,
+                            lmTextFile);
+        return false;
+    }
+    QPalette pal = rv->viewport()->palette();
+    pal.setBrush(QPalette::Base, QBrush(QPixmap::fromImage(picture)));
+    rv->viewport()->setPalette(pal);
+    rv->viewport()->setAutoFillBackground(true);
+    return true;
+}
+
+void TfZvRVHelp::ShowTopic(int code)
+{
+    if (!LoadTopic(code))
+        return;
+    Cursor.Reset();
+    Cursor.Visit(code);
+    UpdateButtons();
+    setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop);
+    show();
+    if (QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    raise();
+    activateWindow();
+}
+
+bool TfZvRVHelp::OpenHelpLink(const QString &link)
+{
+    const qsizetype at = link.indexOf(QLatin1String("HelpFile://"));
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const QString rest = link.mid(at + 11);
+    const int code = rest.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        report(QStringLiteral("На найден код файла помощи: %1").arg(rest));
+        return true;
+    }
+    if (LoadTopic(code)) {
+        Cursor.Visit(code);
+        UpdateButtons();
+    }
+    return true;
+}
+
+TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QString &helpFolder)
+{
+    const QString l = link.trimmed();
+    if (l.startsWith(QLatin1String("HelpFile://")))
+        return laHelpTopic;
+    for (const char *scheme : {"http://", "https://", "mailto:"})
+        if (l.startsWith(QLatin1String(scheme), Qt::CaseInsensitive) && l.size() > int(qstrlen(scheme)))
+            return laWeb;
+    if (helpFolder.isEmpty())
+        return laRefused;
+    const QUrl url(l);
+    QString path = url.isLocalFile() ? url.toLocalFile() : (url.scheme().isEmpty() ? l : QString());
+    if (path.isEmpty())
+        return laRefused;
+    if (QDir::isRelativePath(path))
+        path = QDir(helpFolder).filePath(path);
+    const QString folder = QDir::cleanPath(QFileInfo(helpFolder).absoluteFilePath());
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!clean.startsWith(folder + QLatin1Char('/')) || !QFileInfo(clean).isFile())
+        return laRefused;
+    return laHelpDocument;
+}
+
+std::function<bool(const QUrl &)> &TfZvRVHelp::UrlOpener()
+{
+    static std::function<bool(const QUrl &)> opener = [](const QUrl &u) { return QDesktopServices::openUrl(u); };
+    return opener;
+}
+
+bool TfZvRVHelp::rvJump(const QString &target)
+{
+    QString link = target;
+    if (LinkConverter) {
+        QString converted = link;
+        LinkConverter(link, converted);
+        link = converted;
+    }
+    switch (ClassifyLink(link, DocumentsFolder)) {
+    case laHelpTopic:
+        return OpenHelpLink(link);
+    case laWeb:
+        UrlOpener()(QUrl(link.trimmed()));
+        return true;
+    case laHelpDocument: {
+        QString path = QUrl(link).isLocalFile() ? QUrl(link).toLocalFile() : link.trimmed();
+        if (QDir::isRelativePath(path))
+            path = QDir(DocumentsFolder).filePath(path);
+        UrlOpener()(QUrl::fromLocalFile(QDir::cleanPath(path)));
+        return true;
+    }
+    case laRefused:
+        break;
+    }
+    if (ZvLogger)
+        ZvLogger->Write(QStringLiteral("Ссылка из справки не открыта: %1").arg(link), 6, lmTextFile);
+    return false;
+}
+
+void TfZvRVHelp::UpdateButtons()
+{
+    btnPrev->setEnabled(Cursor.Index > 0);
+    btnNext->setEnabled(Cursor.Index < Cursor.Lines.size() - 1);
+    StyleHistoryButton(btnPrev);
+    StyleHistoryButton(btnNext);
+}
+
+void TfZvRVHelp::StyleHistoryButton(QPushButton *button)
+{
+    QFont f = button->font();
+    f.setBold(button->isEnabled());
+    button->setFont(f);
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::ButtonText, button->isEnabled() ? QColor(0, 128, 0) : QColor(Qt::black));
+    button->setPalette(pal);
+}
+
+void TfZvRVHelp::vstChange()
+{
+    QTreeWidgetItem *item = vst->currentItem();
+    if (!item)
+        return;
+    const int code = item->data(0, Qt::UserRole).toInt();
+    if (LoadTopic(code)) {
+        Cursor.Visit(code);
+        UpdateButtons();
+    }
+}
+
+void TfZvRVHelp::btnPrevClick()
+{
+    const int code = Cursor.Back(false);
+    if (code != -1 && LoadTopic(code)) {
+        Cursor.Back(true);
+        UpdateButtons();
+    }
+}
+
+void TfZvRVHelp::btnNextClick()
+{
+    const int code = Cursor.Forward(false);
+    if (code != -1 && LoadTopic(code)) {
+        Cursor.Forward(true);
+        UpdateButtons();
+    }
+}
+
+bool TfZvRVHelp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == rv->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const QString href = e->button() == Qt::LeftButton ? rv->anchorAt(e->position().toPoint()) : QString();
+        if (!href.isEmpty() && !rv->textCursor().hasSelection()) {
+            rvJump(href);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfZvRVHelp::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Escape && mods == Qt::NoModifier) || IsCloseShortcut(event)) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfZvRVHelp::closeEvent(QCloseEvent *event)
+{
+    event->ignore(); // closing only hides: contents, topic and history stay
+    hide();
+}
+
+// ---------------------------------------------------------------- the one window
+
+namespace {
+TfZvRVHelp *g_help = nullptr;
+}
+
+TfZvRVHelp *ZvRVHelp()
+{
+    if (!g_help)
+        g_help = new TfZvRVHelp;
+    return g_help;
+}
+
+void ZvRVHelpFree()
+{
+    delete g_help;
+    g_help = nullptr;
+}

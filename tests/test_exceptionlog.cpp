@@ -1,0 +1,80 @@
+// The exception log: a picture of the program's windows and the stack trace
+// for every exception the program's code throws, caught or not.
+#include "testutil.h"
+#include "uDebug.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using testutil::AppFolder;
+
+// Named and outside any anonymous namespace, so that the trace can name it.
+[[gnu::noinline]] void ThrowingRoutineOfTheLog(int n)
+{
+    if (n > 0)
+        throw std::runtime_error("проверка");
+}
+
+namespace {
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+} // namespace
+
+TEST(ExceptionLog, CaughtExceptionLeavesPictureAndTrace)
+{
+    AppFolder f;
+    QLabel window(QStringLiteral("Окно программы"));
+    window.resize(300, 120);
+    window.show();
+    const QString folder = f.path() + "Logs/Exceptions/";
+    EXPECT_EQ(ExceptionsFolder, folder);
+    bool caught = false;
+    try {
+        ThrowingRoutineOfTheLog(1);
+    } catch (const std::runtime_error &) {
+        caught = true;
+    }
+    ASSERT_TRUE(caught); // the exception goes on as if nothing had been logged
+    const QStringList files = entries(folder);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d\d\.\d\d-\d\d\.\d\d\.\d\d\.log$)").match(files[0]).hasMatch());
+    EXPECT_EQ(QFileInfo(files[0]).completeBaseName(), QFileInfo(files[1]).completeBaseName());
+    const QString trace = QString::fromUtf8(testutil::readFile(folder + files[0]));
+    EXPECT_TRUE(trace.startsWith("ThrowingRoutineOfTheLog(int) + 0x")) << trace.toStdString();
+    EXPECT_FALSE(trace.contains("0x7f")) << "no absolute addresses";
+    // The picture is the program's window, not the screen.
+    const QImage shot(folder + files[1]);
+    EXPECT_EQ(shot.size(), window.size());
+}
+
+TEST(ExceptionLog, NothingWrittenWhenTheFolderCannotBeMade)
+{
+    AppFolder f;
+    testutil::writeFile(f.path() + "Logs", "a file where the folder should be");
+    bool caught = false;
+    try {
+        ThrowingRoutineOfTheLog(1);
+    } catch (const std::exception &) {
+        caught = true;
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_TRUE(QFileInfo(f.path() + "Logs").isFile());
+}
+
+TEST(ExceptionLog, NotLoggedAfterFinalisation)
+{
+    AppFolder f;
+    f.finalize();
+    EXPECT_TRUE(ExceptionsFolder.isEmpty());
+    EXPECT_THROW(ThrowingRoutineOfTheLog(1), std::runtime_error);
+    EXPECT_FALSE(QDir(f.path() + "Logs/Exceptions").exists());
+}

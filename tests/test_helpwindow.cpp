@@ -1,0 +1,259 @@
+// The help window: its contents and history, the topics, links between them
+// and the links it refuses; F1 of the main window opens it.
+#include "mainfixture.h"
+#include "testutil.h"
+#include "RichText/RichDocument.h"
+#include "RichText/RtfWriter.h"
+#include "uGlobals.h"
+#include "uZvLogger.h"
+#include "ufZvRVHelp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using testutil::AppFolder;
+using testutil::MessageBoxRecorder;
+
+TEST(HelpHistory, VisitBackForwardAsTheTableGoes)
+{
+    TZvRVHelpCursor c;
+    EXPECT_EQ(c.Current(), -1);
+    for (int code : {5, 7, 9})
+        c.Visit(code);
+    EXPECT_EQ(c.Lines, QList<int>({5, 7, 9}));
+    EXPECT_EQ(c.Index, 2);
+    EXPECT_EQ(c.Forward(false), -1); // on the last line
+    EXPECT_EQ(c.Back(true), 7);
+    EXPECT_EQ(c.Index, 1);
+    c.Visit(9); // the next line holds it: the forward history stays
+    EXPECT_EQ(c.Index, 2);
+    EXPECT_EQ(c.Lines, QList<int>({5, 7, 9}));
+    c.Back(true);
+    c.Back(true);
+    c.Visit(8); // after going back: what lay ahead goes
+    EXPECT_EQ(c.Lines, QList<int>({5, 8}));
+    EXPECT_EQ(c.Index, 1);
+    c.Visit(8);
+    EXPECT_EQ(c.Lines, QList<int>({5, 8}));
+    EXPECT_EQ(c.Index, 1);
+    c.Back(true);
+    EXPECT_EQ(c.Back(false), -1); // at index 0
+    EXPECT_EQ(c.Index, 0);
+    EXPECT_EQ(c.Forward(true), 8);
+    c.Reset();
+    EXPECT_EQ(c.Current(), -1);
+    EXPECT_TRUE(c.Lines.isEmpty());
+}
+
+TEST(HelpContents, ReadFromTheIniSection)
+{
+    AppFolder app;
+    const QString ini = app.path() + "Help.ini";
+    testutil::writeAnsi(ini, "[HelpContent]\r\n12=a.rtf;Первый\r\n007=Help/b.rtf;Б;в;г\r\n5=\r\n3=c.rtf\r\n"
+                             "012=d.rtf;Второй\r\n4=e.rtf;\r\nплохой=x.rtf;X\r\n6=f.rtf;После\r\n");
+    TZvRVHelpContent c;
+    c.SetFolder(app.path() + "Help");
+    EXPECT_EQ(c.Folder, app.path() + "Help/");
+    EXPECT_FALSE(c.LoadFromIni(ini, "HelpContent")); // stops at the bad key
+    ASSERT_EQ(c.Count(), 4);
+    EXPECT_EQ(c.CodeAt(0), 12);
+    EXPECT_EQ(c.CodeAt(1), 7);
+    EXPECT_EQ(c.CodeAt(2), 3);
+    EXPECT_EQ(c.CodeAt(3), 4);
+    EXPECT_EQ(c.CodeAt(4), -1);
+    EXPECT_EQ(c.CodeAt(-1), -1);
+    EXPECT_FALSE(c.Exists(5)); // an empty value is no entry
+    EXPECT_FALSE(c.Exists(6)); // after the bad key
+    struct Case {
+        int code;
+        QString file, title;
+    };
+    const Case cases[] = {
+        {12, "d.rtf", "Второй"}, // 012 read last
+        {7, "Help/b.rtf", "Бвг"},
+        {3, "c.rtf", ""},
+        {4, "e.rtf", ""},
+        {99, "", ""},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(c.FileOf(k.code), app.path() + "Help/" + k.file) << k.code;
+        EXPECT_EQ(c.TitleOf(k.code), k.title) << k.code;
+    }
+    EXPECT_FALSE(c.LoadFromIni(app.path() + "none.ini", "HelpContent"));
+    EXPECT_EQ(c.Count(), 4);
+}
+
+namespace {
+// A program folder with two linked topics and a document in Help/.
+struct HelpTopics {
+    AppFolder app;
+    std::unique_ptr<TfZvRVHelp> w = std::make_unique<TfZvRVHelp>();
+    QList<QUrl> opened;
+    std::function<bool(const QUrl &)> previousOpener = TfZvRVHelp::UrlOpener();
+
+    static QByteArray topic(const QString &text, const QString &link)
+    {
+        RichDocument d;
+        d.resetToDefaultStyles();
+        d.root().addText(text, 0, 0);
+        d.root().addText(QStringLiteral("ссылка"), 4, 0);
+        d.root().setTag(1, link);
+        return RtfWriter::write(d);
+    }
+    HelpTopics()
+    {
+        QDir().mkpath(app.path() + "Help");
+        testutil::writeFile(app.path() + "Help/one.rtf", topic("Первый раздел", "HelpFile://2"));
+        testutil::writeFile(app.path() + "Help/two.rtf", topic("Второй раздел", "HelpFile://1"));
+        testutil::writeFile(app.path() + "Help/two.jpg", "not a picture");
+        testutil::writeFile(app.path() + "Help/guide.pdf", "%PDF");
+        testutil::writeAnsi(app.path() + "Help.ini", "[HelpContent]\r\n1=Help/one.rtf;Один\r\n2=Help/two.rtf;Два\r\n"
+                                                    "3=Help/missing.rtf;Нет\r\n");
+        w->LoadContents(app.path(), app.path() + "Help.ini", "HelpContent");
+        w->DocumentsFolder = app.path() + "Help/";
+        TfZvRVHelp::UrlOpener() = [this](const QUrl &u) {
+            opened << u;
+            return true;
+        };
+    }
+    ~HelpTopics() { TfZvRVHelp::UrlOpener() = previousOpener; }
+};
+} // namespace
+
+TEST(HelpWindow, TopicsHistoryAndMessages)
+{
+    HelpTopics f;
+    TfZvRVHelp &w = *f.w;
+    MessageBoxRecorder boxes;
+    ASSERT_EQ(w.vst->topLevelItemCount(), 3);
+    EXPECT_EQ(w.vst->topLevelItem(1)->text(0), "Два");
+    EXPECT_EQ(w.vst->headerItem()->text(0), "Оглавление");
+
+    w.ShowTopic(9);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "На найден код файла помощи: 9");
+    w.ShowTopic(3);
+    EXPECT_EQ(boxes.Requests.back().Text,
+              QStringLiteral("Не найден файл помощи: %1 (код: 3)").arg(f.app.path() + "Help/missing.rtf"));
+    EXPECT_FALSE(w.isVisible());
+
+    w.ShowTopic(1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Справка. Один");
+    EXPECT_TRUE(w.Document().qt()->toPlainText().startsWith("Первый раздел"));
+    EXPECT_EQ(w.vst->currentItem()->text(0), "Один");
+    EXPECT_FALSE(w.btnPrev->isEnabled());
+
+    // A link clicked in the view to the other topic: visited; its undecodable
+    // background is only logged.
+    const size_t boxesBefore = boxes.Requests.size();
+    QTextCursor link = w.Document().qt()->find("ссылка");
+    ASSERT_FALSE(link.isNull());
+    link.setPosition(link.selectionStart() + 2);
+    w.rv->ensureCursorVisible();
+    QTest::mouseClick(w.rv->viewport(), Qt::LeftButton, {}, w.rv->cursorRect(link).center());
+    EXPECT_EQ(w.windowTitle(), "Справка. Два");
+    EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2}));
+    EXPECT_TRUE(w.btnPrev->isEnabled());
+    EXPECT_TRUE(w.btnPrev->font().bold());
+    EXPECT_EQ(boxes.Requests.size(), boxesBefore);
+    w.btnPrevClick();
+    EXPECT_EQ(w.windowTitle(), "Справка. Один");
+    EXPECT_EQ(w.Cursor.Index, 0);
+    EXPECT_TRUE(w.btnNext->isEnabled());
+    w.btnNextClick();
+    EXPECT_EQ(w.Cursor.Index, 1);
+
+    // A link to a missing topic or one with no number: the Part's message, no escape.
+    EXPECT_TRUE(w.rvJump("HelpFile://3"));
+    EXPECT_TRUE(w.rvJump("HelpFile://abc"));
+    EXPECT_EQ(boxes.Requests.back().Text, "На найден код файла помощи: abc");
+    EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2}));
+    EXPECT_EQ(w.windowTitle(), "Справка. Два");
+
+    // The contents: choosing a node shows its topic and goes into the history.
+    w.vst->setCurrentItem(w.vst->topLevelItem(0));
+    EXPECT_EQ(w.windowTitle(), "Справка. Один");
+    EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2, 1}));
+
+    // Esc hides, keeping topic and history; Esc with Shift does nothing.
+    QKeyEvent shiftEsc(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+    QApplication::sendEvent(&w, &shiftEsc);
+    EXPECT_TRUE(w.isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &esc);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2, 1}));
+}
+
+TEST(HelpWindow, LinksOpenOnlyWebAddressesTopicsAndHelpDocuments)
+{
+    HelpTopics f;
+    const QString help = f.app.path() + "Help/";
+    testutil::writeFile(f.app.path() + "secret.txt", "x");
+    struct Case {
+        QString link;
+        TfZvRVHelp::TLinkAction action;
+    };
+    const Case cases[] = {
+        {"http://example.org/page", TfZvRVHelp::laWeb},
+        {"HTTPS://example.org", TfZvRVHelp::laWeb},
+        {"mailto:teacher@example.org", TfZvRVHelp::laWeb},
+        {"HelpFile://2", TfZvRVHelp::laHelpTopic},
+        {"guide.pdf", TfZvRVHelp::laHelpDocument},
+        {QUrl::fromLocalFile(help + "guide.pdf").toString(), TfZvRVHelp::laHelpDocument},
+        {"missing.pdf", TfZvRVHelp::laRefused},
+        {"../secret.txt", TfZvRVHelp::laRefused},
+        {f.app.path() + "secret.txt", TfZvRVHelp::laRefused},
+        {"file:///etc/passwd", TfZvRVHelp::laRefused},
+        {"ftp://example.org/x", TfZvRVHelp::laRefused},
+        {"javascript:alert(1)", TfZvRVHelp::laRefused},
+        {"www.example.org", TfZvRVHelp::laRefused},
+        {"http://", TfZvRVHelp::laRefused},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TfZvRVHelp::ClassifyLink(c.link, help), c.action) << c.link.toStdString();
+
+    // Followed: the web address and the document go to the desktop; the refused
+    // link leaves a line in the run log and opens nothing.
+    ZvLogger->Memory.clear();
+    EXPECT_TRUE(f.w->rvJump("https://example.org/a"));
+    EXPECT_TRUE(f.w->rvJump("guide.pdf"));
+    EXPECT_FALSE(f.w->rvJump("../secret.txt"));
+    ASSERT_EQ(f.opened.size(), 2);
+    EXPECT_EQ(f.opened[0], QUrl("https://example.org/a"));
+    EXPECT_EQ(f.opened[1], QUrl::fromLocalFile(help + "guide.pdf"));
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains("Ссылка из справки не открыта: ../secret.txt")) << log.toStdString();
+}
+
+TEST(HelpWindow, F1OfTheMainWindowShowsTheUserGuide)
+{
+    MainFixture f;
+    // The shipped help in the program folder.
+    const QString shipped = QStringLiteral(WP_APP_DIR) + "/";
+    QFile::copy(shipped + "Help.ini", HelpIniFileName);
+    QDir().mkpath(HelpFolder);
+    for (const QString &name : QDir(shipped + "Help").entryList({"*.rtf"}, QDir::Files))
+        QFile::copy(shipped + "Help/" + name, HelpFolder + name);
+    MessageBoxRecorder boxes;
+    f.window.show();
+    QApplication::setActiveWindow(&f.window);
+    QTest::keyClick(&f.window, Qt::Key_F1);
+    TfZvRVHelp *help = ZvRVHelp();
+    EXPECT_TRUE(boxes.Requests.empty());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), "Справка. Руководство пользователя");
+    EXPECT_TRUE(help->Document().qt()->toPlainText().contains("Для чего нужна программа"));
+    EXPECT_GE(help->vst->topLevelItemCount(), 5);
+    help->hide();
+}
