@@ -907,6 +907,9 @@ void TfUMK::FormShow()
     tmr->setSingleShot(true);
     tmr->start();
     LayoutPage();
+    // The keyboard goes to the page, as after a tab switch.
+    if (FCurrentEditor)
+        FCurrentEditor->setFocus();
 }
 
 void TfUMK::PlaceWindow()
@@ -930,6 +933,8 @@ void TfUMK::tmrTimer()
 {
     tmr->stop();
     PlaceWindow(); // again, now that the window manager's frame is known
+    if (FCurrentEditor && !QApplication::focusWidget())
+        FCurrentEditor->setFocus();
     if (ProgramSettings && ProgramSettings->GetBool(QStringLiteral("IsFirstStart")))
         ZvDialog()->ShowMessage(QStringLiteral(
             "Обратите внимание!\r\nНа некоторых вкладках доступна функция \"Генерировать\", которая позволяет "
