@@ -191,3 +191,66 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 }
 
 } // namespace
+
+#include "ufPrintUMK.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+TEST(PrintPreview, WindowShowsPartsPagesAndZoom)
+{
+    TPlanElement e;
+    fixtureProgramme(e);
+    TfPrintUMK form;
+    form.SetSource(&e, 4);
+    ASSERT_TRUE(form.CountPages());
+    form.show();
+    EXPECT_EQ(form.CurrentKind, 4);
+    EXPECT_EQ(form.ts->tabData(form.ts->currentIndex()).toInt(), 4);
+    EXPECT_EQ(form.lblPages->text(), QStringLiteral("из 1"));
+    EXPECT_EQ(form.Zoom(), 100);
+    for (QAction *a : {form.actFirst, form.actPrior, form.actNext, form.actLast})
+        EXPECT_FALSE(a->isEnabled());
+    // The two-page note: paging.
+    form.ts->setCurrentIndex(1);
+    EXPECT_EQ(form.CurrentKind, 2);
+    EXPECT_EQ(form.lblPages->text(), QStringLiteral("из 2"));
+    EXPECT_TRUE(form.actNext->isEnabled());
+    form.actNext->trigger();
+    EXPECT_EQ(form.CurrentPage(), 2);
+    EXPECT_TRUE(form.actFirst->isEnabled());
+    EXPECT_FALSE(form.actLast->isEnabled());
+    // Zoom entries.
+    for (const auto &[text, zoom] : {std::pair{ZoomWholePageText, int(ZoomWholePage)}, std::pair{QStringLiteral("10%"), 10},
+                                     std::pair{ZoomPageWidthText, int(ZoomPageWidth)}}) {
+        form.cbZoom->setCurrentText(text);
+        form.ApplyZoom();
+        EXPECT_EQ(form.Zoom(), zoom) << text.toStdString();
+    }
+    // F8 takes the numbers away.
+    form.btnPrintPageNo->toggle();
+    EXPECT_FALSE(form.Book.ShowPageNumbers);
+    // Ctrl+Tab past the last part goes round to the title page.
+    form.ts->setCurrentIndex(form.ts->count() - 1);
+    form.SelectNextTab(true);
+    EXPECT_EQ(form.CurrentKind, 1);
+    form.SelectNextTab(false);
+    EXPECT_EQ(form.CurrentKind, 5);
+}
+
+TEST(PrintPreview, MissingPageIsReportedAndTheWindowDoesNotOpen)
+{
+    TPlanElement e;
+    fixtureProgramme(e);
+    e.RVFs.Delete(e.RVFs.IndexOf(FindRVFByKind(&e.RVFs, 5)));
+    testutil::MessageBoxRecorder boxes;
+    ShowPrintPreview(&e, 2);
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Не найдены данные RVE!"));
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "uZvKestrin.h"
 #include "uRVGenerators.h"
 #include "ufUMK.h"
+#include "ufPrintUMK.h"
 #include "directory_testutil.h"
 #include "ufDirectory.h"
 
@@ -525,7 +526,21 @@ TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
     MessageBoxRecorder boxes;
     auto w = f.open();
     typeInto(w->rveTitul, "Новый ");
+    // The preview opens on the page's part; closing it brings the window back.
+    int previewKind = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfPrintUMK *>(t); p && p->isVisible()) {
+                previewKind = p->CurrentKind;
+                p->close();
+            }
+    });
+    closer.start(10);
     w->actPrint->trigger();
+    closer.stop();
+    EXPECT_EQ(previewKind, int(dpkTitle));
+    EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(rawPage(7, dpkTitle), title);
     EXPECT_EQ(f.rows(), 5);
     // The page's stream in memory is up to date; the page is still unsaved.

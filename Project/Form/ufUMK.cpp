@@ -11,6 +11,7 @@
 #include "uDBPlanElement.h"
 #include "uDocGeneration.h"
 #include "uDocLibrary.h"
+#include "ufPrintUMK.h"
 #include "uGlobals.h"
 #include "uPaperParams.h"
 #include "uPlanElement.h"
@@ -632,6 +633,9 @@ void TfUMK::actPrintExecute()
                    mtError, mbOK);
         return;
     }
+    hide();
+    ShowPrintPreview(FPlanElement, kind);
+    show();
 }
 
 void TfUMK::actGenDocExecute()

@@ -1,0 +1,341 @@
+#include "ufPrintUMK.h"
+
+#include "Dialogs/MessageDialog.h"
+#include "uGlobals.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+// The shown page at the zoom, its margins dotted.
+class TPreviewPage : public QWidget {
+public:
+    explicit TPreviewPage(TfPrintUMK *form) : m_form(form) {}
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Dark));
+        const RichPages *pages = m_form->Book.Pages(m_form->CurrentKind);
+        if (!pages)
+            return;
+        const QRectF sheet = sheetRect();
+        m_form->Book.DrawPage(&p, m_form->CurrentKind, m_form->CurrentPage(), sheet);
+        const QSizeF paper = pages->paperSize();
+        QRectF text = pages->printableRect();
+        const double s = sheet.width() / paper.width();
+        text = QRectF(sheet.left() + text.left() * s, sheet.top() + text.top() * s, text.width() * s, text.height() * s);
+        p.setPen(QPen(QColor(135, 206, 235), 1, Qt::DotLine));
+        p.drawRect(text);
+    }
+
+public:
+    QRectF sheetRect() const
+    {
+        const RichPages *pages = m_form->Book.Pages(m_form->CurrentKind);
+        if (!pages)
+            return QRectF();
+        const QSizeF paper = pages->paperSize(); // 96 dpi
+        double s = m_form->Zoom() / 100.0;
+        const QSize room = parentWidget() ? parentWidget()->size() - QSize(20, 20) : size();
+        if (m_form->Zoom() == ZoomPageWidth)
+            s = room.width() / paper.width();
+        else if (m_form->Zoom() == ZoomWholePage)
+            s = qMin(room.width() / paper.width(), room.height() / paper.height());
+        const QSizeF size = paper * qMax(0.01, s);
+        return QRectF(QPointF(qMax(10.0, (width() - size.width()) / 2), 10), size);
+    }
+
+private:
+    TfPrintUMK *m_form;
+};
+
+namespace {
+
+QAction *newAction(QWidget *owner, QToolBar *bar, const QString &text, const QKeySequence &key)
+{
+    auto *a = new QAction(text, owner);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    owner->addAction(a);
+    if (bar)
+        bar->addAction(a);
+    return a;
+}
+
+} // namespace
+
+TfPrintUMK::TfPrintUMK()
+{
+    setWindowTitle(QStringLiteral("Предварительный просмотр перед печатью"));
+    auto *top = new QToolBar(this);
+    auto *lblZoom = new QLabel(QStringLiteral("Масштаб:"), top);
+    lblZoom->setToolTip(QStringLiteral("Выбор масштаба при просмотре страницы"));
+    top->addWidget(lblZoom);
+    cbZoom = new QComboBox(top);
+    cbZoom->setToolTip(lblZoom->toolTip());
+    cbZoom->setFixedWidth(150);
+    cbZoom->addItems({QStringLiteral("200%"), QStringLiteral("150%"), QStringLiteral("100%"), QStringLiteral("75%"),
+                      QStringLiteral("50%"), QStringLiteral("25%"), QStringLiteral("10%"), ZoomPageWidthText,
+                      ZoomWholePageText});
+    cbZoom->setMaxVisibleItems(15);
+    cbZoom->setCurrentIndex(2);
+    top->addWidget(cbZoom);
+    top->addSeparator();
+    actFirst = newAction(this, top, QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home));
+    actPrior = newAction(this, top, QStringLiteral("<"), QKeySequence(Qt::Key_PageUp));
+    actNext = newAction(this, top, QStringLiteral(">"), QKeySequence(Qt::Key_PageDown));
+    actLast = newAction(this, top, QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End));
+    actFirst->setToolTip(QStringLiteral("К первой"));
+    actPrior->setToolTip(QStringLiteral("К предыдущей"));
+    actNext->setToolTip(QStringLiteral("К следующей"));
+    actLast->setToolTip(QStringLiteral("К последней"));
+    top->addSeparator();
+    top->addWidget(new QLabel(QStringLiteral(" Страница:"), top));
+    sePageNo = new QSpinBox(top);
+    sePageNo->setRange(1, 9999);
+    top->addWidget(sePageNo);
+    lblPages = new QLabel(top);
+    top->addWidget(lblPages);
+    top->addSeparator();
+    btnPrintPageNo = new QToolButton(top);
+    btnPrintPageNo->setText(QStringLiteral("Показать \nномер страницы"));
+    btnPrintPageNo->setCheckable(true);
+    btnPrintPageNo->setChecked(true);
+    btnPrintPageNo->setShortcut(QKeySequence(Qt::Key_F8));
+    top->addWidget(btnPrintPageNo);
+    top->addSeparator();
+    auto *btnClose = new QToolButton(top);
+    btnClose->setText(QStringLiteral("Выход"));
+    top->addWidget(btnClose);
+
+    auto *left = new QToolBar(this);
+    left->setOrientation(Qt::Vertical);
+    left->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    actPrintSetup = newAction(this, left, QStringLiteral("Выбор принтера"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    left->addSeparator();
+    actPrintAll = newAction(this, left, QStringLiteral("Распечатать все"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    actPrintAll->setIconText(QStringLiteral("Распечатать\nвсе"));
+    actPrintAll->setToolTip(QStringLiteral("Распечатать все страницы"));
+    actPrintCurrentSection =
+        newAction(this, left, QStringLiteral("Распечатать текущий раздел"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    actPrintCurrentSection->setIconText(QStringLiteral("Распечатать\nтекущий\nраздел"));
+    actPrintCurrentSection->setToolTip(QStringLiteral("Под разделом понимается текущая закладка в нижней части окна"));
+    actPrintCurrentPage =
+        newAction(this, left, QStringLiteral("Распечатать текущую страницу"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    actPrintCurrentPage->setIconText(QStringLiteral("Распечатать\nтекущую\nстраницу"));
+    left->addSeparator();
+    actHelp = newAction(this, left, QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
+
+    m_view = new TPreviewPage(this);
+    rvpp = new QScrollArea(this);
+    rvpp->setWidget(m_view);
+    rvpp->setAlignment(Qt::AlignHCenter);
+    rvpp->setFocusPolicy(Qt::StrongFocus);
+    rvpp->verticalScrollBar()->setSingleStep(40);
+    ts = new QTabBar(this);
+    ts->setShape(QTabBar::RoundedSouth);
+    ts->setExpanding(false);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(rvpp, 1);
+    body->addWidget(ts);
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(left);
+    middle->addLayout(body, 1);
+    auto *all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->addWidget(top);
+    all->addLayout(middle, 1);
+    setMinimumSize(636, 428);
+    setupTabs();
+
+    connect(cbZoom, &QComboBox::activated, this, [this] {
+        ApplyZoom();
+        rvpp->setFocus();
+    });
+    connect(actFirst, &QAction::triggered, this, [this] { GoToPage(1); });
+    connect(actPrior, &QAction::triggered, this, [this] {
+        if (m_page > 1)
+            GoToPage(m_page - 1);
+    });
+    connect(actNext, &QAction::triggered, this, [this] { GoToPage(m_page + 1); });
+    connect(actLast, &QAction::triggered, this, [this] { GoToPage(Book.PageCount(CurrentKind)); });
+    connect(sePageNo, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v >= 1 && v <= Book.PageCount(CurrentKind) && v != m_page)
+            GoToPage(v);
+    });
+    connect(btnPrintPageNo, &QToolButton::toggled, this, [this](bool on) {
+        Book.ShowPageNumbers = on;
+        m_view->update();
+    });
+    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(ts, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            ShowPart(ts->tabData(i).toInt());
+    });
+    connect(actPrintAll, &QAction::triggered, this, [this] { PrintJobs(TUMKPrintBook::AllParts(PlanElement->Title)); });
+    connect(actPrintCurrentSection, &QAction::triggered, this,
+            [this] { PrintJobs({Book.CurrentPart(PlanElement->Title, CurrentKind)}); });
+    connect(actPrintCurrentPage, &QAction::triggered, this,
+            [this] { PrintJobs({Book.CurrentPage(PlanElement->Title, CurrentKind, m_page)}); });
+    connect(actPrintSetup, &QAction::triggered, this, [this] { PrintJobs({}); });
+    connect(actHelp, &QAction::triggered, this, [] { ShowHelpTopic(6, true); });
+}
+
+TfPrintUMK::~TfPrintUMK() = default;
+
+void TfPrintUMK::setupTabs()
+{
+    static const char *const names[] = {"", "Титул", "Пояснительная записка", "Учебно-тематический план",
+                                        "Календарно-\nтематический план", "Комментарии"};
+    for (int kind = 1; kind <= PrintPartCount; ++kind) {
+        if (TabOptions && !TabOptions->Visible(TabSectionPrefix, kind))
+            continue; // hidden parts are printed with all, never shown
+        QString caption = TabOptions ? TabOptions->Caption(TabSectionPrefix, kind) : QString();
+        caption.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const int i = ts->addTab(caption.isEmpty() ? QString::fromUtf8(names[kind]) : caption);
+        ts->setTabData(i, kind);
+    }
+}
+
+void TfPrintUMK::SetSource(TPlanElement *Element, int Kind)
+{
+    PlanElement = Element;
+    CurrentKind = Kind;
+}
+
+bool TfPrintUMK::CountPages()
+{
+    QString error;
+    if (!Book.Load(PlanElement, &error)) {
+        MessageDlg(error, mtError, mbOK);
+        return false;
+    }
+    Book.ShowPageNumbers = btnPrintPageNo->isChecked();
+    ShowPart(CurrentKind);
+    return true;
+}
+
+void TfPrintUMK::ShowPart(int Kind)
+{
+    if (!Book.Pages(Kind))
+        return;
+    CurrentKind = Kind;
+    m_page = 1;
+    for (int i = 0; i < ts->count(); ++i)
+        if (ts->tabData(i).toInt() == Kind && ts->currentIndex() != i) {
+            QSignalBlocker block(ts);
+            ts->setCurrentIndex(i);
+        }
+    UpdateNavigation();
+    ApplyZoom();
+}
+
+void TfPrintUMK::GoToPage(int PageNo)
+{
+    m_page = qBound(1, PageNo, qMax(1, Book.PageCount(CurrentKind)));
+    UpdateNavigation();
+    m_view->update();
+}
+
+void TfPrintUMK::UpdateNavigation()
+{
+    const int n = Book.PageCount(CurrentKind);
+    actFirst->setEnabled(m_page > 1);
+    actPrior->setEnabled(m_page > 1);
+    actNext->setEnabled(m_page < n);
+    actLast->setEnabled(m_page < n);
+    lblPages->setText(QStringLiteral("из %1").arg(n));
+    QSignalBlocker block(sePageNo);
+    sePageNo->setRange(1, qMax(1, n));
+    sePageNo->setValue(m_page);
+}
+
+void TfPrintUMK::ApplyZoom()
+{
+    const int z = ParseZoom(cbZoom->currentText());
+    if (z == ZoomInvalid) {
+        MessageDlg(QStringLiteral("Пожалуйста, введите число от 10 до 500"), mtWarning, mbOK);
+        return;
+    }
+    m_zoom = z;
+    const QRectF sheet = m_view->sheetRect();
+    m_view->resize(qMax(rvpp->viewport()->width(), int(sheet.width()) + 20), int(sheet.height()) + 20);
+    m_view->update();
+}
+
+void TfPrintUMK::SelectNextTab(bool Forward)
+{
+    if (ts->count() == 0)
+        return;
+    const int i = ts->currentIndex() + (Forward ? 1 : -1);
+    ts->setCurrentIndex(i >= ts->count() ? 0 : i < 0 ? ts->count() - 1 : i);
+}
+
+bool TfPrintUMK::FormKeyDown(QKeyEvent *event)
+{
+    if (TfZvForm::FormKeyDown(event))
+        return true;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        SelectNextTab(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return true;
+    }
+    return false;
+}
+
+void TfPrintUMK::PrintJobs(const QList<TPrintJob> &Jobs)
+{
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        MessageDlg(QStringLiteral("Для печати в Вашей операционной системе должен быть установлен по крайней мере один принтер!"),
+                   mtInformation, mbOK);
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dlg(&printer, this);
+    if (Jobs.size() == 1 && Jobs.front().ToPage > 0)
+        dlg.setPrintRange(QAbstractPrintDialog::CurrentPage);
+    if (dlg.exec() != QDialog::Accepted || Jobs.isEmpty())
+        return;
+    // Several jobs into one file would overwrite each other: one file per part.
+    const QString file = printer.outputFileName();
+    for (const TPrintJob &job : Jobs) {
+        if (!file.isEmpty() && Jobs.size() > 1) {
+            QString name = file;
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            name.insert(dot > name.lastIndexOf(QLatin1Char('/')) ? dot : name.size(),
+                        QStringLiteral(" - Часть %1").arg(job.Kind + 1));
+            printer.setOutputFileName(name);
+        }
+        if (!Book.Print(printer, job)) {
+            MessageDlg(QStringLiteral("Не удалось напечатать \"%1\".").arg(job.Title), mtError, mbOK);
+            return;
+        }
+    }
+    if (Jobs.size() > 1)
+        ShowPart(Jobs.back().Kind);
+}
+
+void ShowPrintPreview(TPlanElement *Element, int Kind)
+{
+    TfPrintUMK form;
+    form.SetSource(Element, Kind);
+    if (!form.CountPages())
+        return; // the window closes again
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    form.ShowModal();
+}
