@@ -8,8 +8,11 @@
 #include "udmDB.h"
 #include "ufDirectory.h"
 #include "ufMain.h"
+#include "udmRvActions.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -54,6 +57,10 @@ void logHandOver()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Qt's standard dialogs (font, colour, files, printing) speak Russian.
+    QTranslator qtRussian;
+    if (qtRussian.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtRussian);
     TUnitsGuard units(QCoreApplication::applicationFilePath());
     installTerminationHandler(app);
     ZvLogger->Write(QStringLiteral("Запуск программы: ") + QCoreApplication::applicationFilePath(), 0, lmTextFile);
@@ -76,6 +83,7 @@ int main(int argc, char *argv[])
         // Without a readable card the program goes on with an empty one.
         if (!ReadUser(CurrentUser))
             ZvLogger->Write(QStringLiteral("Карточка рабочей программы не прочитана из базы данных"), 6, lmTextFile);
+        dmRvActions = new TdmRvActions(&app); // the shared rich-text actions, for the whole run
         mainWindow = std::make_unique<TfMain>();
         fMain = mainWindow.get();
         mainWindow->show();

@@ -5,7 +5,7 @@ BUILD="$ROOT/build"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libhunspell-dev hunspell-ru

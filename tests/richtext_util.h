@@ -18,6 +18,18 @@ inline QByteArray pngBytes(int w = 4, int h = 3, QColor c = Qt::red)
     return b;
 }
 
+// A small picture in an image format Qt writes ("BMP", "PNG", ...).
+inline QByteArray imageBytes(const char *format, QColor c = Qt::green)
+{
+    QImage img(5, 5, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return b;
+}
+
 inline QByteArray jpegBytes()
 {
     QImage img(8, 8, QImage::Format_RGB32);

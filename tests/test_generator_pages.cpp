@@ -6,9 +6,13 @@
 #include "uRVGenerators.h"
 #include "uUser.h"
 
+#include "RichText/PageEditor.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTextTable>
+#include <functional>
 #include <gtest/gtest.h>
 
 using gentest::cellText;
@@ -476,5 +480,29 @@ TEST(CalendarPlan, ThousandLessonsMatchTheirDumps)
             ++line;
         ADD_FAILURE() << c.second << ", line " << line + 1 << ":\n  got  "
                       << got.value(line).toStdString() << "\n  want " << want.value(line).toStdString();
+    }
+}
+
+// A generated page, as the document window shows it, is no wider than the
+// printable width of its page: no horizontal scrolling.
+TEST(GeneratedPages, FitThePrintableWidth)
+{
+    Plan p;
+    const std::vector<std::pair<const char *, std::function<bool(TRvUMKGenerator &)>>> cases = {
+        {"calendar plan", [](TRvUMKGenerator &g) { return g.GenerateCalendarPlan(shipped("Календарно-тематический план.rtf")); }},
+        {"note", [](TRvUMKGenerator &g) { return g.GeneratePlaceholderTable(shipped("Пояснительная записка.rtf")); }},
+        {"study plan", [](TRvUMKGenerator &g) { return g.GenerateStudyPlan(); }},
+    };
+    for (const auto &c : cases) {
+        TRvUMKGenerator g(nullptr, p.prog);
+        ASSERT_TRUE(c.second(g)) << c.first;
+        PageEditor e;
+        e.doc().assign(*g.Editor);
+        e.setPageSetup(g.Editor->pageSetup());
+        EXPECT_LE(e.document()->size().width(), e.printableWidthPx()) << c.first;
+        const RichTable t = lastTable(e.doc());
+        ASSERT_TRUE(t.isValid()) << c.first;
+        // ...and still spans it.
+        EXPECT_GE(e.document()->documentLayout()->frameBoundingRect(t.qtTable()).width(), e.printableWidthPx() - 10) << c.first;
     }
 }

@@ -198,6 +198,8 @@ TEST(MainActions, FontSizeAppliedEverywhereAndStored)
     EXPECT_EQ(f.window.font().pixelSize(), pixels);
     EXPECT_EQ(f.vst->header()->font().pixelSize(), pixels);
     EXPECT_EQ(f.window.lblFontSize->font().pixelSize(), TfZvForm::DefaultFont().pixelSize() * 14 / 8);
+    f.window.resize(1800, 500); // room for the tool bar at this size
+    QApplication::processEvents();
     QWidget *edit = f.window.tb->widgetForAction(f.window.actEdit);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->font().pixelSize(), f.window.lblFontSize->font().pixelSize());

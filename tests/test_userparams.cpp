@@ -9,6 +9,8 @@
 #include "ufUserParams.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -318,4 +320,41 @@ TEST(UserParams, FailedStoreKeepsDialogOpenAndCardUnchanged)
     TUser stored;
     ASSERT_TRUE(ReadUser(&stored));
     EXPECT_EQ(stored, *CurrentUser);
+}
+
+TEST(UserParams, FieldsTakeWhatTheirColumnsHoldAndLinesEndWithCrLf)
+{
+    Fixture f;
+    const QString pasted = QString(5040, QLatin1Char('щ'));
+    QGuiApplication::clipboard()->setText(pasted);
+    showCard([&](TfUserParams &d) {
+        for (QLineEdit *e : {d.eLastName, d.eFirstName, d.eSecondName, d.eDegree, d.cbCategory->lineEdit(),
+                             d.eDepartment, d.eBookTitle}) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        }
+        d.ClickTab(TfUserParams::tiPlan);
+        d.eUMKTitle->setPlainText(QStringLiteral("Рабочая программа"));
+        d.eUMKTitle->moveCursor(QTextCursor::End);
+        QTest::keyClick(d.eUMKTitle, Qt::Key_Return);
+        typeText(d.eUMKTitle, QStringLiteral("по алгебре"));
+        d.btnOk->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    TUser stored;
+    ASSERT_TRUE(ReadUser(&stored));
+    for (const QString &field : {stored.LastName, stored.FirstName, stored.SecondName, stored.Degree, stored.Category})
+        EXPECT_EQ(field, pasted.left(1000));
+    EXPECT_EQ(stored.Department, pasted); // text blobs: any length
+    EXPECT_EQ(stored.BookTitle, pasted);
+    EXPECT_EQ(stored.UmkTitle, QStringLiteral("Рабочая программа\r\nпо алгебре"));
+
+    // Shown again as lines, and stored back unchanged.
+    showCard([&](TfUserParams &d) {
+        EXPECT_EQ(d.eUMKTitle->document()->blockCount(), 2);
+        d.btnOk->click();
+    });
+    ASSERT_TRUE(ReadUser(&stored));
+    EXPECT_EQ(stored.UmkTitle, QStringLiteral("Рабочая программа\r\nпо алгебре"));
 }

@@ -6,12 +6,15 @@
 #include "SpellHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QTextTable>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTextDocumentFragment>
 #include <QUrl>
 #include <QPainter>
@@ -409,6 +412,123 @@ void PageEditor::mouseReleaseEvent(QMouseEvent *e)
     useEmptyParagraphFormat();
 }
 
+bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)
+{
+    QImage img;
+    if (bytes.isEmpty() || !img.loadFromData(bytes)) {
+        if (error)
+            *error = QStringLiteral("Формат рисунка не распознан");
+        return false;
+    }
+    RichPicture pic;
+    pic.data = bytes;
+    if (pic.format().isEmpty()) { // kept as PNG
+        pic.data.clear();
+        QBuffer buf(&pic.data);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+    }
+    pic.size = QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt);
+    QTextCursor c = textCursor();
+    c.insertImage(m_doc->pictureFormat(pic)); // on the text's baseline
+    setTextCursor(c);
+    return true;
+}
+
+void PageEditor::resizePicture(int pos, const QSizeF &size)
+{
+    QTextCursor c(document());
+    c.setPosition(pos);
+    c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+    if (!c.charFormat().isImageFormat() || size.isEmpty())
+        return;
+    QTextImageFormat f = c.charFormat().toImageFormat();
+    f.setWidth(size.width() * kPxPerPt);
+    f.setHeight(size.height() * kPxPerPt);
+    c.setCharFormat(f);
+}
+
+void PageEditor::setShowTableGrid(bool on)
+{
+    m_showGrid = on;
+    viewport()->update();
+}
+
+namespace {
+// Dotted lines between the cells of every table of the frame.
+void drawTableGrid(QPainter *p, QTextDocument *doc, QTextFrame *frame)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *t = qobject_cast<QTextTable *>(child)) {
+            const QRectF box = layout->frameBoundingRect(t);
+            p->drawRect(box);
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c)
+                        continue;
+                    const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                    const qreal pad = t->format().cellPadding();
+                    if (r > 0 && c == 0)
+                        p->drawLine(QPointF(box.left(), first.top() - pad), QPointF(box.right(), first.top() - pad));
+                }
+            // Column lines along the whole table, from the first row's cells.
+            for (int c = 1; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(0, c);
+                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const qreal x = first.left() - t->format().cellPadding();
+                p->drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
+            }
+        }
+        drawTableGrid(p, doc, child);
+    }
+}
+} // namespace
+
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (!f.hasProperty(RichProp::ParaBorderWidth))
+            continue;
+        const RichParaBorder border = RichDocument::styleFromFormat(f).border;
+        if (border.isNone())
+            continue;
+        const QRectF r = layout->blockBoundingRect(b);
+        const qreal pad = border.padding * kPxPerPt;
+        const QRectF box(QPointF(r.left() + f.leftMargin() - pad, r.top() + f.topMargin() - pad),
+                         QPointF(r.right() - f.rightMargin() + pad, r.bottom() - f.bottomMargin() + pad));
+        if (!box.intersects(clip))
+            continue;
+        p->setPen(QPen(border.color, qMax(1.0, border.width * kPxPerPt)));
+        if (border.sides[0])
+            p->drawLine(box.topLeft(), box.bottomLeft());
+        if (border.sides[1])
+            p->drawLine(box.topLeft(), box.topRight());
+        if (border.sides[2])
+            p->drawLine(box.topRight(), box.bottomRight());
+        if (border.sides[3])
+            p->drawLine(box.bottomLeft(), box.bottomRight());
+    }
+}
+
+void PageEditor::paintEvent(QPaintEvent *e)
+{
+    QTextEdit::paintEvent(e);
+    QPainter p(viewport());
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    p.translate(offset);
+    const QRectF clip = QRectF(e->rect()).translated(-offset);
+    drawParagraphBorders(&p, document(), clip);
+    if (m_showGrid) {
+        p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        drawTableGrid(&p, document(), document()->rootFrame());
+    }
+}
+
 // ---------------------------------------------------------------- RichPages
 
 namespace {
@@ -491,5 +611,6 @@ void RichPages::drawPage(QPainter *p, int n, const QRectF &target) const
     // A block that starts on the next page (or ends on the one before) touches the
     // page's edge: not drawn, so that no text of it reaches a PDF either.
     m_layout->drawContents(p, clip.translated(0, (n - 1) * text.height()).adjusted(0, 0.5, 0, -0.5));
+    drawParagraphBorders(p, m_layout.get(), clip.translated(0, (n - 1) * text.height()));
     p->restore();
 }

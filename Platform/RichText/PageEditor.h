@@ -54,6 +54,16 @@ public:
     // The selection as a document of its own.
     void copySelection(RichDocument &to);
 
+    // Inserts a picture (PNG or JPEG kept as they are, other formats as PNG) at
+    // the caret, in a selection's place, at its natural size. False when the bytes
+    // are no picture.
+    bool insertPicture(const QByteArray &bytes, QString *error = nullptr);
+    // The picture at document position pos shown at size (points).
+    void resizePicture(int pos, const QSizeF &size);
+
+    // Dotted lines where table cells have no borders (a view setting, not saved).
+    void setShowTableGrid(bool on);
+    bool showTableGrid() const { return m_showGrid; }
     // Live spelling: misspelled words underlined while the speller is set (also
     // across loads of the page); nullptr clears the marks.
     void setSpeller(RichSpeller *speller);
@@ -82,6 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
@@ -94,9 +105,14 @@ private:
     bool m_syncing = false;
     int m_lastText = -1, m_lastPara = -1;
     int m_undoDepth = 0;
+    bool m_showGrid = false;
     RichSpeller *m_speller = nullptr;
     SpellHighlighter *m_highlighter = nullptr;
 };
+
+// Draws the borders of the document's paragraphs that have one, in document
+// coordinates, within clip.
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip);
 
 class RichPages {
 public:

@@ -89,7 +89,7 @@ bool RichTextStyle::sameLook(const RichTextStyle &o) const
 {
     return fontName.compare(o.fontName, Qt::CaseInsensitive) == 0 && twipRound(size) == twipRound(o.size)
         && bold == o.bold && italic == o.italic && underline == o.underline && strike == o.strike
-        && caps == o.caps && vAlign == o.vAlign && sameColor(color, o.color) && sameColor(backColor, o.backColor)
+        && caps == o.caps && overline == o.overline && vAlign == o.vAlign && sameColor(color, o.color) && sameColor(backColor, o.backColor)
         && jump == o.jump;
 }
 
@@ -99,7 +99,15 @@ bool RichParaStyle::sameLook(const RichParaStyle &o) const
         && twipRound(rightIndent) == twipRound(o.rightIndent) && twipRound(firstIndent) == twipRound(o.firstIndent)
         && twipRound(spaceBefore) == twipRound(o.spaceBefore) && twipRound(spaceAfter) == twipRound(o.spaceAfter)
         && lineSpacing == o.lineSpacing && keepTogether == o.keepTogether && keepWithNext == o.keepWithNext
-        && sameColor(background, o.background) && tabs == o.tabs;
+        && sameColor(background, o.background) && tabs == o.tabs && border == o.border;
+}
+
+bool RichParaBorder::operator==(const RichParaBorder &o) const
+{
+    if (isNone() || o.isNone())
+        return isNone() == o.isNone();
+    return twipRound(width) == twipRound(o.width) && sameColor(color, o.color)
+        && std::equal(sides, sides + 4, o.sides) && twipRound(padding) == twipRound(o.padding);
 }
 
 bool RichPageSetup::operator==(const RichPageSetup &o) const
@@ -356,6 +364,8 @@ QTextCharFormat RichDocument::charFormat(int textStyle, const QString &tag) cons
     f.setFontStrikeOut(s.strike);
     if (s.caps)
         f.setFontCapitalization(QFont::AllUppercase);
+    if (s.overline)
+        f.setFontOverline(true);
     if (s.vAlign == 1)
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (s.vAlign == 2)
@@ -399,6 +409,7 @@ QTextBlockFormat RichDocument::blockFormat(int paraStyle) const
             tabs.append(QTextOption::Tab(toPx(t.pos), QTextOption::TabType(qBound(0, t.align, 3))));
         f.setTabPositions(tabs);
     }
+    setParaBorder(f, s.border);
     f.setProperty(RichProp::ParaStyle, paraStyle);
     return f;
 }
@@ -414,6 +425,7 @@ RichTextStyle RichDocument::styleFromFormat(const QTextCharFormat &f)
     s.underline = f.fontUnderline();
     s.strike = f.fontStrikeOut();
     s.caps = f.fontCapitalization() == QFont::AllUppercase;
+    s.overline = f.fontOverline();
     s.vAlign = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
         : f.verticalAlignment() == QTextCharFormat::AlignSubScript      ? 2
                                                                         : 0;
@@ -442,7 +454,31 @@ RichParaStyle RichDocument::styleFromFormat(const QTextBlockFormat &f)
         s.background = f.background().color();
     for (const QTextOption::Tab &t : f.tabPositions())
         s.tabs.append(RichTabStop{toPt(t.position), int(t.type)});
+    if (f.hasProperty(RichProp::ParaBorderWidth)) {
+        s.border.width = f.doubleProperty(RichProp::ParaBorderWidth);
+        s.border.color = f.colorProperty(RichProp::ParaBorderColor);
+        const int sides = f.intProperty(RichProp::ParaBorderSides);
+        for (int k = 0; k < 4; ++k)
+            s.border.sides[k] = sides & (1 << k);
+        s.border.padding = f.doubleProperty(RichProp::ParaBorderPadding);
+    }
     return s;
+}
+
+void RichDocument::setParaBorder(QTextBlockFormat &f, const RichParaBorder &b)
+{
+    for (int p : {int(RichProp::ParaBorderWidth), int(RichProp::ParaBorderColor), int(RichProp::ParaBorderSides),
+                  int(RichProp::ParaBorderPadding)})
+        f.clearProperty(p);
+    if (b.isNone())
+        return;
+    int sides = 0;
+    for (int k = 0; k < 4; ++k)
+        sides |= b.sides[k] ? (1 << k) : 0;
+    f.setProperty(RichProp::ParaBorderWidth, b.width);
+    f.setProperty(RichProp::ParaBorderColor, b.color.isValid() ? b.color : QColor(Qt::black));
+    f.setProperty(RichProp::ParaBorderSides, sides);
+    f.setProperty(RichProp::ParaBorderPadding, b.padding);
 }
 
 QString RichDocument::tagOf(const QTextCharFormat &f)
@@ -1431,11 +1467,19 @@ void RichTable::unmerge(int r, int c)
 
 int RichTable::appendRow()
 {
-    EditBlock step(m_doc->qt());
-    m_table->appendRows(1);
-    initTable(m_doc, m_table, m_table->rows() - 1);
-    m_doc->touch();
+    appendRows(1);
     return m_table->rows() - 1;
+}
+
+void RichTable::appendRows(int n)
+{
+    if (n <= 0)
+        return;
+    EditBlock step(m_doc->qt());
+    const int from = m_table->rows();
+    m_table->appendRows(n);
+    initTable(m_doc, m_table, from);
+    m_doc->touch();
 }
 
 void RichTable::insertRows(int at, int n)
@@ -1496,6 +1540,23 @@ RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
+    const QList<QTextLength> before = m_table->format().columnWidthConstraints();
+    QList<QTextLength> widths = before;
+    setCellProps(r, c, p, widths);
+    if (widths != before)
+        setColumnWidths(widths);
+}
+
+void RichTable::setColumnWidths(const QList<QTextLength> &widths)
+{
+    QTextTableFormat tf = m_table->format();
+    tf.setColumnWidthConstraints(widths);
+    m_table->setFormat(tf);
+    m_doc->touch();
+}
+
+void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
+{
     EditBlock step(m_doc->qt());
     QTextTableCell cell = m_table->cellAt(r, c);
     if (!cell.isValid())
@@ -1550,14 +1611,10 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p)
     cell.setFormat(f);
     // Column widths follow the cells' best widths.
     if (p.bestWidth != 0 && cell.columnSpan() == 1) {
-        QTextTableFormat tf = m_table->format();
-        QList<QTextLength> cw = tf.columnWidthConstraints();
-        while (cw.size() < cols())
-            cw.append(QTextLength());
-        cw[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
-                                : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
-        tf.setColumnWidthConstraints(cw);
-        m_table->setFormat(tf);
+        while (widths.size() < cols())
+            widths.append(QTextLength());
+        widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
+                                    : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
     }
     m_doc->touch();
 }

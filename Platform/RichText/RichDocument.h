@@ -23,7 +23,7 @@
 //   deleteItems(i, n); clear()
 // RichTable               rows(), cols(), cell(r, c) (invalid for a covered cell),
 //                         isCovered, spanOf, ownerOf, merge(r, c, rows, cols),
-//                         appendRow(), insertRows, removeRows, cellProps/setCellProps,
+//                         appendRow(), appendRows(n), insertRows, removeRows, cellProps/setCellProps,
 //                         props()/setProps()
 //
 // Items and Qt's blocks. A container (the document or a cell) is a sequence of
@@ -67,6 +67,7 @@ struct RichTextStyle {
     bool underline = false;
     bool strike = false;
     bool caps = false;
+    bool overline = false;
     int vAlign = 0;            // 0 normal, 1 superscript, 2 subscript
     QColor color = Qt::black;
     QColor backColor;          // invalid: none
@@ -79,6 +80,16 @@ struct RichTabStop {
     double pos = 0;            // points from the left indent
     int align = 0;             // 0 left, 1 centre, 2 right, 3 decimal
     bool operator==(const RichTabStop &o) const { return pos == o.pos && align == o.align; }
+};
+
+// Border round a paragraph.
+struct RichParaBorder {
+    double width = 0;          // points; 0: none
+    QColor color = Qt::black;
+    bool sides[4] = {true, true, true, true}; // left, top, right, bottom
+    double padding = 2;        // points between the text and the border
+    bool isNone() const { return width <= 0 || !(sides[0] || sides[1] || sides[2] || sides[3]); }
+    bool operator==(const RichParaBorder &o) const;
 };
 
 // Paragraph style.
@@ -95,6 +106,7 @@ struct RichParaStyle {
     bool keepWithNext = false;
     QColor background;
     QList<RichTabStop> tabs;
+    RichParaBorder border;
     bool sameLook(const RichParaStyle &o) const;
     bool operator==(const RichParaStyle &o) const { return name == o.name && sameLook(o); }
 };
@@ -241,6 +253,7 @@ public:
     bool merge(int r, int c, int rowSpan, int colSpan);
     void unmerge(int r, int c);
     int appendRow();                            // returns its index
+    void appendRows(int n);                     // n at once: far cheaper than n appendRow()
     void insertRows(int at, int n);
     void removeRows(int at, int n);
     void insertColumns(int at, int n);
@@ -248,6 +261,11 @@ public:
     RichCellProps cellProps(int r, int c) const;
     static RichCellProps cellPropsOf(const QTextTableCellFormat &f);
     void setCellProps(int r, int c, const RichCellProps &p);
+    // The same with the column width kept in widths (the table's constraints), for
+    // one setColumnWidths after many cells: a table format change costs a pass over
+    // the table.
+    void setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+    void setColumnWidths(const QList<QTextLength> &widths);
     RichTableProps props() const;
     void setProps(const RichTableProps &p);
     void setProps(const RichTableProps &p, bool pageBreak); // both in one change
@@ -310,6 +328,8 @@ public:
     static RichTextStyle styleFromFormat(const QTextCharFormat &f);
     static RichParaStyle styleFromFormat(const QTextBlockFormat &f);
     static QString tagOf(const QTextCharFormat &f);
+    // A paragraph's border in its block format (none clears it).
+    static void setParaBorder(QTextBlockFormat &f, const RichParaBorder &b);
     QTextCharFormat blockItemFormat(const QTextBlock &b) const; // an empty paragraph's item
 
     // Pictures
@@ -387,6 +407,10 @@ enum {
     TableBorderWidth,
     TableBorderColor,
     TableWidth,
+    ParaBorderWidth,
+    ParaBorderColor,
+    ParaBorderSides, // 4 bits
+    ParaBorderPadding,
 };
 }
 

@@ -47,9 +47,7 @@ void TableLooks::apply(RichDocument &doc)
             RichTable rt(&doc, l.table);
             rt.setProps(l.props, l.pageBreak);
             // A cell of the default look keeps Qt's default format, as a new one has.
-            for (const CellLook &c : l.cells)
-                if (!l.spans(c.row, c.col) && !(c.props == RichCellProps()))
-                    rt.setCellProps(c.row, c.col, c.props);
+            setLooks(rt, l, false);
         }
         block.endEditBlock();
     }
@@ -63,9 +61,19 @@ void TableLooks::apply(RichDocument &doc)
     }
     for (const TableLook &l : m_tables) {
         RichTable rt(&doc, l.table);
-        for (const CellLook &c : l.cells)
-            if (l.spans(c.row, c.col) && !(c.props == RichCellProps()))
-                rt.setCellProps(c.row, c.col, c.props);
+        setLooks(rt, l, true);
     }
     m_tables.clear();
+}
+
+void TableLooks::setLooks(RichTable &rt, const TableLook &l, bool spanning)
+{
+    // The table's format once, after its cells.
+    const QList<QTextLength> before = l.table->format().columnWidthConstraints();
+    QList<QTextLength> widths = before;
+    for (const CellLook &c : l.cells)
+        if (l.spans(c.row, c.col) == spanning && !(c.props == RichCellProps()))
+            rt.setCellProps(c.row, c.col, c.props, widths);
+    if (widths != before)
+        rt.setColumnWidths(widths);
 }

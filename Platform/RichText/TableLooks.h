@@ -30,5 +30,7 @@ private:
         std::vector<CellLook> cells;
         bool spans(int r, int c) const;
     };
+    // The looks of the cells that spans (or not), in their order.
+    static void setLooks(RichTable &rt, const TableLook &l, bool spanning);
     std::vector<TableLook> m_tables;
 };

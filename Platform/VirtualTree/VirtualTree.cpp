@@ -321,6 +321,8 @@ void VirtualTree::DeleteNode(VirtualNode *node)
     const int count = countNodes(node);
     freeNodes(node);
     const bool notify = m_updateCount == 0;
+    // The view moves its current cell off removed rows, to column 0: the focused column stays.
+    const int column = m_focusedColumn;
     if (notify)
         m_model->beginRemove(parent, position);
     parent->Children.erase(parent->Children.begin() + position);
@@ -329,6 +331,7 @@ void VirtualTree::DeleteNode(VirtualNode *node)
     m_total -= count;
     if (notify)
         m_model->endRemove();
+    SetFocusedColumn(column);
 }
 
 void VirtualTree::DeleteChildren(VirtualNode *node)
@@ -827,7 +830,12 @@ void VirtualTree::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Home:
     case Qt::Key_End:
         if (!(mods & Qt::AltModifier)) {
+            // A row that takes the focus from none takes it in the focused column.
+            const bool none = !FocusedNode();
+            const int column = m_focusedColumn;
             QTreeView::keyPressEvent(event);
+            if (none && FocusedNode())
+                SetFocusedColumn(column);
             return;
         }
         break;

@@ -150,15 +150,292 @@ QPixmap picture(int n, int size)
 }
 } // namespace
 
-QIcon dmRes::Image(int n)
+namespace {
+// Icons of pictures at the given sizes, made once per number.
+QIcon cachedIcon(QHash<int, QIcon> &cache, int n, std::initializer_list<int> sizes, QPixmap (*draw)(int, int))
 {
-    static QHash<int, QIcon> cache;
     if (auto it = cache.constFind(n); it != cache.constEnd())
         return *it;
     QIcon icon;
-    for (int size : {24, 32})
-        if (QPixmap pm = picture(n, size); !pm.isNull())
+    for (int size : sizes)
+        if (QPixmap pm = draw(n, size); !pm.isNull())
             icon.addPixmap(pm);
     cache.insert(n, icon);
     return icon;
+}
+} // namespace
+
+QIcon dmRes::Image(int n)
+{
+    static QHash<int, QIcon> cache;
+    return cachedIcon(cache, n, {24, 32}, picture);
+}
+
+// ---------------------------------------------------------------- rich-text actions
+
+namespace {
+// How a picture of the rich-text actions is drawn: a glyph in a face, lines of
+// text aligned, a table with a part marked, a page with a sign, or a colour bar.
+enum class RvKind { None, Glyph, Lines, Grid, Page, Bar };
+struct RvPicture {
+    RvKind kind;
+    const char *text; // glyph, or what the lines, grid or page show
+    const char *look; // glyph flags: b i u s o ^ _ ; colour names for bars
+};
+
+// In the order of the action list; 83..86 and 87 are unused.
+const RvPicture kRvPictures[] = {
+    // File: open, save, export
+    {RvKind::Page, "open", ""}, {RvKind::Page, "save", ""}, {RvKind::Page, "export", ""},
+    // Edit: cut, copy, paste, paste special, select all, undo, redo, find, find next, replace, case
+    {RvKind::Glyph, "✂", ""}, {RvKind::Page, "copy", ""}, {RvKind::Page, "paste", ""}, {RvKind::Page, "paste*", ""},
+    {RvKind::Lines, "all", ""}, {RvKind::Glyph, "↶", "b"}, {RvKind::Glyph, "↷", "b"}, {RvKind::Page, "find", ""},
+    {RvKind::Page, "find+", ""}, {RvKind::Glyph, "ab", "u"}, {RvKind::Glyph, "Aa", ""},
+    // Text: font, bold, italic, underline, strike-out, grow, shrink, grow 1, shrink 1, caps, overline,
+    // colour, back colour, subscript, superscript
+    {RvKind::Glyph, "A", "b"}, {RvKind::Glyph, "Ж", "b"}, {RvKind::Glyph, "К", "i"}, {RvKind::Glyph, "Ч", "u"},
+    {RvKind::Glyph, "abc", "s"}, {RvKind::Glyph, "A↑", ""}, {RvKind::Glyph, "A↓", ""}, {RvKind::Glyph, "A+", ""},
+    {RvKind::Glyph, "A−", ""}, {RvKind::Glyph, "AA", ""}, {RvKind::Glyph, "Ā", "o"}, {RvKind::Bar, "A", "red"},
+    {RvKind::Bar, "ab", "yellow"}, {RvKind::Glyph, "x₂", ""}, {RvKind::Glyph, "x²", ""},
+    // Paragraph: dialog, indent +, indent -, wrap, left, right, centre, justify, colour, 1, 1.5, 2, borders
+    {RvKind::Glyph, "¶", "b"}, {RvKind::Lines, "indent+", ""}, {RvKind::Lines, "indent-", ""},
+    {RvKind::Glyph, "↵", ""}, {RvKind::Lines, "left", ""}, {RvKind::Lines, "right", ""}, {RvKind::Lines, "center", ""},
+    {RvKind::Lines, "justify", ""}, {RvKind::Bar, "¶", "cyan"}, {RvKind::Lines, "1", ""}, {RvKind::Lines, "1.5", ""},
+    {RvKind::Lines, "2", ""}, {RvKind::Lines, "border", ""},
+    // List: dialog, bullets, numbering
+    {RvKind::Lines, "list", ""}, {RvKind::Lines, "bullets", ""}, {RvKind::Lines, "numbers", ""},
+    // Insert: file, picture, line, hyperlink, symbol
+    {RvKind::Page, "file", ""}, {RvKind::Page, "picture", ""}, {RvKind::Lines, "hline", ""},
+    {RvKind::Page, "link", ""}, {RvKind::Glyph, "Ω", "b"},
+    // Table: insert, rows above, rows below, column left, column right, delete rows, delete columns,
+    // delete table, merge, split, select table, rows, columns, cell, align top, middle, bottom, default,
+    // properties, grid, left, right, top, bottom, all, no borders
+    {RvKind::Grid, "all", ""}, {RvKind::Grid, "row0+", ""}, {RvKind::Grid, "row2+", ""}, {RvKind::Grid, "col0+", ""},
+    {RvKind::Grid, "col2+", ""}, {RvKind::Grid, "row1-", ""}, {RvKind::Grid, "col1-", ""}, {RvKind::Grid, "all-", ""},
+    {RvKind::Grid, "merge", ""}, {RvKind::Grid, "split", ""}, {RvKind::Grid, "all", ""}, {RvKind::Grid, "row1", ""},
+    {RvKind::Grid, "col1", ""}, {RvKind::Grid, "cell", ""}, {RvKind::Grid, "top", ""}, {RvKind::Grid, "middle", ""},
+    {RvKind::Grid, "bottom", ""}, {RvKind::Grid, "default", ""}, {RvKind::Grid, "props", ""},
+    {RvKind::Grid, "dots", ""}, {RvKind::Grid, "bl", ""}, {RvKind::Grid, "br", ""}, {RvKind::Grid, "bt", ""},
+    {RvKind::Grid, "bb", ""}, {RvKind::Grid, "ball", ""}, {RvKind::Grid, "bnone", ""},
+    // Miscellaneous: colour, fill, page break, remove page break, properties, background, special characters
+    {RvKind::Bar, "▦", "green"}, {RvKind::Bar, "▤", "orange"}, {RvKind::Page, "break", ""},
+    {RvKind::Page, "break-", ""}, {RvKind::Page, "props", ""}, {RvKind::Page, "back", ""},
+    {RvKind::Glyph, "¶", ""},
+    // Right-to-left text and paragraphs: not used
+    {RvKind::None, "", ""}, {RvKind::None, "", ""}, {RvKind::None, "", ""}, {RvKind::None, "", ""},
+    {RvKind::None, "", ""},
+    // Splitting a table
+    {RvKind::Grid, "cut", ""},
+};
+static_assert(sizeof kRvPictures / sizeof kRvPictures[0] == dmRes::rvImgSplitTable + 1);
+
+void rvGlyph(QPainter &p, const QString &text, const QString &look, const QRectF &r = QRectF(1, 1, 30, 30))
+{
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(text.size() > 2 ? 13 : text.size() > 1 ? 16 : 22);
+    f.setBold(look.contains(QLatin1Char('b')));
+    f.setItalic(look.contains(QLatin1Char('i')));
+    f.setUnderline(look.contains(QLatin1Char('u')));
+    f.setStrikeOut(look.contains(QLatin1Char('s')));
+    f.setOverline(look.contains(QLatin1Char('o')));
+    p.setFont(f);
+    p.setPen(kInk);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+void rvLines(QPainter &p, const QString &what)
+{
+    p.setPen(QPen(kInk, 2));
+    const bool spacing = what == QLatin1String("1") || what == QLatin1String("1.5") || what == QLatin1String("2");
+    const qreal step = spacing ? 4 + 4 * what.toDouble() : 5;
+    int i = 0;
+    for (qreal y = 6; y < 28; y += step, ++i) {
+        qreal l = 4, r = 28;
+        if (what == QLatin1String("left"))
+            r = i % 2 ? 20 : 28;
+        else if (what == QLatin1String("right"))
+            l = i % 2 ? 12 : 4;
+        else if (what == QLatin1String("center"))
+            l = i % 2 ? 9 : 4, r = i % 2 ? 23 : 28;
+        else if (what.startsWith(QLatin1String("indent")) || what == QLatin1String("bullets") ||
+                 what == QLatin1String("numbers") || what == QLatin1String("list"))
+            l = 13;
+        p.drawLine(QPointF(l, y), QPointF(r, y));
+        if (what == QLatin1String("bullets") || what == QLatin1String("list")) {
+            p.setBrush(kInk);
+            p.drawEllipse(QPointF(7, y), 1.5, 1.5);
+        } else if (what == QLatin1String("numbers")) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(6);
+            p.setFont(f);
+            p.drawText(QPointF(3, y + 2.5), QString::number(i + 1));
+        }
+    }
+    if (what.startsWith(QLatin1String("indent"))) {
+        p.setPen(QPen(kBlue, 2));
+        p.setBrush(kBlue);
+        const bool inc = what.endsWith(QLatin1Char('+'));
+        p.drawPolygon(QPolygonF({QPointF(inc ? 3 : 10, 12), QPointF(inc ? 10 : 3, 16), QPointF(inc ? 3 : 10, 20)}));
+    } else if (what == QLatin1String("border")) {
+        p.setPen(QPen(kBlue, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(2, 3, 28, 26));
+    } else if (what == QLatin1String("hline")) {
+        p.setPen(QPen(kRed, 3));
+        p.drawLine(QPointF(2, 16), QPointF(30, 16));
+    } else if (what == QLatin1String("all")) {
+        p.fillRect(QRectF(3, 3, 26, 26), QColor(38, 110, 196, 90));
+    }
+}
+
+void rvGrid(QPainter &p, const QString &what)
+{
+    const QRectF box(3, 5, 26, 22);
+    const qreal cw = box.width() / 3, rh = box.height() / 3;
+    auto cellRect = [&](int r, int c, int rs = 1, int cs = 1) {
+        return QRectF(box.left() + c * cw, box.top() + r * rh, cw * cs, rh * rs);
+    };
+    const QColor mark(38, 110, 196, 110);
+    p.fillRect(box, Qt::white);
+    if (what == QLatin1String("all") || what == QLatin1String("props"))
+        p.fillRect(box, QColor(225, 236, 250));
+    else if (what.startsWith(QLatin1String("row")))
+        p.fillRect(cellRect(what.mid(3, 1).toInt(), 0, 1, 3), what.endsWith(QLatin1Char('+')) ? kGreen : mark);
+    else if (what.startsWith(QLatin1String("col")))
+        p.fillRect(cellRect(0, what.mid(3, 1).toInt(), 3, 1), what.endsWith(QLatin1Char('+')) ? kGreen : mark);
+    else if (what == QLatin1String("cell") || what == QLatin1String("merge"))
+        p.fillRect(what == QLatin1String("cell") ? cellRect(1, 1) : cellRect(1, 0, 1, 2), mark);
+    const bool dotted = what == QLatin1String("dots");
+    p.setPen(QPen(kInk, 1, dotted ? Qt::DotLine : Qt::SolidLine));
+    p.setBrush(Qt::NoBrush);
+    const bool bordersOnly = what.startsWith(QLatin1Char('b'));
+    if (bordersOnly)
+        p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+    for (int i = 0; i <= 3; ++i) {
+        if (!(what == QLatin1String("merge") && i == 1))
+            p.drawLine(QPointF(box.left() + i * cw, box.top()), QPointF(box.left() + i * cw, box.bottom()));
+        p.drawLine(QPointF(box.left(), box.top() + i * rh), QPointF(box.right(), box.top() + i * rh));
+    }
+    if (what == QLatin1String("merge"))
+        p.drawLine(QPointF(box.left() + cw, box.top()), QPointF(box.left() + cw, box.top() + rh)),
+            p.drawLine(QPointF(box.left() + cw, box.top() + 2 * rh), QPointF(box.left() + cw, box.bottom()));
+    if (bordersOnly) {
+        p.setPen(QPen(kNavy, 2.5));
+        const QString s = what.mid(1);
+        if (s == QLatin1String("l") || s == QLatin1String("all"))
+            p.drawLine(box.topLeft(), box.bottomLeft());
+        if (s == QLatin1String("r") || s == QLatin1String("all"))
+            p.drawLine(box.topRight(), box.bottomRight());
+        if (s == QLatin1String("t") || s == QLatin1String("all"))
+            p.drawLine(box.topLeft(), box.topRight());
+        if (s == QLatin1String("b") || s == QLatin1String("all"))
+            p.drawLine(box.bottomLeft(), box.bottomRight());
+    }
+    p.setPen(QPen(kRed, 2.5, Qt::SolidLine, Qt::RoundCap));
+    if (what.endsWith(QLatin1Char('-'))) {
+        p.drawLine(QPointF(18, 18), QPointF(29, 29));
+        p.drawLine(QPointF(29, 18), QPointF(18, 29));
+    } else if (what == QLatin1String("split") || what == QLatin1String("cut")) {
+        p.drawLine(QPointF(1, what == QLatin1String("cut") ? 16 : 5), QPointF(31, what == QLatin1String("cut") ? 16 : 27));
+    } else if (what == QLatin1String("top") || what == QLatin1String("middle") || what == QLatin1String("bottom") ||
+               what == QLatin1String("default")) {
+        const qreal y = what == QLatin1String("top") ? 8 : what == QLatin1String("bottom") ? 24 : 16;
+        p.setPen(QPen(kBlue, 2.5));
+        p.drawLine(QPointF(8, y), QPointF(24, y));
+    }
+}
+
+void rvPage(QPainter &p, const QString &what)
+{
+    page(p, QRectF(6, 3, 20, 26));
+    p.setPen(QPen(kBlue, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (what == QLatin1String("open")) {
+        p.setBrush(kGold);
+        p.setPen(QPen(kGold.darker(140), 1));
+        p.drawPolygon(QPolygonF({QPointF(2, 14), QPointF(24, 14), QPointF(30, 28), QPointF(8, 28)}));
+    } else if (what == QLatin1String("save")) {
+        p.setBrush(kNavy);
+        p.drawRect(QRectF(10, 18, 12, 9));
+    } else if (what == QLatin1String("export") || what == QLatin1String("file")) {
+        p.drawLine(QPointF(14, 22), QPointF(28, 22));
+        p.drawPolyline(QPolygonF({QPointF(23, 17), QPointF(28, 22), QPointF(23, 27)}));
+    } else if (what.startsWith(QLatin1String("copy")) || what.startsWith(QLatin1String("paste"))) {
+        page(p, QRectF(12, 10, 16, 20));
+        if (what.endsWith(QLatin1Char('*')))
+            rvGlyph(p, QStringLiteral("*"), QStringLiteral("b"), QRectF(12, 10, 16, 20));
+    } else if (what == QLatin1String("picture")) {
+        p.fillRect(QRectF(9, 8, 14, 14), QColor(120, 190, 240));
+        p.setBrush(kGreen);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(9, 22), QPointF(15, 13), QPointF(23, 22)}));
+    } else if (what.startsWith(QLatin1String("break"))) {
+        p.setPen(QPen(kRed, 2, Qt::DashLine));
+        p.drawLine(QPointF(3, 16), QPointF(29, 16));
+        if (what.endsWith(QLatin1Char('-')))
+            p.setPen(QPen(kRed, 2.5)), p.drawLine(QPointF(20, 20), QPointF(29, 29)),
+                p.drawLine(QPointF(29, 20), QPointF(20, 29));
+    } else if (what.startsWith(QLatin1String("find"))) {
+        p.setPen(QPen(kNavy, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(QColor(200, 225, 250));
+        p.drawEllipse(QPointF(14, 14), 7, 7);
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        if (what.endsWith(QLatin1Char('+')))
+            p.setPen(QPen(kGreen, 2.5)), p.drawLine(QPointF(3, 27), QPointF(12, 27)),
+                p.drawLine(QPointF(9, 24), QPointF(12, 27));
+    } else if (what == QLatin1String("link")) {
+        p.setPen(QPen(kBlue, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4, 17, 14, 8), 4, 4);
+        p.drawRoundedRect(QRectF(14, 9, 14, 8), 4, 4);
+    } else if (what == QLatin1String("props")) {
+        rvGlyph(p, QStringLiteral("⚙"), QString(), QRectF(8, 8, 18, 18));
+    } else if (what == QLatin1String("back")) {
+        p.fillRect(QRectF(7, 4, 18, 24), QColor(200, 230, 200, 160));
+    }
+}
+
+void rvBar(QPainter &p, const QString &text, const QString &colour)
+{
+    rvGlyph(p, text, QStringLiteral("b"), QRectF(1, 0, 30, 24));
+    p.fillRect(QRectF(4, 24, 24, 6), QColor(colour));
+}
+
+QPixmap rvPicture(int n, int size)
+{
+    if (n < 0 || n > dmRes::rvImgSplitTable || kRvPictures[n].kind == RvKind::None)
+        return {};
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    const RvPicture &d = kRvPictures[n];
+    const QString text = QString::fromUtf8(d.text), look = QString::fromUtf8(d.look);
+    switch (d.kind) {
+    case RvKind::Glyph:
+        rvGlyph(p, text, look);
+        break;
+    case RvKind::Lines:
+        rvLines(p, text);
+        break;
+    case RvKind::Grid:
+        rvGrid(p, text);
+        break;
+    case RvKind::Page:
+        rvPage(p, text);
+        break;
+    case RvKind::Bar:
+        rvBar(p, text, look);
+        break;
+    case RvKind::None:
+        break;
+    }
+    return pm;
+}
+} // namespace
+
+QIcon dmRes::RvImage(int n)
+{
+    static QHash<int, QIcon> cache;
+    return cachedIcon(cache, n, {16, 24, 32}, rvPicture);
 }

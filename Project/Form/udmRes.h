@@ -22,4 +22,9 @@ enum : int {
     imgLicense = 44,
     imgDocs = 49,
 };
+// Picture n of the rich-text actions' image list (their own numbering); empty
+// icon for an unknown number.
+QIcon RvImage(int n);
+// The image of the table-splitting command in that list.
+constexpr int rvImgSplitTable = 88;
 } // namespace dmRes

@@ -1,9 +1,11 @@
 #include "ufMain.h"
 
+#include "Controls/TextLimit.h"
 #include "Dialogs/MessageDialog.h"
 #include "Graphics/GradientFill.h"
 #include "Text/Cp1251.h"
 #include "uDBPlanElement.h"
+#include "uFieldLengths.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uSpTBXUtils.h"
@@ -42,7 +44,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QtMath>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -63,6 +68,8 @@ constexpr int kMinFontSize = 6;
 constexpr int kMaxFontSize = 20;
 constexpr int kMaxSpinHours = 5000;
 constexpr int kDesignRowHeight = 23;
+constexpr int kDesignHeaderHeight = 50;
+constexpr int kDesignFontSize = 8;
 
 const QColor kFocusedTop(73, 202, 253);
 const QColor kFocusedBottom(47, 127, 251);
@@ -298,6 +305,7 @@ bool TVTCustomEditor::PrepareEdit(VirtualTree *tree, VirtualNode *node, int colu
         m->setFont(font);
         QString text = PendingEditKey.isEmpty() ? Element->Title : PendingEditKey;
         m->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        LimitStoredLength(m, FieldLength::PlanTitle); // a save never fails for length
         QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { AdjustMemoHeight(); });
         EditControl = m;
     } else if (column == TfMain::colHours || column == TfMain::colCheckHours) {
@@ -317,6 +325,8 @@ bool TVTCustomEditor::PrepareEdit(VirtualTree *tree, VirtualNode *node, int colu
     if (EditControl) {
         m_filter = new Filter(this, EditControl);
         EditControl->installEventFilter(m_filter);
+        if (QSpinBox *s = spinEdit())
+            s->findChild<QLineEdit *>()->installEventFilter(m_filter); // it may get the keys first
     }
     PendingEditKey.clear();
     return result;
@@ -356,12 +366,22 @@ void TVTCustomEditor::AdjustMemoHeight()
     QPlainTextEdit *m = memo();
     if (!m)
         return;
-    int lines = 0;
-    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next())
-        lines += std::max(1, b.lineCount());
-    const int h = QFontMetrics(m->font()).height() * lines + 6;
+    // The whole text as the memo lays it out in its width, wrapped lines included,
+    // with the document's margins and the frame: every line shows.
+    QTextDocument *doc = m->document();
+    qreal text = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        text += doc->documentLayout()->blockBoundingRect(b).height();
+    const QMargins frame = m->contentsMargins();
+    const int h = qCeil(text + 2 * doc->documentMargin()) + frame.top() + frame.bottom() + 2 * m->frameWidth();
     const int rowHeight = Tree && Node ? Tree->NodeHeight(Node) : Bounds.height();
-    m->resize(m->width(), std::max(h, rowHeight));
+    int height = std::max(h, rowHeight);
+    // It grows over the rows below as far as the table reaches, then scrolls.
+    if (Tree)
+        height = std::min(height, std::max(rowHeight, Tree->viewport()->height() - m->y()));
+    m->resize(m->width(), height);
+    if (height < h)
+        m->ensureCursorVisible();
 }
 
 bool TVTCustomEditor::BeginEdit()
@@ -397,7 +417,33 @@ bool TVTCustomEditor::EditKeyDown(QKeyEvent *event)
         Tree->CancelEditNode();
         return true;
     }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // A title never takes a TAB: Tab and Shift+Tab go on to the row's next or previous cell.
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+            StepToCell(key == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+        return true;
+    }
     return false;
+}
+
+void TVTCustomEditor::StepToCell(int step)
+{
+    // The edit ends here and this editor goes with it: keep what is needed.
+    VirtualTree *tree = Tree;
+    VirtualNode *node = Node;
+    const int column = Column;
+    const bool named = isNamed(Element);
+    if (!tree->EndEditNode())
+        return;
+    QHeaderView *h = tree->header();
+    for (int v = h->visualIndex(column) + step; v >= 0 && v < h->count(); v += step) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c) || (named && (c == TfMain::colSection || c == TfMain::colTitle)))
+            continue; // the name cell of a programme or section is one cell
+        if (tree->EditNode(node, c))
+            return;
+    }
+    tree->SetFocusedColumn(column);
 }
 
 bool TVTCustomEditor::EndEdit()
@@ -489,7 +535,7 @@ TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
         vst->SetColumnWidth(c, d.width);
         vst->SetColumnVisible(c, d.visible);
     }
-    vst->SetHeaderHeight(50);
+    vst->SetHeaderHeight(kDesignHeaderHeight);
     vst->header()->setFont(DefaultFont());
     vst->SetAutoSizeColumn(colTitle);
     vst->MainColumn = colExpand;
@@ -505,6 +551,11 @@ TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
     vst->OnKeyDown = [this](QKeyEvent *e) { return vstKeyDown(e); };
     vst->OnKeyPress = [this](QChar &c) { vstKeyPress(c); };
     vst->OnEditing = [this](VirtualNode *n, int c) { return vstEditing(n, c); };
+    connect(vst->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == colTitle)
+            vst->RemeasureNodes(); // titles wrap anew
+        FitHeaderHeight();
+    });
     vst->OnCreateEditor = [this](VirtualNode *n, int c) { return vstCreateEditor(n, c); };
 
     sb1 = new QWidget(this);
@@ -580,11 +631,8 @@ void TfMain::ApplyFontSize(int size)
     eFontSize->setMinimumWidth(0);
     eFontSize->setMaximumWidth(QWIDGETSIZE_MAX);
     eFontSize->setFixedWidth(std::max(40, eFontSize->sizeHint().width())); // two digits stay readable
-    if (btnSite) {
-        QFont link = btnSite->font();
-        link.setPixelSize(std::max(1, PointsToPixels(size) * 6 / 5));
-        btnSite->setFont(link);
-    }
+    m_fontSize = size;
+    FitHeaderHeight();
     // One pixel wider and back: everything lays itself out for the new size
     // (a maximised window keeps its size and is laid out all the same).
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
@@ -594,6 +642,69 @@ void TfMain::ApplyFontSize(int size)
         resize(width() + 1, height());
         resize(width() - 1, height());
     }
+    FitToolBar();
+}
+
+void TfMain::FitHeaderHeight()
+{
+    QHeaderView *h = vst->header();
+    const QFontMetrics fm(h->font());
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    int needed = 0;
+    for (int c = 0; c < colCount; ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        QString caption = vst->Column(c).Caption;
+        caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const int flags = Qt::AlignCenter | (vst->Column(c).WrapCaption ? Qt::TextWordWrap : 0);
+        const QRect room(0, 0, std::max(1, h->sectionSize(c) - 2 * margin - 2), 1 << 20);
+        needed = std::max(needed, fm.boundingRect(room, flags, caption).height());
+    }
+    const int height = std::max(kDesignHeaderHeight, needed + 2 * margin + 4);
+    if (height != h->height())
+        vst->SetHeaderHeight(height);
+}
+
+void TfMain::resizeEvent(QResizeEvent *event)
+{
+    TfZvForm::resizeEvent(event);
+    FitToolBar();
+}
+
+void TfMain::FitToolBar()
+{
+    if (!tb || m_fitting || !isVisible()) // laid out once shown
+        return;
+    m_fitting = true;
+    auto done = qScopeGuard([this] { m_fitting = false; });
+    QList<QWidget *> items;
+    for (QAction *a : tb->actions())
+        if (QWidget *w = tb->widgetForAction(a); w && a->isVisible())
+            items << w;
+    // What the bar needs to show every item, by the items' own wishes.
+    auto required = [&] {
+        const QMargins m = tb->contentsMargins() + tb->layout()->contentsMargins();
+        int total = m.left() + m.right() + tb->layout()->spacing() * std::max(0, int(items.size()) - 1);
+        for (QWidget *w : items)
+            total += std::max(0, w->sizeHint().width());
+        return total + 8; // room for the bar's own handle and rounding
+    };
+    auto setSize = [&](int size) {
+        for (QWidget *w : items)
+            if (w->property("FontSizePercent").isValid())
+                SpTBXSetItemFontSize(w, size);
+        QFont link = btnSite->font();
+        link.setPixelSize(std::max(1, PointsToPixels(size) * 6 / 5));
+        btnSite->setFont(link);
+    };
+    const int available = width();
+    applyButtonStyle(m_showCaptions);
+    int size = m_fontSize;
+    setSize(size);
+    while (required() > available && size > kDesignFontSize)
+        setSize(--size);
+    if (required() > available && m_showCaptions)
+        applyButtonStyle(false);
 }
 
 void TfMain::eFontSizeChange(int value)
@@ -799,6 +910,34 @@ void TfMain::PaintCellBackground(QPainter &p, VirtualNode *node, int column, con
     }
 }
 
+QRect TfMain::cellTextRect(const TPlanElement *e, int column, const QRect &cell, int *align) const
+{
+    // Edges as the cell's coordinates: right and bottom one past the last pixel.
+    const int L = cell.left(), T = cell.top(), R = cell.right() + 1, B = cell.bottom() + 1;
+    const int wl = column > colSection ? L - 1 : L, wt = T - 1;
+    const bool named = isNamed(e);
+    int a = Qt::AlignHCenter;
+    QRect r;
+    if (named && (column == colSection || column == colTitle)) {
+        // The title in column 3's width, above the row's bottom line.
+        const QHeaderView *h = vst->header();
+        const int l3 = h->sectionViewportPosition(colTitle);
+        r = edges(l3, wt + 2, l3 + h->sectionSize(colTitle) - 1, B - 2);
+        a = Qt::AlignLeft;
+    } else if (column == colExpand) {
+        if (e->Kind != pekProgramme)
+            r = edges(wl + 3, wt + 3, R - 1, B - 1);
+    } else {
+        // Inside the cell's box, above its bottom line.
+        r = edges(wl + 3, wt + 3, R - 2, B - 3);
+        if (column == colTitle)
+            a = Qt::AlignLeft;
+    }
+    if (align)
+        *align = a;
+    return r;
+}
+
 void TfMain::vstAfterCellPaint(QPainter &p, VirtualNode *node, int column, const QRect &cell) const
 {
     TPlanElement *e = NodeElement(node);
@@ -826,26 +965,17 @@ void TfMain::vstAfterCellPaint(QPainter &p, VirtualNode *node, int column, const
     // Edges as the cell's coordinates: right and bottom one past the last pixel.
     const int L = cell.left(), T = cell.top(), R = cell.right() + 1, B = cell.bottom() + 1;
     const int wl = column > colSection ? L - 1 : L, wt = T - 1;
-    QRect textRect;
-    int align = Qt::AlignHCenter;
-    if (pair) {
-        const QHeaderView *h = vst->header();
-        const int l3 = h->sectionViewportPosition(colTitle);
-        textRect = edges(l3, wt + 2, l3 + h->sectionSize(colTitle), B);
-        align = Qt::AlignLeft;
+    if (pair)
         DrawRectSides(&p, edges(wl, wt, R - 1, B - 1), column == colSection ? (2 | 8) : (2 | 4 | 8));
-    } else if (column == colExpand && e->Kind == pekProgramme) {
+    else if (column == colExpand && e->Kind == pekProgramme)
         DrawRectSides(&p, edges(wl, wt, R - 1, B - 1), 2 | 8);
-    } else if (column == colExpand) {
-        textRect = edges(wl + 3, wt + 3, R - 1, B);
+    else if (column == colExpand)
         DrawRectSides(&p, edges(wl, wt, R - 1, B), 4);
-    } else {
-        const QRect box = edges(wl, wt, R - 2, B - 2);
-        textRect = edges(box.left() + 3, box.top() + 3, box.right(), box.bottom());
-        if (column == colTitle && !named)
-            align = Qt::AlignLeft;
-        DrawRectSides(&p, box, column == colSection && e->Kind == pekTopic ? (2 | 4 | 8) : (1 | 2 | 4 | 8));
-    }
+    else
+        DrawRectSides(&p, edges(wl, wt, R - 2, B - 2),
+                      column == colSection && e->Kind == pekTopic ? (2 | 4 | 8) : (1 | 2 | 4 | 8));
+    int align = 0;
+    const QRect textRect = cellTextRect(e, column, cell, &align);
     if (text.isEmpty() || textRect.isEmpty())
         return;
     p.setFont(font);
@@ -859,22 +989,22 @@ int TfMain::vstMeasureItem(VirtualNode *node, int proposed) const
     TPlanElement *e = NodeElement(node);
     if (!e)
         return proposed;
+    // As high as the whole title as it is painted: its font, its width, its margins.
     QFont font;
     QColor color;
     SetElementFont(font, color, e->Kind, vst->Selected(node), FontSize());
-    QString s = isNamed(e) ? e->Title : vstGetText(node, colTitle);
-    if (isNamed(e) && !s.isEmpty()) {
-        const int a = QFontMetrics(font).horizontalAdvance(s) / static_cast<int>(s.size());
-        if (a != 0) {
-            const int n = vst->ColumnWidth(colSection) / a + 1;
-            if (n > 0 && s.size() - n > 0)
-                s = s.left(s.size() - n);
-        }
-    }
-    const int h = vst->ComputeNodeHeight(font, colTitle, s) + 4;
-    if (std::abs(h - proposed) > 6)
-        return std::max(h, vst->DefaultNodeHeight());
-    return proposed;
+    QString title = e->Title;
+    title.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (title.isEmpty())
+        return vst->DefaultNodeHeight();
+    constexpr int tall = 1 << 20;
+    const QRect cell(vst->header()->sectionViewportPosition(colTitle), 0, vst->ColumnWidth(colTitle), tall);
+    int align = 0;
+    const QRect text = cellTextRect(e, colTitle, cell, &align);
+    const int textHeight =
+        QFontMetrics(font).boundingRect(QRect(0, 0, text.width(), tall), align | Qt::AlignTop | Qt::TextWordWrap, title)
+            .height();
+    return std::max(textHeight + tall - text.height(), vst->DefaultNodeHeight());
 }
 
 void TfMain::vstInitNode(VirtualNode *node)
@@ -1143,7 +1273,16 @@ void TfMain::createToolBar()
 
 void TfMain::ShowButtonCaptions(bool show)
 {
-    const auto style = show ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    m_showCaptions = show;
+    applyButtonStyle(show);
+    FitToolBar();
+}
+
+void TfMain::applyButtonStyle(bool captions)
+{
+    const auto style = captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    if (tb->toolButtonStyle() == style)
+        return;
     tb->setToolButtonStyle(style);
     for (QToolButton *b : {btnNew, btnDirectory, btnHelp})
         b->setToolButtonStyle(style);
@@ -1541,6 +1680,7 @@ void TfMain::actDeleteExecute()
     }
     vst->DeleteNode(node);
     removed.reset();
+    vst->SetFocusedColumn(colTitle); // where the next row takes the focus, typing names it
     if (neighbour) {
         VTVSelectNode(vst, neighbour);
     } else {
@@ -1583,6 +1723,7 @@ void TfMain::actCloneExecute()
     while (fresh.Count() > 0)
         parent->Children.Add(fresh.Extract(0));
     AddElementNodes(parent, parentNode);
+    vst->SetFocusedColumn(colTitle);
     VTVSelectObject(vst, FindElementById(&parent->Children, newId));
     if (!ok)
         storeFailed(QStringLiteral("чтение копии строки %1").arg(newId));

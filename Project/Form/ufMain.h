@@ -45,8 +45,10 @@ public:
 
     // Grows the memo downwards to hold its text.
     void AdjustMemoHeight();
-    // Enter, Shift+Enter and Esc of both controls; true when consumed.
+    // Enter, Shift+Enter, Esc and Tab of both controls; true when consumed.
     bool EditKeyDown(QKeyEvent *event);
+    // Stores the edit and edits the row's next (step 1) or previous (-1) editable cell.
+    void StepToCell(int step);
 
 private:
     QPlainTextEdit *memo() const;
@@ -200,8 +202,15 @@ public:
     QString CellText(VirtualNode *node, int column) const;
     void PaintCellBackground(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
 
+    // The header as high as its highest caption, wrapped in its column.
+    void FitHeaderHeight();
+    // Every command of the tool bar in sight: at a large font size the captions
+    // shrink, down to the design size, and then give way to the images alone.
+    void FitToolBar();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString vstGetText(VirtualNode *node, int column) const;
@@ -215,6 +224,8 @@ private:
     void vstKeyPress(QChar &key);
     void eFontSizeChange(int value);
     QRect mergedRect(VirtualNode *node, const QRect &cell) const;
+    // Where a cell's text is drawn, and how it is aligned.
+    QRect cellTextRect(const TPlanElement *e, int column, const QRect &cell, int *align) const;
     bool isFocusedCell(VirtualNode *node, int column) const;
     void createActions();
     void createToolBar();
@@ -226,6 +237,10 @@ private:
     // A write failed: tell the user once, log it and show what the database holds.
     void storeFailed(const QString &what);
     bool canEditRow() const;
+    void applyButtonStyle(bool captions);
+    int m_fontSize = 8;            // of the window; the tool bar's may be smaller
+    bool m_showCaptions = true;    // the setting; the tool bar may show images alone
+    bool m_fitting = false;
 };
 
 extern TfMain *fMain;

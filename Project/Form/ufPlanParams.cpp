@@ -1,6 +1,7 @@
 #include "ufPlanParams.h"
 
 #include "Controls/SpinEdit.h"
+#include "uFieldLengths.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uZvControlFunctions.h"
@@ -32,6 +33,7 @@ TfPlanParams::TfPlanParams(QWidget *parent) : TfSimpleDialog(parent)
     setWindowTitle(QStringLiteral("Реквизиты"));
 
     CreateTitleAndDescription(lblTitle, eTitle, lblDesc, eDesc);
+    eTitle->setMaxLength(FieldLength::PlanTitle);
 
     lblHours = new QLabel(QStringLiteral("Количество часов"), grp);
     eHours = new TSpinEdit(grp);

@@ -24,6 +24,7 @@
 #include "uZvLogger.h"
 #include "ufLibSaveDialog.h"
 #include "ufMain.h"
+#include "udmRvActions.h"
 #include "ufSelectPlanElement.h"
 #include "ufSelectTemplate.h"
 #include "ufSpellCheck.h"
@@ -165,8 +166,10 @@ void TfUMK::createActions()
                          &TfUMK::actSpellCheckExecute);
     actSpellCheck->setCheckable(true);
     actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, &TfUMK::actSpellCheckFullExecute);
-    actSplitTable = make(QStringLiteral("Разделить таблицу"), {}, nullptr);
-    btnExit = new QAction(QStringLiteral("Выход"), this);
+    if (!dmRvActions) // made by the start-up; tests make it here
+        dmRvActions = new TdmRvActions(qApp);
+    actSplitTable = dmRvActions->actSplitTable;
+    btnExit = new QAction(QStringLiteral("Вы&ход"), this);
     connect(btnExit, &QAction::triggered, this, &TfUMK::mitExitClick);
 
     tbMenu = new QToolBar(this);
@@ -187,20 +190,17 @@ void TfUMK::createActions()
     mnuFile->addAction(actPasteFromDirectory);
     mnuFile->addAction(actSaveRVF);
     mnuFile->addAction(actPrint);
+    mnuFile->addAction(dmRvActions->rvActionOpen1);
+    mnuFile->addAction(dmRvActions->rvActionExport1);
     mnuFile->addSeparator();
     mnuFile->addAction(actGenDoc);
     mnuFile->addAction(actSpellCheck);
     mnuFile->addAction(actSpellCheckFull);
     mnuFile->addSeparator();
     mnuFile->addAction(btnExit);
-    auto *menuButton = new QToolButton(tbMenu);
-    menuButton->setText(mnuFile->title());
-    menuButton->setMenu(mnuFile);
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    QFont bold = menuButton->font();
-    bold.setBold(true);
-    menuButton->setFont(bold);
-    tbMenu->addWidget(menuButton);
+    addMenuButton(tbMenu, mnuFile);
+    RichActions = dmRvActions->ActionList1;
+    addActions(RichActions); // their shortcuts work in this window
     auto *spacer = new QWidget(tbMenu);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbMenu->addWidget(spacer);
@@ -216,6 +216,7 @@ void TfUMK::createPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tbMenu);
+    createEditingBars(layout);
     tc = new QTabWidget(this);
     tc->setObjectName(QStringLiteral("tc"));
     tc->setTabPosition(QTabWidget::South);
@@ -278,6 +279,7 @@ void TfUMK::SetupEditor(PageEditor *Editor)
     const QString caption = TabOptions ? TabOptions->Caption(TabSectionPrefix, n) : QString();
     tc->setTabText(n - 1, tabText(caption));
     connect(Editor, &QTextEdit::textChanged, this, &TfUMK::ActionListUpdate, Qt::UniqueConnection);
+    setupEditorEvents(Editor);
     LayoutPage();
 }
 
@@ -427,6 +429,8 @@ void TfUMK::pcChange()
             FCurrentEditor->setFocus();
         LayoutPage();
         rvr->update();
+        if (dmRvActions)
+            dmRvActions->AttachEditor(FCurrentEditor);
         emit FCurrentEditor->currentTextStyleChanged();
         emit FCurrentEditor->currentParaStyleChanged();
         switch (FCurrentEditor->tag()) {
@@ -860,6 +864,8 @@ bool TfUMK::event(QEvent *event)
 
 bool TfUMK::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_created && editingEventFilter(watched, event))
+        return true;
     if (m_created && watched == tc->tabBar()) {
         if (event->type() == QEvent::HoverMove)
             StatusBar1->showMessage(

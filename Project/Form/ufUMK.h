@@ -14,6 +14,8 @@ class PageEditor;
 class TDirectory;
 class PageRuler;
 class QAction;
+class QBoxLayout;
+class QComboBox;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
@@ -21,6 +23,9 @@ class QToolBar;
 class TPlanElement;
 class TRvUMKGenerator;
 class TSpellChecker;
+
+// A bold tool-bar button that opens menu.
+void addMenuButton(QToolBar *bar, QMenu *menu);
 
 class TfUMK : public TfZvForm {
     Q_OBJECT
@@ -65,6 +70,28 @@ public:
     QAction *btnExit = nullptr;
     // The shared rich-text actions, whose shortcuts the window lists.
     QList<QAction *> RichActions;
+
+    // Editing menus, tool bars and font boxes (ufUMKEditing.cpp).
+    QMenu *mnuEdit = nullptr, *mnuFont = nullptr, *mnuPara = nullptr, *mnuFormat = nullptr, *mnuInsert = nullptr,
+          *mnuTable = nullptr, *mnuFontSize = nullptr, *mnuFontStyle = nullptr, *mnuTableSelect = nullptr,
+          *mnuTableCellBorders = nullptr, *mnuTableAlignCellContents = nullptr;
+    QToolBar *tbMain = nullptr, *tbTable = nullptr, *tbFont = nullptr, *tbFormat = nullptr;
+    QComboBox *cbFont = nullptr, *cbFontSize = nullptr;
+    QMenu *RVAPopupMenu = nullptr; // the page pop-up menu, built as it opens
+    void Localize();
+    void cbFontClick();
+    void cbFontSizeClick();
+    void DoRveCurTextStyleChanged();
+    // True when the key was consumed.
+    bool DoRveKeyDown(PageEditor *Editor, QKeyEvent *Key);
+    void DoRveKeyPress(PageEditor *Editor, QKeyEvent *Key);
+    void DoRveJump(const QString &Target);
+    void RVAPopupMenuPopup();
+    void actSplitTableExecute();
+    void ColorPickerShow(QAction *Action);
+    void ColorPickerHide(QAction *Action);
+    // Builds the page pop-up menu for the current editor, as it opens.
+    QMenu *BuildPopupMenu();
 
     void SetPlanElement(TPlanElement *Element);
     void SetPlanNode(TPlanElement *Element);
@@ -130,6 +157,9 @@ protected:
 private:
     void createActions();
     void createPages();
+    void createEditingBars(QBoxLayout *layout);
+    void setupEditorEvents(PageEditor *Editor);
+    bool editingEventFilter(QObject *watched, QEvent *event);
     void reportSaveFailure(const QStringList &pages);
     std::array<PageEditor *, PageCount> m_editors{};
     std::array<QWidget *, PageCount> m_sheets{};

@@ -3,6 +3,7 @@
 #include "Controls/SpinEdit.h"
 #include "Dialogs/MessageDialog.h"
 #include "uDBUser.h"
+#include "uFieldLengths.h"
 #include "uGlobals.h"
 #include "uSpTBXUtils.h"
 #include "uZvControlFunctions.h"
@@ -19,6 +20,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 const char *const kCaption = "Карточка рабочей программы";
@@ -79,21 +82,24 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     tc->setCornerWidget(btnHelp, Qt::TopRightCorner);
     connect(btnHelp, &QToolButton::clicked, this, &TfUserParams::btnHelpClick);
 
-    auto edit = [](QWidget *page, const char *name) {
+    // Each field takes no more than its column holds (the long texts are unlimited).
+    auto edit = [](QWidget *page, const char *name, int maxLength = std::numeric_limits<int>::max()) {
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
         return e;
     };
 
     QVBoxLayout *user = pageLayout(tsUser);
-    eLastName = edit(tsUser, "eLastName");
-    eFirstName = edit(tsUser, "eFirstName");
-    eSecondName = edit(tsUser, "eSecondName");
+    eLastName = edit(tsUser, "eLastName", FieldLength::CardLastName);
+    eFirstName = edit(tsUser, "eFirstName", FieldLength::CardFirstName);
+    eSecondName = edit(tsUser, "eSecondName", FieldLength::CardSecondName);
     eDepartment = edit(tsUser, "eDepartment");
-    eDegree = edit(tsUser, "eDegree");
+    eDegree = edit(tsUser, "eDegree", FieldLength::CardDegree);
     cbCategory = new QComboBox(tsUser);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
     cbCategory->setEditable(true);
+    cbCategory->lineEdit()->setMaxLength(FieldLength::CardCategory);
     cbCategory->setInsertPolicy(QComboBox::NoInsert);
     cbCategory->addItems({QStringLiteral("Высшая квалификационная категория"),
                           QStringLiteral("Первая квалификационная категория"),
@@ -178,7 +184,8 @@ void TfUserParams::LoadData()
     eExperience->setValue(User->Experience);
     eBookTitle->setText(User->BookTitle);
     eBookStatus->setText(User->BookStatus);
-    eUMKTitle->setPlainText(User->UmkTitle);
+    QString umkTitle = User->UmkTitle;
+    eUMKTitle->setPlainText(umkTitle.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     eLastName->setFocus();
 }
 
@@ -198,7 +205,8 @@ void TfUserParams::SaveData()
     m_edited.Experience = eExperience->value();
     m_edited.BookTitle = eBookTitle->text();
     m_edited.BookStatus = eBookStatus->text();
-    m_edited.UmkTitle = eUMKTitle->toPlainText();
+    // Stored with CR LF line ends, as every other text of the program.
+    m_edited.UmkTitle = eUMKTitle->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n"));
 }
 
 void TfUserParams::btnOkClick()

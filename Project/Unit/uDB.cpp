@@ -244,11 +244,16 @@ FbParam &TDBCmd::ParamByName(const QString &Name) { return Query->ParamByName(Na
 
 void TDBCmd::ReadBlob(const QString &FieldName, QByteArray &Stream)
 {
+    ReadBlob(FieldByName(FieldName), Stream);
+}
+
+void TDBCmd::ReadBlob(FbField &Field, QByteArray &Stream)
+{
     Stream.clear();
-    QByteArray bytes = FieldByName(FieldName).AsBytes();
+    QByteArray bytes = Field.AsBytes();
     // Nothing empty is ever enciphered: a cipher that gives nothing back is damaged too.
     if (CipherBlobs && !bytes.isEmpty() && (!XXTEADecryptStream(bytes, BlobKeyText()) || bytes.isEmpty()))
-        throw FbError(QStringLiteral("Не удается расшифровать поле ") + FieldName);
+        throw FbError(QStringLiteral("Не удается расшифровать поле ") + Field.Name);
     Stream = bytes;
 }
 

@@ -76,6 +76,7 @@ public:
     // The blob's bytes, deciphered. Throws when they cannot be deciphered, so the
     // command fails instead of handing out an empty page for damaged data.
     void ReadBlob(const QString &FieldName, QByteArray &Stream);
+    void ReadBlob(FbField &Field, QByteArray &Stream);
     // Binds an enciphered copy of the bytes; the caller's bytes stay plain.
     void WriteBlob(const QString &ParamName, const QByteArray &Stream);
 

@@ -3,23 +3,37 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 #include <vector>
 
 namespace {
 
+// The theme_plan columns of a statement, looked up once for all its rows.
+struct ElementColumns {
+    FbField &id, &title, &hours, &checkHours, &orderPosition, &description, &kind, &flags, &body;
+    explicit ElementColumns(TDBCmd &Cmd)
+        : id(Cmd.FieldByName(QStringLiteral("IDTP"))), title(Cmd.FieldByName(QStringLiteral("TITLE"))),
+          hours(Cmd.FieldByName(QStringLiteral("HOURS"))), checkHours(Cmd.FieldByName(QStringLiteral("CHECK_HOURS"))),
+          orderPosition(Cmd.FieldByName(QStringLiteral("ORDER_POSITION"))),
+          description(Cmd.FieldByName(QStringLiteral("DESCRIPTION"))), kind(Cmd.FieldByName(QStringLiteral("KIND"))),
+          flags(Cmd.FieldByName(QStringLiteral("FLAGS"))), body(Cmd.FieldByName(QStringLiteral("BODY")))
+    {
+    }
+};
+
 // Reads the columns of the current theme_plan row into an element.
-void readElementRow(TDBCmd &Cmd, TPlanElement &E)
+void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
 {
-    E.Id = Cmd.FieldByName(QStringLiteral("IDTP")).AsInteger();
-    E.Title = Cmd.FieldByName(QStringLiteral("TITLE")).AsString();
-    E.Hours = Cmd.FieldByName(QStringLiteral("HOURS")).AsInteger();
-    E.CheckHours = Cmd.FieldByName(QStringLiteral("CHECK_HOURS")).AsInteger();
-    E.OrderPosition = Cmd.FieldByName(QStringLiteral("ORDER_POSITION")).AsInteger();
-    E.Description = Cmd.FieldByName(QStringLiteral("DESCRIPTION")).AsString();
-    E.Kind = uint8_t(Cmd.FieldByName(QStringLiteral("KIND")).AsInteger());
-    E.Flags = Cmd.FieldByName(QStringLiteral("FLAGS")).AsInteger();
-    Cmd.ReadBlob(QStringLiteral("BODY"), E.Body);
+    E.Id = C.id.AsInteger();
+    E.Title = C.title.AsString();
+    E.Hours = C.hours.AsInteger();
+    E.CheckHours = C.checkHours.AsInteger();
+    E.OrderPosition = C.orderPosition.AsInteger();
+    E.Description = C.description.AsString();
+    E.Kind = uint8_t(C.kind.AsInteger());
+    E.Flags = C.flags.AsInteger();
+    Cmd.ReadBlob(C.body, E.Body);
     E.Stored = true;
 }
 
@@ -67,15 +81,22 @@ bool TDBPlanElementReadCmd::Execute()
         std::vector<std::unique_ptr<TPlanElement>> rows;
         QHash<int, std::vector<int>> childrenOf;
         bool rowFailed = false;
+        // Looked up at the first row (a missing column fails every row, as before).
+        std::optional<ElementColumns> columns;
+        FbField *parentId = nullptr, *shortDescription = nullptr;
         for (Exec(); !Query->Eof(); Query->Next()) {
             auto e = std::make_unique<TPlanElement>();
             int parent = 0;
             try {
-                parent = FieldByName(QStringLiteral("PARENT_ID")).AsInteger();
-                readElementRow(*this, *e);
-                FbField &shortDescription = FieldByName(QStringLiteral("SHORT_DESCRIPTION"));
-                if (!shortDescription.IsNull())
-                    e->Description = shortDescription.AsString();
+                if (!columns) {
+                    parentId = &FieldByName(QStringLiteral("PARENT_ID"));
+                    shortDescription = &FieldByName(QStringLiteral("SHORT_DESCRIPTION"));
+                    columns.emplace(*this);
+                }
+                parent = parentId->AsInteger();
+                readElementRow(*this, *columns, *e);
+                if (!shortDescription->IsNull())
+                    e->Description = shortDescription->AsString();
             } catch (const FbError &err) {
                 rowFailed = true;
                 DBLog(QStringLiteral("Строка плана не прочитана (idtp %1): %2")
@@ -156,7 +177,7 @@ bool TDBPlanElementReadCmd1::Execute()
         ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
         if (Exec()) {
             TPlanElement read;
-            readElementRow(*this, read);
+            readElementRow(*this, ElementColumns(*this), read);
             Query->Close();
             Element->Id = read.Id;
             Element->Title = read.Title;

@@ -25,9 +25,9 @@ TPlanElement::~TPlanElement()
     Body.clear();
 }
 
-int SumHours(const TPlanElement *Element, bool CheckHours)
+qint64 SumHours(const TPlanElement *Element, bool CheckHours)
 {
-    int sum = CheckHours ? Element->CheckHours : Element->Hours;
+    qint64 sum = CheckHours ? Element->CheckHours : Element->Hours; // a sum of many ints may pass their range
     for (int i = 0; i < Element->Children.Count(); ++i)
         sum += SumHours(Element->Children.GetItem(i), CheckHours);
     return sum;

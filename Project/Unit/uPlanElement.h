@@ -76,7 +76,7 @@ public:
 };
 
 // Hours (or control-work hours) of the element and its whole subtree.
-int SumHours(const TPlanElement *Element, bool CheckHours);
+qint64 SumHours(const TPlanElement *Element, bool CheckHours);
 // The element itself or its nearest ancestor at Level, or nullptr.
 TPlanElement *AncestorAtLevel(TPlanElement *Element, int Level);
 // The first element of Kind on the path from Root down to Element's parent, or nullptr.

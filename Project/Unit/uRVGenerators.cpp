@@ -201,16 +201,16 @@ void TRvUMKGenerator::ModelTable(const RichTable &T)
 }
 
 bool TRvUMKGenerator::ExpandTemplateTable(const QString &TemplateFile, int K,
-                                          const std::function<void(TPlanElement *, int)> &AddRows)
+                                          const std::function<void(TPlanElement *, int)> &AddRows, bool CountFirst)
 {
     Prepare();
     if (!LoadTemplate(TemplateFile))
         return false;
-    return ExpandModelledTable(TemplateFile, K, AddRows);
+    return ExpandModelledTable(TemplateFile, K, AddRows, CountFirst);
 }
 
 bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
-                                          const std::function<void(TPlanElement *, int)> &AddRows)
+                                          const std::function<void(TPlanElement *, int)> &AddRows, bool CountFirst)
 {
     RichTable T = Table->TableItem;
     const int R = T.rows();
@@ -228,9 +228,23 @@ bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
     CopyTableRows(T, 0, R - K, m_generated, 0);
     MoveCaretToEnd(*Editor);
 
-    if (PlanElement)
-        for (int i = 0; i < PlanElement->Children.Count(); ++i)
-            AddRows(PlanElement->Children.GetItem(i), R - K);
+    const auto addAllRows = [&] {
+        if (PlanElement)
+            for (int i = 0; i < PlanElement->Children.Count(); ++i)
+                AddRows(PlanElement->Children.GetItem(i), R - K);
+    };
+    if (CountFirst) {
+        const int lessonNumber = m_lessonNumber, lessonInElement = m_lessonInElement;
+        m_countOnly = true;
+        m_generatedRows = 0;
+        addAllRows();
+        m_countOnly = false;
+        m_lessonNumber = lessonNumber;
+        m_lessonInElement = lessonInElement;
+        m_generated.appendRows(m_generatedRows);
+    }
+    m_generatedRows = R - K;
+    addAllRows();
 
     int index = -1;
     RichData container = ContainerOfTable(*Editor, T, &index);
@@ -320,7 +334,11 @@ bool TRvUMKGenerator::GenerateTitlePage(TPlanElement *Level1, TPlanElement *Leve
 
 void TRvUMKGenerator::AppendTemplateRow(int TemplateRow, const std::function<void(const TZvRVTableCell &, const RichData &)> &Fill)
 {
-    const int row = m_generated.appendRow();
+    const int row = m_generatedRows++;
+    if (m_countOnly)
+        return;
+    if (row >= m_generated.rows())
+        m_generated.appendRows(row + 1 - m_generated.rows());
     const TZvRVTableRow *tr = Table->Row(TemplateRow);
     const RichTable &T = Table->TableItem;
     for (int i = 0; i < tr->Count(); ++i) {
@@ -345,7 +363,7 @@ void TRvUMKGenerator::AppendTemplateRow(int TemplateRow, const std::function<voi
 
 bool TRvUMKGenerator::GeneratePlaceholderTable(const QString &TemplateFile)
 {
-    return ExpandTemplateTable(TemplateFile, 2, [this](TPlanElement *E, int Row) { AddPlaceholderRows(E, Row); });
+    return ExpandTemplateTable(TemplateFile, 2, [this](TPlanElement *E, int Row) { AddPlaceholderRows(E, Row); }, true);
 }
 
 void TRvUMKGenerator::AddPlaceholderRows(TPlanElement *Element, int TemplateRow)
@@ -416,7 +434,7 @@ bool TRvUMKGenerator::GenerateStudyPlan()
             FillCell(t, row, 0, IntToRoman(TopicNumber(PlanElement, T)), tsPlanTheme, psCenterKeep, psCenterKeep, 0,
                      white, 1);
             FillCell(t, row, 1, T->Title, tsNormal, 0, psLeftKeep, 0, white, 1);
-            const int h = SumHours(T, false), c = SumHours(T, true);
+            const qint64 h = SumHours(T, false), c = SumHours(T, true);
             if (h > 0)
                 FillCell(t, row, 2, QString::number(h), tsPlanTheme, psCenterKeep, psCenterKeep, 0, white, 1);
             if (c > 0)
@@ -444,7 +462,7 @@ bool TRvUMKGenerator::GenerateCalendarPlan(const QString &TemplateFile)
 {
     m_lessonNumber = 1;
     m_lessonInElement = 0;
-    return ExpandTemplateTable(TemplateFile, 3, [this](TPlanElement *E, int Row) { AddCalendarRows(E, Row); });
+    return ExpandTemplateTable(TemplateFile, 3, [this](TPlanElement *E, int Row) { AddCalendarRows(E, Row); }, true);
 }
 
 void TRvUMKGenerator::AddCalendarRows(TPlanElement *Element, int TemplateRow)
@@ -479,9 +497,9 @@ void TRvUMKGenerator::AddCalendarRows(TPlanElement *Element, int TemplateRow)
     for (int i = 0; i < Element->Children.Count(); ++i) {
         TPlanElement *C = Element->Children.GetItem(i);
         AddCalendarRows(C, topicRow);
-        const int h = SumHours(C, false);
-        for (int k = 1; k <= h; ++k) {
-            m_lessonInElement = k;
+        const qint64 h = SumHours(C, false);
+        for (qint64 k = 1; k <= h; ++k) {
+            m_lessonInElement = int(k);
             AddCalendarRows(nullptr, lessonRow);
             ++m_lessonNumber;
         }

@@ -1,0 +1,45 @@
+#pragma once
+// Editing aids of the document pages: typographic characters on keys, web
+// addresses turned into links as they are typed, and the hyperlink look.
+#include <QChar>
+#include <QString>
+#include <QTextCharFormat>
+
+class PageEditor;
+class QKeyEvent;
+class QWidget;
+class RichDocument;
+
+namespace RvEditingAids {
+
+// The character a typographic key gives at the caret of doc, or a null QChar:
+// Ctrl+2 an opening guillemet at the start of a text item or after a blank or a
+// no-break space, else a closing one; Ctrl with the keypad minus an en dash;
+// Ctrl+Shift+Space a no-break space.
+QChar TypographicChar(RichDocument &doc, int key, Qt::KeyboardModifiers mods);
+
+// Sends text to the editor as typed keys: it takes the caret's style and undoes
+// as typing does.
+void TypeText(QWidget *editor, const QString &text);
+
+// Keys that end an address: Enter, TAB, blank, "," and ";".
+bool EndsAddress(const QKeyEvent *e);
+
+// The target of an address as typed ("www.x.ru" -> "http://www.x.ru"); empty
+// when the text is no web address.
+QString AddressTarget(const QString &text);
+
+// The look of a hyperlink on top of a run's format.
+QTextCharFormat HyperlinkFormat(const QTextCharFormat &base, const QString &target);
+// A run's format without the hyperlink.
+QTextCharFormat PlainFormat(const QTextCharFormat &link);
+
+// Turns the address just typed before the caret into a hyperlink and ends the
+// hyperlink at the caret, so that what follows is plain. True when one was made.
+bool DetectHyperlink(PageEditor *editor);
+
+// Puts text at the caret as typed text, in a selection's place (a cell's caret
+// types into that cell).
+void InsertTyped(PageEditor *editor, const QString &text);
+
+} // namespace RvEditingAids

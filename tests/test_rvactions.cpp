@@ -1,0 +1,578 @@
+// The document window's editing aids: the shared rich-text actions, their menus,
+// states and shortcuts, the font boxes, typographic keys, links and table split.
+#include "richtext_util.h"
+#include "testutil.h"
+#include "RichText/NativeStream.h"
+#include "RichText/PageEditor.h"
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
+#include "udmRvActions.h"
+#include "ufUMK.h"
+#include "uRvEditingAids.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QBuffer>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using testutil::AppFolder;
+using testutil::MessageBoxRecorder;
+
+namespace {
+
+constexpr char16_t kOpen = 0x00AB, kClose = 0x00BB, kNbsp = 0x00A0, kEnDash = 0x2013;
+
+struct Window {
+    AppFolder folder{true};
+    TfUMK w;
+    PageEditor *e;
+    TdmRvActions *a;
+    Window() : e(w.rveTitul), a(dmRvActions) { e->setFocus(); }
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+    {
+        QKeyEvent ev(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(e, &ev);
+    }
+    void type(const QString &s)
+    {
+        for (QChar c : s)
+            press(c == QLatin1Char(' ') ? Qt::Key_Space : 0, Qt::NoModifier, QString(c));
+    }
+    QString text() { return e->toPlainText(); }
+    void caret(int pos, int anchor = -1)
+    {
+        QTextCursor c = e->textCursor();
+        c.setPosition(anchor < 0 ? pos : anchor);
+        c.setPosition(pos, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+    }
+    QTextCharFormat formatAt(int pos)
+    {
+        QTextCursor c(e->document());
+        c.setPosition(pos + 1);
+        return c.charFormat();
+    }
+};
+
+// A paragraph "Обычный " in Times 10 and "жирный" in Arial 14 bold, then a 3 x 2 table.
+void twoRunsAndTable(Window &f)
+{
+    RichDocument &d = f.e->doc();
+    RichTextStyle arial;
+    arial.fontName = QStringLiteral("Arial");
+    arial.size = 14;
+    arial.bold = true;
+    const int ta = d.addTextStyle(arial);
+    RichData r = d.root();
+    r.addText(QStringLiteral("Обычный "), 0, 0);
+    r.addText(QStringLiteral("жирный"), ta, 0, false);
+    RichTable t = r.addTable(3, 2);
+    for (int row = 0; row < 3; ++row)
+        t.cell(row, 0).setText(0, QStringLiteral("r%1").arg(row));
+    r.addText(QStringLiteral("после"), 0, 0);
+}
+
+QTextTable *firstTable(PageEditor *e)
+{
+    for (QTextFrame *f : e->document()->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            return t;
+    return nullptr;
+}
+
+QList<QTextTable *> tables(PageEditor *e)
+{
+    QList<QTextTable *> out;
+    for (QTextFrame *f : e->document()->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            out << t;
+    return out;
+}
+
+QStringList captions(const QMenu *m)
+{
+    QStringList out;
+    for (const QAction *a : m->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->title() : a->text());
+    return out;
+}
+
+} // namespace
+
+TEST(EditingAids, TypographicKeysByCaretContext)
+{
+    struct Case {
+        const char *text; // the paragraph, "|" marks the caret
+        int key;
+        Qt::KeyboardModifiers mods;
+        char16_t expected; // 0: the key gives no character
+    };
+    const Case cases[] = {
+        {"|", Qt::Key_2, Qt::ControlModifier, kOpen},
+        {"|слово", Qt::Key_2, Qt::ControlModifier, kOpen},
+        {"слово|", Qt::Key_2, Qt::ControlModifier, kClose},
+        {"слово |", Qt::Key_2, Qt::ControlModifier, kOpen},
+        {"слово\u00A0|", Qt::Key_2, Qt::ControlModifier, kOpen},
+        {"«слово|", Qt::Key_2, Qt::ControlModifier, kClose},
+        {"a-|", Qt::Key_2, Qt::ControlModifier, kClose},
+        {"|", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, kEnDash},
+        {"|", Qt::Key_Minus, Qt::ControlModifier, 0},
+        {"|", Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier, kNbsp},
+        {"|", Qt::Key_Space, Qt::ControlModifier, 0},
+        {"|", Qt::Key_2, Qt::NoModifier, 0},
+        {"|", Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const Case &c : cases) {
+        RichDocument d;
+        d.resetToDefaultStyles();
+        QString s = QString::fromUtf8(c.text);
+        const int at = int(s.indexOf(QLatin1Char('|')));
+        s.remove(at, 1);
+        d.root().addText(s, 0, 0);
+        QTextCursor k(d.qt());
+        k.setPosition(at);
+        d.setCursor(k);
+        const QChar got = RvEditingAids::TypographicChar(d, c.key, c.mods);
+        EXPECT_EQ(got.unicode(), c.expected) << c.text;
+    }
+}
+
+TEST(EditingAids, QuotesTypedTwiceAndInsideACell)
+{
+    Window f;
+    f.press(Qt::Key_2, Qt::ControlModifier);
+    f.press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(f.text(), QString(QChar(kOpen)) + QChar(kClose));
+    // The typed characters undo as typing does.
+    f.e->undo();
+    EXPECT_TRUE(f.text().isEmpty());
+
+    // In a cell, the cell's own text decides.
+    Window &g = f;
+    g.e->doc().clear();
+    RichData r = g.e->doc().root();
+    r.addText(QStringLiteral("текст"), 0, 0);
+    RichTable t = r.addTable(1, 2);
+    r.addText(QString(), 0, 0);
+    g.e->setTextCursor(t.qtTable()->cellAt(0, 1).firstCursorPosition());
+    g.press(Qt::Key_2, Qt::ControlModifier);
+    g.type(QStringLiteral("да"));
+    g.press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(t.cell(0, 1).text(0), QStringLiteral("«да»"));
+}
+
+TEST(EditingAids, AddressesBecomeLinksAsTheyAreTyped)
+{
+    struct Case {
+        const char *typed;
+        int key;            // the key that ends the address
+        const char *keyText;
+        const char *target; // "" for no link
+        int linkLength;
+    };
+    const Case cases[] = {
+        {"см. www.mail.ru", Qt::Key_Space, " ", "http://www.mail.ru", 11},
+        {"http://example.org/a?b=1", 0, ",", "http://example.org/a?b=1", 24},
+        {"почта user@mail.ru", 0, ";", "mailto:user@mail.ru", 12},
+        {"ftp://files.org", Qt::Key_Tab, "\t", "ftp://files.org", 15},
+        {"сайт www.school.ru.", Qt::Key_Return, "\r", "http://www.school.ru", 13},
+        {"просто слово", Qt::Key_Space, " ", "", 0},
+        {"http://", Qt::Key_Space, " ", "", 0},
+        {"www.", Qt::Key_Space, " ", "", 0},
+    };
+    for (const Case &c : cases) {
+        Window f;
+        const QString typed = QString::fromUtf8(c.typed);
+        f.type(typed);
+        f.press(c.key, Qt::NoModifier, QString::fromUtf8(c.keyText));
+        f.type(QStringLiteral("далее"));
+        const QString target = QString::fromUtf8(c.target);
+        int linked = 0;
+        for (QTextBlock b = f.e->document()->begin(); b.isValid(); b = b.next())
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor()) {
+                    linked += it.fragment().length();
+                    EXPECT_EQ(RichDocument::tagOf(it.fragment().charFormat()), target) << c.typed;
+                }
+        EXPECT_EQ(linked, c.linkLength) << c.typed;
+        // What follows the address is plain text.
+        EXPECT_FALSE(f.formatAt(int(f.text().size()) - 1).isAnchor()) << c.typed;
+    }
+}
+
+TEST(EditingAids, LinkTargetsSurviveNativeAndRtf)
+{
+    Window f;
+    f.type(QStringLiteral("www.mail.ru "));
+    RichDocument back;
+    ASSERT_TRUE(NativeStream::read(f.e->saveNative(), back));
+    EXPECT_EQ(back.root().tag(0), QStringLiteral("http://www.mail.ru"));
+    RichDocument rtf;
+    ASSERT_TRUE(RtfReader::read(RtfWriter::write(f.e->doc()), rtf));
+    EXPECT_EQ(rtf.root().tag(0), QStringLiteral("http://www.mail.ru"));
+}
+
+TEST(EditingAids, SplitTableAtTheCaretRow)
+{
+    Window f;
+    twoRunsAndTable(f);
+    QTextTable *t = firstTable(f.e);
+    ASSERT_NE(t, nullptr);
+    // In the first row nothing happens.
+    f.e->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    f.w.actSplitTableExecute();
+    ASSERT_EQ(tables(f.e).size(), 1);
+    f.e->setTextCursor(t->cellAt(1, 1).firstCursorPosition());
+    f.w.actSplitTableExecute();
+    const QList<QTextTable *> parts = tables(f.e);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0]->rows(), 1);
+    EXPECT_EQ(parts[1]->rows(), 2);
+    EXPECT_EQ(RichTable(&f.e->doc(), parts[1]).cell(0, 0).text(0), QStringLiteral("r1"));
+    // One undo restores the single table.
+    f.e->undo();
+    EXPECT_EQ(tables(f.e).size(), 1);
+    EXPECT_EQ(firstTable(f.e)->rows(), 3);
+}
+
+TEST(EditingAids, PopupMenuOffersTheSplitInATable)
+{
+    Window f;
+    twoRunsAndTable(f);
+    f.caret(2);
+    EXPECT_FALSE(f.w.BuildPopupMenu()->actions().contains(f.w.actSplitTable));
+    f.e->setTextCursor(firstTable(f.e)->cellAt(1, 0).firstCursorPosition());
+    const QList<QAction *> items = f.w.BuildPopupMenu()->actions();
+    ASSERT_GT(items.size(), 16);
+    EXPECT_EQ(items[15], f.w.actSplitTable);
+    EXPECT_EQ(f.w.actSplitTable->text(), QStringLiteral("Разделить таблицу"));
+}
+
+TEST(RvActions, StatesFollowTheCaretAndSelection)
+{
+    Window f;
+    twoRunsAndTable(f);
+    QTextTable *t = firstTable(f.e);
+    enum Ctx { Text, Cell, Selection, CellRange };
+    auto put = [&](Ctx c) {
+        switch (c) {
+        case Text: f.caret(3); break;
+        case Cell: f.e->setTextCursor(t->cellAt(1, 0).firstCursorPosition()); break;
+        case Selection: f.caret(10, 2); break; // across both runs
+        case CellRange: {
+            QTextCursor k = f.e->textCursor();
+            k.setPosition(t->cellAt(0, 0).firstPosition());
+            k.setPosition(t->cellAt(1, 1).firstPosition(), QTextCursor::KeepAnchor);
+            f.e->setTextCursor(k);
+            break;
+        }
+        }
+    };
+    struct Case {
+        const char *action;
+        bool enabled[4];
+        int checked[4]; // -1: not checkable here
+    };
+    const Case cases[] = {
+        {"rvActionCut1", {false, false, true, true}, {-1, -1, -1, -1}},
+        {"rvActionCopy1", {false, false, true, true}, {-1, -1, -1, -1}},
+        {"rvActionFontBold1", {true, true, true, true}, {0, 0, 1, 0}}, // the run at the caret
+        {"rvActionAlignLeft1", {true, true, true, true}, {1, 1, 1, 1}},
+        {"rvActionLineSpacing1001", {true, true, true, true}, {1, 1, 1, 1}},
+        {"rvActionIndentInc1", {true, true, true, true}, {-1, -1, -1, -1}},
+        {"rvActionIndentDec1", {false, false, false, false}, {-1, -1, -1, -1}},
+        {"rvActionTableInsertRowsAbove1", {false, true, false, true}, {-1, -1, -1, -1}},
+        {"rvActionTableDeleteTable1", {false, true, false, true}, {-1, -1, -1, -1}},
+        {"rvActionTableMergeCells1", {false, false, false, true}, {-1, -1, -1, -1}},
+        {"rvActionTableSplitCells1", {false, true, false, true}, {-1, -1, -1, -1}},
+        {"rvActionTableProperties1", {false, true, false, true}, {-1, -1, -1, -1}},
+        {"rvActionTableCellVAlignTop1", {false, true, false, true}, {0, 1, 0, 1}},
+        {"rvActionTableCellLeftBorder1", {false, true, false, true}, {0, 1, 0, 1}},
+        {"rvActionItemProperties1", {false, true, false, true}, {-1, -1, -1, -1}},
+        {"rvActionRemovePageBreak1", {false, false, false, false}, {-1, -1, -1, -1}},
+        {"rvActionInsertTable1", {true, true, true, true}, {-1, -1, -1, -1}},
+        {"rvActionFind1", {true, true, true, true}, {-1, -1, -1, -1}},
+    };
+    for (Ctx ctx : {Text, Cell, Selection, CellRange}) {
+        put(ctx);
+        for (const Case &c : cases) {
+            QAction *a = f.a->Find(QString::fromLatin1(c.action));
+            ASSERT_NE(a, nullptr) << c.action;
+            EXPECT_EQ(a->isEnabled(), c.enabled[ctx]) << c.action << " in context " << ctx;
+            if (c.checked[ctx] >= 0)
+                EXPECT_EQ(a->isChecked(), bool(c.checked[ctx])) << c.action << " in context " << ctx;
+        }
+    }
+    // Checks follow the run at the caret.
+    f.caret(11);
+    EXPECT_TRUE(f.a->rvActionFontBold1->isChecked());
+    f.caret(3);
+    EXPECT_FALSE(f.a->rvActionFontBold1->isChecked());
+    f.a->rvActionAlignCenter->trigger();
+    EXPECT_TRUE(f.a->rvActionAlignCenter->isChecked());
+    EXPECT_FALSE(f.a->rvActionAlignLeft1->isChecked());
+    f.a->rvActionIndentInc1->trigger();
+    EXPECT_TRUE(f.a->rvActionIndentDec1->isEnabled());
+    for (int i = 0; i < 20; ++i)
+        f.a->rvActionIndentInc1->trigger();
+    EXPECT_EQ(f.e->textCursor().blockFormat().leftMargin(), 200);
+    EXPECT_FALSE(f.a->rvActionIndentInc1->isEnabled());
+    // Without an editor nothing can be done.
+    f.a->AttachEditor(nullptr);
+    EXPECT_FALSE(f.a->rvActionFontBold1->isEnabled());
+    f.a->AttachEditor(f.e);
+    EXPECT_TRUE(f.a->rvActionFontBold1->isEnabled());
+}
+
+TEST(RvActions, MixedSelectionKeepsEachRunsOtherProperties)
+{
+    Window f;
+    RichDocument &d = f.e->doc();
+    RichTextStyle red;
+    red.fontName = QStringLiteral("Arial");
+    red.size = 10;
+    red.italic = true;
+    red.color = Qt::red;
+    RichTextStyle big;
+    big.fontName = QStringLiteral("Times New Roman");
+    big.size = 16;
+    big.underline = true;
+    const int tr = d.addTextStyle(red), tb = d.addTextStyle(big);
+    d.root().addText(QStringLiteral("красный"), tr, 0);
+    d.root().addText(QStringLiteral("крупный"), tb, 0, false);
+    f.caret(14, 0);
+    f.a->rvActionFontBold1->trigger();
+    f.a->ApplyFont(QStringLiteral("DejaVu Sans"), 0, TdmRvActions::fpName);
+    auto style = [&](int item) { return d.textStyles()[d.root().textStyle(item)]; };
+    ASSERT_EQ(d.root().count(), 2);
+    RichTextStyle s0 = style(0), s1 = style(1);
+    EXPECT_TRUE(s0.bold && s1.bold);
+    EXPECT_EQ(s0.fontName, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(s1.fontName, QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(s0.italic && !s0.underline);
+    EXPECT_EQ(s0.color, QColor(Qt::red));
+    EXPECT_EQ(s0.size, 10);
+    EXPECT_TRUE(s1.underline && !s1.italic);
+    EXPECT_EQ(s1.size, 16);
+    // A size not in the list is applied as it is; sizes outside 1..1638 are refused.
+    EXPECT_TRUE(f.a->ApplyFont(QString(), 13, TdmRvActions::fpSize));
+    EXPECT_EQ(style(0).size, 13);
+    EXPECT_EQ(style(1).size, 13);
+    EXPECT_TRUE(style(0).italic);
+    EXPECT_FALSE(f.a->ApplyFont(QString(), 1639, TdmRvActions::fpSize));
+    EXPECT_FALSE(f.a->ApplyFont(QString(), 0, TdmRvActions::fpSize));
+    EXPECT_EQ(style(1).size, 13);
+    // Growing steps through the list run by run.
+    f.a->rvActionFontGrow1->trigger();
+    EXPECT_EQ(style(0).size, 14);
+    f.a->rvActionFontShrinkOnePoint1->trigger();
+    EXPECT_EQ(style(0).size, 13);
+}
+
+TEST(RvActions, FontBoxesFollowTheCaretAndApplyToTheSelection)
+{
+    Window f;
+    twoRunsAndTable(f);
+    f.caret(3);
+    EXPECT_EQ(f.w.cbFont->currentText(), QStringLiteral("Times New Roman").left(f.w.cbFont->currentText().size()));
+    EXPECT_EQ(f.w.cbFontSize->currentText(), QStringLiteral("10"));
+    f.caret(11);
+    EXPECT_EQ(f.w.cbFontSize->currentText(), QStringLiteral("14"));
+    if (f.w.cbFont->findText(QStringLiteral("Arial")) >= 0)
+        EXPECT_EQ(f.w.cbFont->currentText(), QStringLiteral("Arial"));
+    // A typed size applies to the selection on Enter; text that is no number changes nothing.
+    f.caret(8, 0);
+    f.w.cbFontSize->setEditText(QStringLiteral("13"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(f.w.cbFontSize->lineEdit(), &enter);
+    EXPECT_EQ(f.e->doc().textStyles()[f.e->doc().root().textStyle(0)].size, 13);
+    f.caret(8, 0);
+    f.w.cbFontSize->setEditText(QStringLiteral("крупно"));
+    f.w.cbFontSizeClick();
+    f.w.cbFontSize->setEditText(QStringLiteral("5000"));
+    f.w.cbFontSizeClick();
+    EXPECT_EQ(f.e->doc().textStyles()[f.e->doc().root().textStyle(0)].size, 13);
+    // A font chosen in the box applies to the selection only.
+    const int dejavu = f.w.cbFont->findText(QStringLiteral("DejaVu Sans"));
+    ASSERT_GE(dejavu, 0);
+    f.caret(8, 0);
+    f.w.cbFont->setCurrentIndex(dejavu);
+    f.w.cbFontClick();
+    EXPECT_EQ(f.e->doc().textStyles()[f.e->doc().root().textStyle(0)].fontName, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(f.e->doc().textStyles()[f.e->doc().root().textStyle(1)].fontName, QStringLiteral("Arial"));
+}
+
+TEST(RvActions, PictureInsertedResizedSavedAndReloaded)
+{
+    Window f;
+    f.type(QStringLiteral("до "));
+    const QByteArray png = richtest::pngBytes(40, 30);
+    ASSERT_TRUE(f.e->insertPicture(png));
+    f.type(QStringLiteral(" после"));
+    EXPECT_FALSE(f.e->insertPicture(QByteArray("не рисунок")));
+    // The picture's properties through Alt+Enter's action: the caret just after it.
+    f.caret(4);
+    ASSERT_TRUE(f.a->rvActionItemProperties1->isEnabled());
+    f.a->dialogs.pictureSize = [](QWidget *, QSizeF &s) {
+        EXPECT_EQ(s, QSizeF(30, 22.5));
+        s = QSizeF(60, 45);
+        return true;
+    };
+    f.a->rvActionItemProperties1->trigger();
+    for (const QByteArray &bytes : {f.e->saveNative(), RtfWriter::write(f.e->doc())}) {
+        PageEditor back;
+        ASSERT_TRUE(back.loadBytes(bytes));
+        RichData r = back.doc().root();
+        int pics = 0;
+        for (int i = 0; i < r.count(); ++i)
+            if (r.kind(i) == RichItemKind::Picture) {
+                ++pics;
+                EXPECT_EQ(QImage::fromData(r.picture(i).data).size(), QSize(40, 30));
+                EXPECT_NEAR(r.picture(i).size.width(), 60, 0.1);
+                EXPECT_NEAR(r.picture(i).size.height(), 45, 0.1);
+            }
+        EXPECT_EQ(pics, 1);
+    }
+    // A picture of another format is kept as PNG.
+    PageEditor other;
+    ASSERT_TRUE(other.insertPicture(richtest::imageBytes("BMP")));
+    EXPECT_EQ(other.doc().root().picture(0).format(), QStringLiteral("png"));
+}
+
+TEST(RvActions, InsertedTableHasCellBordersOnly)
+{
+    Window f;
+    f.type(QStringLiteral("текст"));
+    f.a->dialogs.tableSize = [](QWidget *, int &rows, int &cols) {
+        rows = 2;
+        cols = 3;
+        return true;
+    };
+    f.a->rvActionInsertTable1->trigger();
+    QTextTable *t = firstTable(f.e);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 3);
+    RichTable rt(&f.e->doc(), t);
+    EXPECT_EQ(rt.props().borderWidth, 0);
+    EXPECT_EQ(rt.props().cellPadding, 2);
+    EXPECT_EQ(rt.props().cellSpacing, 0);
+    EXPECT_EQ(rt.cellProps(1, 2).borderWidth, 1);
+    // The caret waits in the first cell, and the looks survive saving.
+    EXPECT_EQ(f.e->textCursor().currentTable(), t);
+    RichDocument back;
+    ASSERT_TRUE(NativeStream::read(f.e->saveNative(), back));
+    RichData r = back.root();
+    for (int i = 0; i < r.count(); ++i)
+        if (r.kind(i) == RichItemKind::Table) {
+            EXPECT_EQ(r.table(i).props().borderWidth, 0);
+            EXPECT_EQ(r.table(i).cellProps(0, 0).borderWidth, 1);
+        }
+}
+
+TEST(RvActions, ShortcutListNamesEveryAction)
+{
+    Window f;
+    MessageBoxRecorder boxes;
+    f.w.ShowShortcutList();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    const QStringList lines = boxes.Requests[0].Text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), f.a->ActionList1.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QAction *a = f.a->ActionList1[i];
+        EXPECT_EQ(lines[i], a->shortcut().toString(QKeySequence::NativeText) + "\t" + a->text() + "\t" + a->toolTip());
+    }
+    const struct {
+        QAction *action;
+        const char *keys;
+    } keys[] = {
+        {f.a->rvActionCut1, "Ctrl+X"},           {f.a->rvActionCopy1, "Ctrl+C"},
+        {f.a->rvActionPaste1, "Ctrl+V"},         {f.a->rvActionSelectAll1, "Ctrl+A"},
+        {f.a->rvActionUndo1, "Ctrl+Z"},          {f.a->rvActionRedo1, "Ctrl+Y"},
+        {f.a->rvActionFontBold1, "Ctrl+B"},      {f.a->rvActionFontItalic1, "Ctrl+I"},
+        {f.a->rvActionFontUnderline1, "Ctrl+U"}, {f.a->rvActionOpen1, "Ctrl+O"},
+        {f.a->rvActionAlignLeft1, "Ctrl+L"},     {f.a->rvActionAlignRight1, "Ctrl+R"},
+        {f.a->rvActionAlignCenter, "Ctrl+E"},    {f.a->rvActionAlignJustify1, "Ctrl+J"},
+        {f.a->rvActionFind1, "Ctrl+F"},          {f.a->rvActionFindNext1, "F3"},
+        {f.a->rvActionReplace1, "Ctrl+H"},       {f.a->rvActionInsertPageBreak1, "Ctrl+Return"},
+        {f.a->rvActionItemProperties1, "Alt+Return"}, {f.a->rvActionCharCase1, "Shift+F3"},
+        {f.a->rvActionTableSelectTable1, "Alt+Clear"}, {f.a->rvActionShowSpecialCharacters1, "Ctrl+Shift+8"},
+    };
+    for (const auto &k : keys)
+        EXPECT_EQ(k.action->shortcut(), QKeySequence::fromString(QString::fromLatin1(k.keys)))
+            << k.action->objectName().toStdString();
+    // Every shared action has a caption, a hint and a picture, and works in the window.
+    for (QAction *a : f.a->ActionList1) {
+        EXPECT_FALSE(a->text().isEmpty());
+        EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        EXPECT_TRUE(f.w.actions().contains(a)) << a->objectName().toStdString();
+    }
+}
+
+TEST(RvActions, MenusHoldTheActionsInOrderWithRussianCaptions)
+{
+    Window f;
+    const struct {
+        QMenu *menu;
+        const char *title;
+        QStringList items;
+    } menus[] = {
+        {f.w.mnuEdit, "&Правка",
+         {"&Отменить", "&Повторить", "-", "Вы&резать", "&Копировать", "Вст&авить", "Специальная вст&авка...", "-",
+          "Выделить в&сё", "-", "&Найти...", "Найти &далее", "&Заменить...", "-", "Ре&гистр"}},
+        {f.w.mnuFont, "&Шрифт",
+         {"&Шрифт...", "-", "Начертание", "Размер", "-", "&Цвет текста...", "Цвет &фона текста..."}},
+        {f.w.mnuFontStyle, "Начертание",
+         {"&Полужирный", "&Курсив", "По&дчёркнутый", "&Зачёркнутый", "&Надчёркнутый", "-", "&Все прописные", "-",
+          "П&одстрочный", "Н&адстрочный"}},
+        {f.w.mnuFontSize, "Размер",
+         {"&Увеличить шрифт", "У&меньшить шрифт", "Увеличить шрифт на &1 пункт", "Уменьшить шрифт на 1 п&ункт"}},
+        {f.w.mnuPara, "&Абзац",
+         {"&Абзац...", "-", "По &левому краю", "По &центру", "По &правому краю", "По &ширине", "-",
+          "&Увеличить отступ", "У&меньшить отступ", "-", "&Одинарный интервал", "&Полуторный интервал",
+          "&Двойной интервал", "-", "&Перенос по словам", "-", "&Цвет фона абзаца...", "&Рамка абзаца..."}},
+        {f.w.mnuFormat, "Фо&рмат",
+         {"&Список...", "&Маркированный список", "&Нумерованный список", "-", "Цвет &фона...", "&Заливка...",
+          "&Фон документа...", "-", "Сво&йства объекта...", "-", "&Непечатаемые символы"}},
+        {f.w.mnuInsert, "&Вставка",
+         {"&Файл...", "&Рисунок...", "&Горизонтальная линия", "Г&иперссылка...", "&Символ...", "-",
+          "&Разрыв страницы", "&Удалить разрыв страницы"}},
+        {f.w.mnuTable, "&Таблица",
+         {"&Вставить таблицу...", "-", "Вставить строку &выше", "Вставить строку &ниже", "Вставить столбец с&лева",
+          "Вставить столбец с&права", "-", "Удалить &строки", "Удалить с&толбцы", "&Удалить таблицу", "-",
+          "&Объединить ячейки", "&Разбить ячейки", "Разделить таблицу", "-", "В&ыделить",
+          "Выравнивание в &ячейке", "Ра&мка ячейки", "-", "Показывать с&етку", "&Свойства таблицы..."}},
+        {f.w.mnuTableSelect, "В&ыделить", {"&Таблицу", "&Строки", "С&толбцы", "&Ячейку"}},
+        {f.w.mnuTableAlignCellContents, "Выравнивание в &ячейке",
+         {"По &верхнему краю", "По &центру", "По &нижнему краю", "По &умолчанию"}},
+        {f.w.mnuTableCellBorders, "Ра&мка ячейки",
+         {"&Левая граница", "&Верхняя граница", "&Правая граница", "&Нижняя граница", "-", "&Все границы",
+          "&Без границ"}},
+    };
+    for (const auto &m : menus) {
+        EXPECT_EQ(m.menu->title(), QString::fromUtf8(m.title));
+        EXPECT_EQ(captions(m.menu), m.items) << m.title;
+    }
+    EXPECT_EQ(f.w.btnExit->text(), QStringLiteral("Вы&ход"));
+    // Every shared action but saving to a file stands in a menu.
+    QSet<QAction *> inMenus;
+    std::function<void(QMenu *)> walk = [&](QMenu *m) {
+        for (QAction *a : m->actions()) {
+            inMenus.insert(a);
+            if (a->menu())
+                walk(a->menu());
+        }
+    };
+    for (QMenu *m : {f.w.mnuFile, f.w.mnuEdit, f.w.mnuFont, f.w.mnuPara, f.w.mnuFormat, f.w.mnuInsert, f.w.mnuTable})
+        walk(m);
+    for (QAction *a : f.a->ActionList1)
+        EXPECT_EQ(inMenus.contains(a), a != f.a->rvActionSave1) << a->objectName().toStdString();
+}
