@@ -109,7 +109,7 @@ TEST(LibraryNames, TitlesBecomeSafeNamesInsideTheLibrary)
         EXPECT_EQ(folder, LibraryRoot() + expected + "/" + expected + "/Документы/");
         EXPECT_TRUE(QDir::cleanPath(folder + LibraryFileName(c.title)).startsWith(QDir::cleanPath(LibraryRoot()) + "/"));
     }
-    // The spec'd cleaning keeps an empty result empty; only the safe name gives "_".
+    // Plain cleaning keeps an empty result empty; only the safe name gives "_".
     EXPECT_EQ(SanitizeFileName("  :/  "), "");
     struct FileCase {
         QString name, file;
