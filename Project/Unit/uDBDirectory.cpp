@@ -243,9 +243,11 @@ bool TDBDirectoryFolderReadCmd::Execute()
             e->ChildCount = FieldByName(QStringLiteral("CHILDS")).AsInteger();
             rows.push_back(std::move(e));
         }
-        // Folders first, then by position.
-        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-            return a->IsFolder != b->IsFolder ? a->IsFolder : a->OrderPosition < b->OrderPosition;
+        // Folders first, then by position; equal positions in the order they were written.
+        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            if (a->IsFolder != b->IsFolder)
+                return a->IsFolder;
+            return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition : a->Id < b->Id;
         });
         for (auto &e : rows)
             List->Add(e.release());
@@ -276,8 +278,9 @@ bool TDBDirectoryTreeReadCmd::Execute()
             Tree->Rows.push_back(std::move(e));
         }
         for (auto &siblings : Tree->ChildrenOf)
-            std::stable_sort(siblings.begin(), siblings.end(), [&](int a, int b) {
-                return Tree->Rows[size_t(a)].OrderPosition < Tree->Rows[size_t(b)].OrderPosition;
+            std::sort(siblings.begin(), siblings.end(), [&](int a, int b) {
+                const TDirectory &x = Tree->Rows[size_t(a)], &y = Tree->Rows[size_t(b)];
+                return x.OrderPosition != y.OrderPosition ? x.OrderPosition < y.OrderPosition : x.Id < y.Id;
             });
         for (TDirectory &e : Tree->Rows)
             e.ChildCount = int(Tree->Children(e.Id).size());
