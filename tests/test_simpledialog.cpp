@@ -137,6 +137,19 @@ TEST(SimpleDialog, ButtonsAndContentArea)
     });
 }
 
+TEST(SimpleDialog, ButtonsShowTheirCaptionsWholeAtALargeFont)
+{
+    Edited e;
+    TestDialog d(&e);
+    QFont big = d.font();
+    big.setPixelSize(27); // the largest font size
+    d.setFont(big);
+    for (QPushButton *b : {d.btnOk, d.btnCancel}) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+    }
+}
+
 TEST(SimpleDialog, FitIntoAreaTable)
 {
     const QRect area(0, 30, 1280, 870); // a screen of 1280x900 under a panel

@@ -38,10 +38,9 @@ TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {btnOk, btnCancel}) {
-        b->setFixedSize(100, 30);
+    for (QPushButton *b : {btnOk, btnCancel})
         b->setAutoDefault(false);
-    }
+    FitButtons();
     buttons->addWidget(btnOk);
     buttons->addStretch(1);
     buttons->addWidget(btnCancel);
@@ -103,6 +102,19 @@ void TfSimpleDialog::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         KeepOnScreen();
     TfZvForm::showEvent(event);
+}
+
+void TfSimpleDialog::FitButtons()
+{
+    for (QPushButton *b : {btnOk, btnCancel})
+        b->setFixedSize(QSize(100, 30).expandedTo(b->sizeHint()));
+}
+
+void TfSimpleDialog::changeEvent(QEvent *event)
+{
+    TfZvForm::changeEvent(event);
+    if (event->type() == QEvent::FontChange && btnOk)
+        FitButtons(); // captions at a large font show whole
 }
 
 void TfSimpleDialog::okClicked()
