@@ -535,6 +535,10 @@ TEST(RvActions, CommandsMenuStaysReachableAtTheLargestFont)
     for (QAction *a : more->menu()->actions())
         listed = listed || a->menu() == w.mnuFile;
     EXPECT_TRUE(onBar || listed);
+    // The menu buttons keep their access keys ("&Правка": Alt+П).
+    for (QToolButton *b : w.tbMain->findChildren<QToolButton *>())
+        if (b->menu() == w.mnuEdit)
+            EXPECT_EQ(b->text(), QStringLiteral("&Правка"));
 }
 
 TEST(RvActions, PictureInsertedResizedSavedAndReloaded)

@@ -31,6 +31,10 @@ void addMenuButton(QToolBar *bar, QMenu *menu)
         QFont bold = button->font();
         bold.setBold(true);
         button->setFont(bold);
+        // The title with its access key (the action's own text drops the "&").
+        auto title = [button, menu] { button->setText(menu->title()); };
+        title();
+        QObject::connect(item, &QAction::changed, button, title);
     }
 }
 
