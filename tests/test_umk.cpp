@@ -15,6 +15,7 @@
 #include "uZvKestrin.h"
 #include "uRVGenerators.h"
 #include "ufUMK.h"
+#include "udmRvActions.h"
 #include "ufPrintUMK.h"
 #include "directory_testutil.h"
 #include "ufDirectory.h"
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTest>
 #include <QTimer>
 
@@ -665,6 +667,54 @@ TEST(DocumentPages, RulerShowsAndDragsTheIndentsOfTheCaretsParagraph)
     again->tc->setCurrentIndex(0);
     EXPECT_EQ(again->rvr->editor(), again->rveTitul);
     EXPECT_EQ(again->rvr->parentWidget(), again->tsTitul);
+    EXPECT_TRUE(boxes.Requests.empty());
+}
+
+// Overline and a paragraph border set through the shared actions are saved with
+// the page and shown again when the window opens anew.
+TEST(DocumentPages, OverlineAndParagraphBorderSurviveSavingThePage)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    {
+        auto w = f.open();
+        w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+        PageEditor *e = w->rveNotes;
+        typeInto(e, "Цели курса");
+        TdmRvActions *a = dmRvActions;
+        ASSERT_TRUE(a->rvActionFontOverline1->isEnabled());
+        ASSERT_TRUE(a->rvActionParaBorder1->isEnabled());
+        QTextCursor c = e->textCursor();
+        c.setPosition(0);
+        c.setPosition(4, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+        a->rvActionFontOverline1->trigger();
+        EXPECT_TRUE(a->rvActionFontOverline1->isChecked());
+        a->dialogs.paraBorder = [](QWidget *, RichParaBorder &b) {
+            b.width = 1.5;
+            b.color = Qt::darkBlue;
+            b.sides[0] = false;
+            b.padding = 3;
+            return true;
+        };
+        a->rvActionParaBorder1->trigger();
+        ASSERT_TRUE(w->SavePages(true));
+        w->close();
+    }
+    f.programme.RVFs.Clear();
+    auto again = f.open();
+    QTextCursor c(again->rveNotes->document());
+    EXPECT_EQ(c.block().text(), QStringLiteral("Цели курса"));
+    c.setPosition(2);
+    EXPECT_TRUE(c.charFormat().fontOverline());
+    c.setPosition(7);
+    EXPECT_FALSE(c.charFormat().fontOverline());
+    const RichParaBorder b = RichDocument::styleFromFormat(c.blockFormat()).border;
+    EXPECT_EQ(b.width, 1.5);
+    EXPECT_EQ(b.color, QColor(Qt::darkBlue));
+    EXPECT_FALSE(b.sides[0]);
+    EXPECT_TRUE(b.sides[1] && b.sides[2] && b.sides[3]);
+    EXPECT_EQ(b.padding, 3);
     EXPECT_TRUE(boxes.Requests.empty());
 }
 
