@@ -384,9 +384,7 @@ PageEditor *TfUMK::EditorOfKind(int Kind) const
 
 void TfUMK::actPasteFromDirectoryExecute()
 {
-    ShowDirectoryForm(nullptr, false, true, [this](const TDirectory &Entry, TDirectoryTextParts Parts, bool IsLast) {
-        PasteDirectoryEntry(Entry, Parts, IsLast);
-    });
+    ShowDirectoryForm(nullptr, false, true, std::bind_front(&TfUMK::PasteDirectoryEntry, this));
 }
 
 void TfUMK::PasteDirectoryEntry(const TDirectory &Entry, unsigned char Parts, bool IsLast)
@@ -394,12 +392,16 @@ void TfUMK::PasteDirectoryEntry(const TDirectory &Entry, unsigned char Parts, bo
     FPasteText += DirectoryPasteText(Entry, Parts);
     if (!IsLast)
         return;
-    if (PageEditor *editor = GetCurrentEditor()) {
+    PageEditor *editor = GetCurrentEditor();
+    if (editor && !editor->isReadOnly()) { // a damaged page takes nothing
         QTextCursor c = editor->textCursor(); // one step of undo, as typed
         c.insertText(FPasteText);
         editor->setTextCursor(c);
+        editor->ensureCursorVisible();
     }
     FPasteText.clear();
+    // No pending events are run here: the reference book is still walking its
+    // selection, or the page is inside its drop. The page repaints afterwards.
 }
 
 PageEditor *TfUMK::GetCurrentEditor() const
