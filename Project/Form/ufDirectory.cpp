@@ -160,6 +160,7 @@ void TfDirectory::createWidgets()
     vst = new VirtualTree(this);
     vst->setObjectName(QStringLiteral("vst"));
     vst->SetColumnCount(1);
+    vst->SetAutoSizeColumn(0); // the rows are as wide as the window
     vst->setHeaderHidden(true);
     vst->ButtonWidth = 0;
     vst->setRootIsDecorated(false);
@@ -294,7 +295,7 @@ void TfDirectory::FormShow()
     TfZvForm::FormShow();
     const int size = ProgramFontSize();
     vst->SetDefaultNodeHeight(size * 20 / 8);
-    VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
+    ResetNodeHeights();
     SpTBXSetFormFontSize(this, size);
 }
 
@@ -340,6 +341,12 @@ void TfDirectory::AfterNavigate(int FolderId, int SelectId)
     View.Filter.clear();
     ApplyFilter();
     UpdateStatus();
+    ResetNodeHeights();
+}
+
+void TfDirectory::ResetNodeHeights()
+{
+    // Shown again after every message of the window: wrapped rows keep their height.
     VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
     if (actWordWrap->isChecked())
         vst->RemeasureNodes();

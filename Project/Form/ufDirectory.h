@@ -90,6 +90,8 @@ private:
     void ApplyFilter();
     void UpdateStatus();
     void ApplyWordWrap();
+    // Rows back to the default height, wrapped ones measured again.
+    void ResetNodeHeights();
     void ApplyButtonCaptions();
     void SuspendStayOnTop(bool On);
     int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons);

@@ -24,6 +24,7 @@
 #include "uZvLogger.h"
 #include "ufLibSaveDialog.h"
 #include "ufMain.h"
+#include "udmRes.h"
 #include "udmRvActions.h"
 #include "ufSelectPlanElement.h"
 #include "ufSelectTemplate.h"
@@ -154,6 +155,7 @@ void TfUMK::createActions()
     actPasteFromDirectory = make(QStringLiteral("Вставить из справочника"),
                                  {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)},
                                  &TfUMK::actPasteFromDirectoryExecute);
+    actPasteFromDirectory->setIcon(dmRes::Image(dmRes::imgDirectory));
     actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
                       &TfUMK::actSaveRVFExecute);
     actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
