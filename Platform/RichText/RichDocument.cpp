@@ -1626,12 +1626,10 @@ static QTextTableCellFormat cellLook(QTextTableCellFormat f, const RichCellProps
 
 RichCellLooks::RichCellLooks(const RichTable &t) : m_table(t), m_props(t.props()) {}
 
-// Colours compared as Qt compares them in a format.
+// Colours also as Qt compares them in a format.
 bool RichCellLooks::Made::same(int fromIndex, const RichCellProps &q) const
 {
-    return from == fromIndex && p.color == q.color && p.vAlign == q.vAlign && p.bestWidth == q.bestWidth
-        && p.bestHeight == q.bestHeight && p.borderColor == q.borderColor && p.borderWidth == q.borderWidth
-        && std::equal(p.visibleBorders, p.visibleBorders + 4, q.visibleBorders);
+    return from == fromIndex && p == q && p.color == q.color && p.borderColor == q.borderColor;
 }
 
 void RichCellLooks::set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
