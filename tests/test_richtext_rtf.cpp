@@ -472,3 +472,82 @@ TEST(RtfWrite, WordProcessorKeepsMergesNestedWidthsAndPlaceholders)
 }
 
 } // namespace
+
+namespace {
+
+// The \cellx values of an RTF text, in order.
+std::vector<int> cellxOf(const QByteArray &rtf)
+{
+    std::vector<int> v;
+    const QRegularExpression re(QStringLiteral("\\\\cellx(-?\\d+)"));
+    for (auto it = re.globalMatch(QString::fromLatin1(rtf)); it.hasNext();)
+        v.push_back(it.next().captured(1).toInt());
+    return v;
+}
+
+// Full-width tables with borders of several widths, one column, none, a nested
+// table and a merge, as a word processor writes them on A4 (text width 9355).
+QByteArray fullWidthTables()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1701\\margr850\n";
+    const auto borders = [](int w) {
+        QByteArray b;
+        for (const char *side : {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"})
+            b += QByteArray(side) + (w ? "\\brdrs\\brdrw" + QByteArray::number(w) : QByteArray("\\brdrnone"));
+        return b;
+    };
+    const auto row = [&](int w, std::vector<int> cellx, const QByteArray &merge = QByteArray()) {
+        QByteArray r = "\\trowd\\trgaph108";
+        for (size_t k = 0; k < cellx.size(); ++k)
+            r += (k < size_t(merge.size()) ? QByteArray(merge[k] == 'f' ? "\\clmgf" : merge[k] == 'r' ? "\\clmrg" : "") : QByteArray())
+                + borders(w) + "\\cellx" + QByteArray::number(cellx[k]);
+        return r + "\n";
+    };
+    const auto cells = [](int n) { return QByteArray("\\pard\\intbl x\\cell").repeated(n) + "\\row\n"; };
+    for (int w : {10, 30, 0})
+        rtf += row(w, {3000, 6000, 9355}) + cells(3) + row(w, {3000, 6000, 9355}) + cells(3) + "\\pard\\par\n";
+    rtf += row(15, {9355}) + cells(1) + "\\pard\\par\n";
+    rtf += row(10, {4000, 9355}) + "\\pard\\intbl a\\par\\pard\\intbl\\itap2 b\\nestcell c\\nestcell"
+           "{\\*\\nesttableprops" + row(10, {2000, 3850}).trimmed() + "\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\cell d\\cell\\row\n\\pard\\par\n";
+    rtf += row(10, {2000, 5000, 9355}, "fr ") + "\\pard\\intbl x\\cell\\cell y\\cell\\row\n" + row(10, {2000, 5000, 9355}) + cells(3);
+    return rtf + "\\pard\\par}";
+}
+
+// Widths do not drift over save and load: Qt's columns are narrower than the
+// model's at the table's outer edges, and the writers give the model's.
+TEST(RtfWrite, ColumnWidthsSurviveRoundTrips)
+{
+    const QByteArray source = fullWidthTables();
+    RichDocument first;
+    loadDump(source, first);
+    const QByteArray rtf1 = RtfWriter::write(first);
+    EXPECT_EQ(cellxOf(rtf1), cellxOf(source)) << rtf1.constData();
+    RichDocument second;
+    loadDump(rtf1, second);
+    EXPECT_EQ(cellxOf(RtfWriter::write(second)), cellxOf(rtf1));
+    const QByteArray native = NativeStream::write(first);
+    RichDocument third;
+    ASSERT_TRUE(NativeStream::read(native, third));
+    EXPECT_EQ(NativeStream::write(third), native);
+    EXPECT_EQ(cellxOf(RtfWriter::write(third)), cellxOf(rtf1));
+    RichDocument fourth;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(second), fourth));
+    EXPECT_EQ(NativeStream::write(fourth), NativeStream::write(second));
+
+    // A new border, a column inserted and removed again: the same widths.
+    RichTable t = first.root().table(0);
+    RichTableProps tp = t.props();
+    tp.borderWidth = 3;
+    t.setProps(tp);
+    t.insertColumns(3, 1);
+    t.removeColumns(3, 1);
+    t.insertColumns(0, 1);
+    t.removeColumns(0, 1);
+    tp.borderWidth = 0.5;
+    t.setProps(tp);
+    EXPECT_EQ(cellxOf(RtfWriter::write(first)), cellxOf(rtf1));
+    EXPECT_EQ(NativeStream::write(first), native);
+}
+
+} // namespace
