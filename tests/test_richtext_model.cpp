@@ -288,6 +288,39 @@ TEST(RichNative, StoredStreamReadsAndWritesTheSame)
     EXPECT_EQ(NativeStream::write(d), stored);
 }
 
+// Overline, paragraph borders and cells' own padding survive the stream; a
+// document without them is still written as version 1.
+TEST(RichNative, OverlineBordersAndCellPaddingSurvive)
+{
+    for (const richtest::FormatCase &c : richtest::formatCases()) {
+        SCOPED_TRACE(c.name);
+        RichDocument a;
+        c.build(a);
+        const QByteArray bytes = NativeStream::write(a);
+        EXPECT_EQ(quint8(bytes[11]), c.version);
+        RichDocument b;
+        QString err;
+        ASSERT_TRUE(NativeStream::read(bytes, b, &err)) << err.toStdString();
+        EXPECT_EQ(richDump(b).toStdString(), richDump(a).toStdString());
+        EXPECT_EQ(NativeStream::write(b), bytes);
+    }
+    // What Qt draws after reading.
+    RichDocument a, b;
+    richtest::formatCases()[1].build(a);
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(a), b));
+    QTextCursor c(b.qt());
+    c.setPosition(1);
+    EXPECT_TRUE(c.charFormat().fontOverline());
+    RichDocument p, q;
+    richtest::tableWithPadding(p, false);
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(p), q));
+    const QTextTableCellFormat f = q.root().table(0).qtTable()->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_DOUBLE_EQ(f.leftPadding(), 6 * kPxPerPt);
+    EXPECT_DOUBLE_EQ(f.topPadding(), 1.5 * kPxPerPt);
+    EXPECT_FALSE(f.hasProperty(QTextFormat::TableCellRightPadding)); // the table's
+    EXPECT_DOUBLE_EQ(f.bottomPadding(), 0);
+}
+
 TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)
 {
     RichDocument a;

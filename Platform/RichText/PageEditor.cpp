@@ -339,6 +339,8 @@ bool PageEditor::canInsertFromMimeData(const QMimeData *source) const
 
 void PageEditor::insertFromMimeData(const QMimeData *source)
 {
+    if (m_mimeHook && m_mimeHook(source))
+        return;
     if (source->hasFormat(kNativeType) && insertBytes(source->data(kNativeType)))
         return;
     for (const char *t : kRtfTypes)

@@ -161,7 +161,8 @@ bool RichCellProps::operator==(const RichCellProps &o) const
 {
     return sameColor(color, o.color) && vAlign == o.vAlign && bestWidth == o.bestWidth && bestHeight == o.bestHeight
         && sameColor(borderColor, o.borderColor) && borderWidth == o.borderWidth
-        && std::equal(visibleBorders, visibleBorders + 4, o.visibleBorders);
+        && std::equal(visibleBorders, visibleBorders + 4, o.visibleBorders)
+        && std::equal(padding, padding + 4, o.padding);
 }
 
 bool RichTableProps::operator==(const RichTableProps &o) const
@@ -1590,6 +1591,10 @@ RichCellProps RichTable::cellProps(int r, int c) const
     return cellPropsOf(m_table->cellAt(r, c).format().toTableCellFormat());
 }
 
+// A cell's own padding on each side (left, top, right, bottom) in Qt's cell format.
+static const int kCellPadding[4] = {QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
+                                    QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding};
+
 RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
 {
     RichCellProps p;
@@ -1606,6 +1611,8 @@ RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
     const int vis = f.hasProperty(RichProp::CellVisible) ? f.intProperty(RichProp::CellVisible) : 15;
     for (int k = 0; k < 4; ++k)
         p.visibleBorders[k] = vis & (1 << k);
+    for (int k = 0; k < 4; ++k)
+        p.padding[k] = f.hasProperty(kCellPadding[k]) ? toPt(f.doubleProperty(kCellPadding[k])) : -1;
     return p;
 }
 
@@ -1685,6 +1692,12 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLe
         f.setProperty(RichProp::CellVisible, vis);
     else
         f.clearProperty(RichProp::CellVisible);
+    for (int k = 0; k < 4; ++k) {
+        if (p.padding[k] >= 0)
+            f.setProperty(kCellPadding[k], toPx(p.padding[k]));
+        else
+            f.clearProperty(kCellPadding[k]);
+    }
     // What Qt draws: a side without a style takes the table's border, whatever its width.
     const RichTableProps tp = props();
     const double w = borderPx(p.borderWidth >= 0 ? p.borderWidth : tp.borderWidth);

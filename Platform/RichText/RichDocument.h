@@ -156,6 +156,7 @@ struct RichCellProps {
     QColor borderColor;        // invalid: the table's
     double borderWidth = -1;   // points; < 0: the table's
     bool visibleBorders[4] = {true, true, true, true}; // left, top, right, bottom
+    double padding[4] = {-1, -1, -1, -1}; // left, top, right, bottom, points; < 0: the table's
     bool operator==(const RichCellProps &o) const;
 };
 
