@@ -113,7 +113,7 @@ struct FormatCase {
     const char *name;
     void (*build)(RichDocument &);
     quint32 version; // of the native stream written for it
-    bool rtf;        // RTF holds it too
+    bool rtf;        // RTF holds it as it is
 };
 
 inline void paraWithBorder(RichDocument &d, const RichParaBorder &b, const QString &text)
@@ -172,8 +172,11 @@ inline const std::vector<FormatCase> &formatCases()
         {"box", [](RichDocument &d) { paraWithBorder(d, border(1.5, Qt::blue, "1111", 4), QStringLiteral("рамка")); }, 2, true},
         {"left and right",
          [](RichDocument &d) { paraWithBorder(d, border(0.5, Qt::black, "1010", 0), QStringLiteral("бока")); }, 2, true},
+        // RTF reads an empty paragraph with a bottom line as a horizontal rule.
         {"bottom of an empty paragraph",
-         [](RichDocument &d) { paraWithBorder(d, border(2, Qt::red, "0001", 1), QString()); }, 2, true},
+         [](RichDocument &d) { paraWithBorder(d, border(2, Qt::red, "0001", 1), QString()); }, 2, false},
+        {"top and bottom of an empty paragraph",
+         [](RichDocument &d) { paraWithBorder(d, border(2, Qt::red, "0101", 1), QString()); }, 2, true},
         {"cell padding", [](RichDocument &d) { tableWithPadding(d, false); }, 2, true},
         {"one padding for all cells",
          [](RichDocument &d) {

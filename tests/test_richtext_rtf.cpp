@@ -33,7 +33,7 @@ QString loadDump(const QByteArray &rtf, RichDocument &d)
 // (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
 TEST(RtfRead, FixturesLoadWithTheirDumps)
 {
-    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells", "lo_relative"}) {
+    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells", "lo_borders", "lo_relative"}) {
         const QString name = QString::fromLatin1(f);
         RichDocument d;
         const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
@@ -415,6 +415,7 @@ TEST(RtfRead, ParagraphBordersAndCellPadding)
     } cases[] = {
         {R"(\pard\brdrb\brdrs\brdrw10\brsp20\par)", "| break p=al=0 li=0 ri=0 fi=0 sb=0 sa=0 ls=100\n"},
         {R"(\pard\brdrb\brdrs\brdrw10 x\par)", "box=0.5/#ff000000/0001/0 'x'"},
+        {R"(\pard\brdrt\brdrnone\brdrl\brdrnone\brdrb\brdrs\brdrw10\brsp0\brdrr\brdrnone\par)", "| break p="},
         {R"(\pard\brdrt\brdrs\brdrw10\brdrb\brdrs\brdrw30\par)", "box=1.5/#ff000000/0101/0 ''"},
         {R"(\pard\box\brdrs\brdrw15\brdrcf2\brsp40 x\par)", "box=0.75/#ffff0000/1111/2 'x'"},
         {R"(\pard\box\brdrdb\brdrl\brdrnone x\par)", "box=0.5/#ff000000/0111/0 'x'"},

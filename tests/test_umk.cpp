@@ -974,16 +974,19 @@ DropResult dragRows(PageEditor *e, QPoint point)
 TEST(DocumentPages, EntriesDroppedFromTheReferenceBook)
 {
     DropFixture f;
-    // One entry at the drop point, not at the caret.
-    f.e->moveCursor(QTextCursor::End);
+    // One entry at the caret, not at the drop point.
+    QTextCursor caret(f.e->document());
+    caret.setPosition(7);
+    f.e->setTextCursor(caret);
     f.select({"Первая"});
-    const DropResult one = dragRows(f.e, f.at(7));
+    const DropResult one = dragRows(f.e, f.at(12));
     EXPECT_TRUE(one.enterAccepted && one.moveAccepted && one.dropAccepted);
     EXPECT_EQ(f.e->toPlainText(), "Начало Первая. конец");
     EXPECT_EQ(f.e->textCursor().position(), 15);
     // Several entries in list order, one insertion; a folder among them is told about after the drop.
+    f.e->moveCursor(QTextCursor::Start);
     f.select({"Третья", "Вторая", "Первая"});
-    dragRows(f.e, f.at(0));
+    dragRows(f.e, f.at(10));
     EXPECT_EQ(f.e->toPlainText(), "Вторая. Первая. Третья. Начало Первая. конец");
     ASSERT_EQ(f.boxes.Requests.size(), 1u);
     EXPECT_EQ(f.boxes.Requests[0].Type, mtInformation);

@@ -80,6 +80,8 @@ public:
     // Offered mime data before the editor inserts it (a paste or a drop at the
     // drop point); true when the hook took it and the editor inserts nothing.
     void setMimeHook(std::function<bool(const QMimeData *)> hook) { m_mimeHook = std::move(hook); }
+    // During a drop: the caret as it was before the drop moved it; else null.
+    const QTextCursor &caretBeforeDrop() const { return m_caretBeforeDrop; }
 
     // Everything between the two calls is one step of undo.
     void beginUndoGroup();
@@ -99,6 +101,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void attachDocument(QTextDocument *d);
@@ -114,6 +117,7 @@ private:
     RichSpeller *m_speller = nullptr;
     SpellHighlighter *m_highlighter = nullptr;
     std::function<bool(const QMimeData *)> m_mimeHook;
+    QTextCursor m_caretBeforeDrop;
 };
 
 // Draws the borders of the document's paragraphs that have one, in document

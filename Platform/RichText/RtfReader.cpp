@@ -138,7 +138,7 @@ enum Word {
     W_sbknone, W_sbkpage,
     W_trowd, W_cellx, W_cell, W_row, W_nestcell, W_nestrow, W_trgaph, W_trleft, W_trql, W_trqc, W_trqr, W_trrh,
     W_clpadt, W_clpadft, W_clpadl, W_clpadfl, W_clpadr, W_clpadfr, W_clpadb, W_clpadfb,
-    W_trpaddl, W_trpaddfl, W_trspdl, W_trspdfl, W_trftsWidth, W_trwWidth, W_trcbpat, W_trbrdrl, W_trbrdrt,
+    W_trpaddl, W_trpaddfl, W_trpaddt, W_trpaddft, W_trpaddr, W_trpaddfr, W_trpaddb, W_trpaddfb, W_trspdl, W_trspdfl, W_trftsWidth, W_trwWidth, W_trcbpat, W_trbrdrl, W_trbrdrt,
     W_trbrdrr, W_trbrdrb, W_trbrdrh, W_trbrdrv, W_clmgf, W_clmrg, W_clvmgf, W_clvmrg, W_clvertalt,
     W_clvertalc, W_clvertalb, W_clcbpat, W_clftsWidth, W_clwWidth, W_clbrdrl, W_clbrdrt, W_clbrdrr, W_clbrdrb,
     // borders
@@ -199,6 +199,8 @@ const std::unordered_map<std::string_view, Word> &words()
         {"trowd", W_trowd}, {"cellx", W_cellx}, {"cell", W_cell}, {"row", W_row}, {"nestcell", W_nestcell},
         {"nestrow", W_nestrow}, {"trgaph", W_trgaph}, {"trleft", W_trleft}, {"trql", W_trql}, {"trqc", W_trqc},
         {"trqr", W_trqr}, {"trrh", W_trrh}, {"trpaddl", W_trpaddl}, {"trpaddfl", W_trpaddfl},
+        {"trpaddt", W_trpaddt}, {"trpaddft", W_trpaddft}, {"trpaddr", W_trpaddr}, {"trpaddfr", W_trpaddfr},
+        {"trpaddb", W_trpaddb}, {"trpaddfb", W_trpaddfb},
         {"trspdl", W_trspdl}, {"trspdfl", W_trspdfl}, {"trftsWidth", W_trftsWidth}, {"trwWidth", W_trwWidth},
         {"trcbpat", W_trcbpat}, {"trbrdrl", W_trbrdrl}, {"trbrdrt", W_trbrdrt}, {"trbrdrr", W_trbrdrr},
         {"trbrdrb", W_trbrdrb}, {"trbrdrh", W_trbrdrh}, {"trbrdrv", W_trbrdrv}, {"clmgf", W_clmgf},
@@ -274,7 +276,8 @@ struct RowDef {
     std::vector<CellDef> cells;
     CellDef pending;
     int left = 0, gaph = -1, align = 0, height = 0;
-    int padding = -1, spacing = -1;
+    int pad[4] = {-1, -1, -1, -1}; // twips: left, top, right, bottom
+    int spacing = -1;
     int widthType = -1, width = 0;
     QColor color;
     Border borders[6]; // left, top, right, bottom, inside h, inside v
@@ -671,11 +674,11 @@ private:
         return b;
     }
 
-    // An empty paragraph with a bottom border and no other side named: a rule.
+    // An empty paragraph with a bottom border and no other: a rule.
     static bool isRule(const ParaState &p)
     {
-        const Border &bottom = p.borders[3].set ? p.borders[3] : p.borders[4];
-        return bottom.visible && !p.borders[0].set && !p.borders[1].set && !p.borders[2].set && !p.borders[4].set;
+        const RichParaBorder b = paraBorder(p);
+        return b.sides[3] && !b.sides[0] && !b.sides[1] && !b.sides[2];
     }
 
     int paraLook(bool withBorder = true)
@@ -901,8 +904,10 @@ private:
             return sectionTextW();
         const CellDef &cell = outer.cells[k];
         const int left = k ? outer.cells[k - 1].right : outer.left;
-        const int pad = cell.padLeft >= 0 ? cell.padLeft : outer.padding >= 0 ? outer.padding : qMax(0, outer.gaph);
-        return qMax(1, cell.right - left - 2 * pad);
+        const auto pad = [&](int side) {
+            return cell.pad[side] >= 0 ? cell.pad[side] : outer.pad[side] >= 0 ? outer.pad[side] : qMax(0, outer.gaph);
+        };
+        return qMax(1, cell.right - left - pad(0) - pad(2));
     }
 
     void endCell(int level)
@@ -1427,8 +1432,14 @@ private:
         case W_trqc: m_rowDefs[defLevel()].align = 1; break;
         case W_trqr: m_rowDefs[defLevel()].align = 2; break;
         case W_trrh: m_rowDefs[defLevel()].height = std::abs(n); break;
-        case W_trpaddl: m_rowDefs[defLevel()].padding = n; break;
-        case W_trpaddfl: if (n != 3) m_rowDefs[defLevel()].padding = -1; break;
+        case W_trpaddl: m_rowDefs[defLevel()].pad[0] = n; break;
+        case W_trpaddfl: if (n != 3) m_rowDefs[defLevel()].pad[0] = -1; break;
+        case W_trpaddt: m_rowDefs[defLevel()].pad[1] = n; break;
+        case W_trpaddft: if (n != 3) m_rowDefs[defLevel()].pad[1] = -1; break;
+        case W_trpaddr: m_rowDefs[defLevel()].pad[2] = n; break;
+        case W_trpaddfr: if (n != 3) m_rowDefs[defLevel()].pad[2] = -1; break;
+        case W_trpaddb: m_rowDefs[defLevel()].pad[3] = n; break;
+        case W_trpaddfb: if (n != 3) m_rowDefs[defLevel()].pad[3] = -1; break;
         case W_trspdl: m_rowDefs[defLevel()].spacing = n; break;
         case W_trspdfl: if (n != 3) m_rowDefs[defLevel()].spacing = -1; break;
         case W_trftsWidth: m_rowDefs[defLevel()].widthType = n; break;
@@ -1867,8 +1878,8 @@ private:
         // a cell's sides that differ from it are the cell's own.
         if (!d0.cells.empty() && d0.cells.front().pad[0] >= 0)
             tp.cellPadding = twipsToPt(d0.cells.front().pad[0]);
-        else if (d0.padding >= 0)
-            tp.cellPadding = twipsToPt(d0.padding);
+        else if (d0.pad[0] >= 0)
+            tp.cellPadding = twipsToPt(d0.pad[0]);
         else if (d0.gaph >= 0)
             tp.cellPadding = twipsToPt(d0.gaph);
         if (d0.spacing >= 0)
@@ -1923,9 +1934,13 @@ private:
                     if (first->color.isValid() && first->color.rgba() != tp.borderColor.rgba())
                         cp.borderColor = first->color;
                 }
-                for (int k = 0; k < 4; ++k)
-                    if (def->pad[k] >= 0 && twipsToPt(def->pad[k]) != tp.cellPadding)
-                        cp.padding[k] = twipsToPt(std::min(def->pad[k], 20000));
+                // A side the cell does not name takes its row's padding.
+                const int *rowPad = t.rows[cl.row].def.pad;
+                for (int k = 0; k < 4; ++k) {
+                    const int pad = def->pad[k] >= 0 ? def->pad[k] : rowPad[k];
+                    if (pad >= 0 && twipsToPt(pad) != tp.cellPadding)
+                        cp.padding[k] = twipsToPt(std::min(pad, 20000));
+                }
             } else {
                 std::fill(cp.visibleBorders, cp.visibleBorders + 4, false);
             }

@@ -219,7 +219,7 @@ private:
         if (isBreakBlock(b)) {
             m_out += "\\brdrb\\brdrs\\brdrw10\\brsp20";
         } else if (!s.border.isNone()) {
-            // Every side named, so that a bottom line alone is no rule.
+            // Every side named, as word processors write them.
             static const char *side[] = {"\\brdrl", "\\brdrt", "\\brdrr", "\\brdrb"};
             for (int k = 0; k < 4; ++k) {
                 border(side[k], s.border.sides[k], s.border.width, s.border.color);

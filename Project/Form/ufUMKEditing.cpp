@@ -365,11 +365,14 @@ void TfUMK::DoRveKeyPress(PageEditor *Editor, QKeyEvent *Key)
 bool TfUMK::DoRveOleDrop(PageEditor *Editor, const QMimeData *Data)
 {
     // Rows of the reference book: their texts as "Вставить из справочника" pastes
-    // them, at the drop point (the editor has put its caret there).
+    // them, at the caret the page had before the drop, not at the drop point.
     if (!Data->hasFormat(DirectoryDragMimeType) || !DirectoryDragActive())
         return false;
-    if (!Editor->isReadOnly() && Editor == GetCurrentEditor())
+    if (!Editor->isReadOnly() && Editor == GetCurrentEditor()) {
+        if (!Editor->caretBeforeDrop().isNull())
+            Editor->setTextCursor(Editor->caretBeforeDrop());
         DirectorySelectDragged(std::bind_front(&TfUMK::PasteDirectoryEntry, this));
+    }
     return true;
 }
 
