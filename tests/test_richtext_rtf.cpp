@@ -33,7 +33,7 @@ QString loadDump(const QByteArray &rtf, RichDocument &d)
 // (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
 TEST(RtfRead, FixturesLoadWithTheirDumps)
 {
-    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells"}) {
+    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells", "lo_borders", "lo_relative"}) {
         const QString name = QString::fromLatin1(f);
         RichDocument d;
         const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
@@ -145,6 +145,63 @@ TEST(RtfRead, SectionsListsAndCellsOfAWordProcessor)
     ASSERT_TRUE(first.textList() && second.textList());
     EXPECT_EQ(first.charFormat().fontPointSize(), 12);
     EXPECT_EQ(first.charFormat().fontPointSize(), second.charFormat().fontPointSize());
+}
+
+// The widths of the first table's first row, in twips.
+std::vector<int> firstRowWidths(RichDocument &d)
+{
+    std::vector<int> w;
+    for (int i = 0; i < d.root().count(); ++i)
+        if (d.root().kind(i) == RichItemKind::Table) {
+            const RichTable t = d.root().table(i);
+            for (int c = 0; c < t.cols(); ++c)
+                w.push_back(qRound(t.cellProps(0, c).bestWidth * 20));
+            break;
+        }
+    return w;
+}
+
+// Widths relative to the text width (65532 for the whole), as a word processor
+// writes a table of percent widths (lo_relative, from HTML): scaled to the text
+// width of their section, or of the cell a nested table lies in; other widths are
+// kept as they are.
+TEST(RtfRead, RelativeWidthsTakeTheTextWidth)
+{
+    RichDocument lo;
+    loadDump(testutil::readFile(testutil::dataPath("lo_relative.rtf")), lo);
+    EXPECT_EQ(firstRowWidths(lo), (std::vector<int>{2040, 3061, 5104})); // 20 %, 30 %, 50 % of 10205
+    const RichTable outer = lo.root().table(3);
+    ASSERT_TRUE(outer.isValid());
+    EXPECT_EQ(outer.cols(), 2); // no column for the empty cell end after the nested table
+    const double outerFirst = outer.cellProps(0, 0).bestWidth;
+    EXPECT_NEAR(outerFirst + outer.cellProps(0, 1).bestWidth, 510.25, 0.1);
+    const RichTable inner = outer.cell(0, 0).table(1);
+    ASSERT_TRUE(inner.isValid());
+    EXPECT_NEAR(inner.cellProps(0, 0).bestWidth + inner.cellProps(0, 1).bestWidth, outerFirst - 2 * 1.4, 0.1);
+
+    struct Case {
+        QByteArray page, cellx;
+        std::vector<int> widths;
+    };
+    const QByteArray a4 = "\\paperw11906\\paperh16838\\margl1701\\margr850"; // text width 9355
+    const std::vector<Case> cases = {
+        {a4, "\\cellx32766\\cellx65532", {4678, 4677}},
+        {a4, "\\cellx13107\\cellx65535", {1871, 7484}},
+        {a4, "\\cellx3000\\cellx9355", {3000, 6355}},           // an ordinary table
+        {a4, "\\cellx6000\\cellx11906", {6000, 5906}},          // as wide as the paper: not relative
+        {a4, "\\cellx10000\\cellx70000", {10000, 60000}},       // beyond 65535: as written
+        {"", "\\cellx6000\\cellx12240", {6000, 6240}},           // the default paper
+        {"", "\\cellx6000\\cellx12241", {882, 918}},             // the model's page: 170 mm of text
+        {"\\paperw16838\\paperh11906\\margl1134\\margr1134", "\\cellx6000\\cellx15000", {6000, 9000}},
+        // the second section's text width (landscape), not the page's
+        {a4 + "\\sectd\\sbknone\\pard x\\par\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn1134\\margrsxn1134",
+         "\\cellx32766\\cellx65532", {7285, 7285}},
+    };
+    for (const Case &c : cases) {
+        RichDocument d;
+        loadDump("{\\rtf1\\ansi" + c.page + "\\trowd\\trgaph108" + c.cellx + "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}", d);
+        EXPECT_EQ(firstRowWidths(d), c.widths) << c.page.constData() << c.cellx.constData();
+    }
 }
 
 TEST(RtfRead, StylesAreAddedOnlyWhenNoneLooksTheSame)
@@ -315,6 +372,73 @@ TEST(RtfWrite, RoundTripKeepsWhatMatters)
     EXPECT_EQ(RtfWriter::write(b), rtf);
 }
 
+// Paragraph borders and cells' own padding survive RTF (overline has no RTF
+// word: it stays in the native stream).
+TEST(RtfWrite, ParagraphBordersAndCellPaddingSurvive)
+{
+    for (const richtest::FormatCase &c : richtest::formatCases()) {
+        if (!c.rtf)
+            continue;
+        SCOPED_TRACE(c.name);
+        RichDocument a;
+        c.build(a);
+        const QByteArray rtf = RtfWriter::write(a);
+        RichDocument b;
+        EXPECT_EQ(loadDump(rtf, b).toStdString(), richDump(a, lookDump()).toStdString());
+        EXPECT_EQ(RtfWriter::write(b), rtf);
+        // A table whose cells share the table's padding is written as before.
+        EXPECT_EQ(rtf.contains("\\clpad"), c.name == std::string("cell padding"));
+    }
+    // The first cell's own left padding becomes the table's: each cell keeps what it shows.
+    RichDocument a, b;
+    RichTable t = richtest::tableWithPadding(a, true);
+    loadDump(RtfWriter::write(a), b);
+    RichTable u = b.root().table(0);
+    const auto shown = [](const RichTable &t, int r, int c, int k) {
+        const double own = t.cellProps(r, c).padding[k];
+        return own >= 0 ? own : t.props().cellPadding;
+    };
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!t.isCovered(r, c))
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(shown(u, r, c, k), shown(t, r, c, k)) << r << "," << c << " side " << k;
+    EXPECT_EQ(u.props().cellPadding, 8);
+}
+
+// Paragraph borders as word processors write them; an empty paragraph with only
+// a bottom border is still a horizontal rule.
+TEST(RtfRead, ParagraphBordersAndCellPadding)
+{
+    const struct {
+        const char *body, *expect;
+    } cases[] = {
+        {R"(\pard\brdrb\brdrs\brdrw10\brsp20\par)", "| break p=al=0 li=0 ri=0 fi=0 sb=0 sa=0 ls=100\n"},
+        {R"(\pard\brdrb\brdrs\brdrw10 x\par)", "box=0.5/#ff000000/0001/0 'x'"},
+        {R"(\pard\brdrt\brdrnone\brdrl\brdrnone\brdrb\brdrs\brdrw10\brsp0\brdrr\brdrnone\par)", "| break p="},
+        {R"(\pard\brdrt\brdrs\brdrw10\brdrb\brdrs\brdrw30\par)", "box=1.5/#ff000000/0101/0 ''"},
+        {R"(\pard\box\brdrs\brdrw15\brdrcf2\brsp40 x\par)", "box=0.75/#ffff0000/1111/2 'x'"},
+        {R"(\pard\box\brdrdb\brdrl\brdrnone x\par)", "box=0.5/#ff000000/0111/0 'x'"},
+        {R"(\pard\s1 x\par)", "box=1/#ff000000/1000/3 'x'"},
+        {R"(\pard\brdrb\brdrs x\par\pard y\par)", "| text t=Times New Roman 12 c=#ff000000 p=al=0 li=0 ri=0 fi=0 sb=0 sa=0 ls=100 'y'"},
+        {R"(\trowd\clpadl40\clpadfl3\clpadt100\clpadft3\cellx2000\clpadt100\clpadft3\clpadr200\clpadfr3\cellx4000)"
+         R"(\pard\intbl a\cell b\cell\row\pard\par)",
+         "pad=5 sp=0 w=0 al=0 bg=-\n  cell 0,0 span 1x1 bg=- va=0 w=100 h=0 bc=- bw=-1 vis=0000 pad=-1/2/-1/-1\n"},
+        {R"(\trowd\clpadl40\clpadfl3\clpadt100\clpadft3\cellx2000\clpadt100\clpadft3\clpadr200\clpadfr3\cellx4000)"
+         R"(\pard\intbl a\cell b\cell\row\pard\par)",
+         "cell 0,1 span 1x1 bg=- va=0 w=100 h=0 bc=- bw=-1 vis=0000 pad=-1/-1/10/-1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QByteArray rtf = QByteArray(R"({\rtf1\ansi{\fonttbl{\f0 Times New Roman;}}{\colortbl;\red0\green0\blue0;)"
+                                          R"(\red255\green0\blue0;}{\stylesheet{\s1\brdrl\brdrs\brdrw20\brsp60 Boxed;}})")
+            + c.body + "}";
+        RichDocument d;
+        const QString dump = loadDump(rtf, d);
+        EXPECT_TRUE(dump.contains(QString::fromUtf8(c.expect))) << dump.toStdString();
+    }
+}
+
 TEST(RtfWrite, ListsCharactersAndAdjacentTables)
 {
     RichDocument a;
@@ -469,6 +593,85 @@ TEST(RtfWrite, WordProcessorKeepsMergesNestedWidthsAndPlaceholders)
         }
     EXPECT_EQ(pictures, 1) << qPrintable(richDump(b, lookDump()));
     EXPECT_EQ(s.text(s.count() - 1), QStringLiteral("Конец"));
+}
+
+} // namespace
+
+namespace {
+
+// The \cellx values of an RTF text, in order.
+std::vector<int> cellxOf(const QByteArray &rtf)
+{
+    std::vector<int> v;
+    const QRegularExpression re(QStringLiteral("\\\\cellx(-?\\d+)"));
+    for (auto it = re.globalMatch(QString::fromLatin1(rtf)); it.hasNext();)
+        v.push_back(it.next().captured(1).toInt());
+    return v;
+}
+
+// Full-width tables with borders of several widths, one column, none, a nested
+// table and a merge, as a word processor writes them on A4 (text width 9355).
+QByteArray fullWidthTables()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1701\\margr850\n";
+    const auto borders = [](int w) {
+        QByteArray b;
+        for (const char *side : {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"})
+            b += QByteArray(side) + (w ? "\\brdrs\\brdrw" + QByteArray::number(w) : QByteArray("\\brdrnone"));
+        return b;
+    };
+    const auto row = [&](int w, std::vector<int> cellx, const QByteArray &merge = QByteArray()) {
+        QByteArray r = "\\trowd\\trgaph108";
+        for (size_t k = 0; k < cellx.size(); ++k)
+            r += (k < size_t(merge.size()) ? QByteArray(merge[k] == 'f' ? "\\clmgf" : merge[k] == 'r' ? "\\clmrg" : "") : QByteArray())
+                + borders(w) + "\\cellx" + QByteArray::number(cellx[k]);
+        return r + "\n";
+    };
+    const auto cells = [](int n) { return QByteArray("\\pard\\intbl x\\cell").repeated(n) + "\\row\n"; };
+    for (int w : {10, 30, 0})
+        rtf += row(w, {3000, 6000, 9355}) + cells(3) + row(w, {3000, 6000, 9355}) + cells(3) + "\\pard\\par\n";
+    rtf += row(15, {9355}) + cells(1) + "\\pard\\par\n";
+    rtf += row(10, {4000, 9355}) + "\\pard\\intbl a\\par\\pard\\intbl\\itap2 b\\nestcell c\\nestcell"
+           "{\\*\\nesttableprops" + row(10, {2000, 3850}).trimmed() + "\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\cell d\\cell\\row\n\\pard\\par\n";
+    rtf += row(10, {2000, 5000, 9355}, "fr ") + "\\pard\\intbl x\\cell\\cell y\\cell\\row\n" + row(10, {2000, 5000, 9355}) + cells(3);
+    return rtf + "\\pard\\par}";
+}
+
+// Widths do not drift over save and load: Qt's columns are narrower than the
+// model's at the table's outer edges, and the writers give the model's.
+TEST(RtfWrite, ColumnWidthsSurviveRoundTrips)
+{
+    const QByteArray source = fullWidthTables();
+    RichDocument first;
+    loadDump(source, first);
+    const QByteArray rtf1 = RtfWriter::write(first);
+    EXPECT_EQ(cellxOf(rtf1), cellxOf(source)) << rtf1.constData();
+    RichDocument second;
+    loadDump(rtf1, second);
+    EXPECT_EQ(cellxOf(RtfWriter::write(second)), cellxOf(rtf1));
+    const QByteArray native = NativeStream::write(first);
+    RichDocument third;
+    ASSERT_TRUE(NativeStream::read(native, third));
+    EXPECT_EQ(NativeStream::write(third), native);
+    EXPECT_EQ(cellxOf(RtfWriter::write(third)), cellxOf(rtf1));
+    RichDocument fourth;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(second), fourth));
+    EXPECT_EQ(NativeStream::write(fourth), NativeStream::write(second));
+
+    // A new border, a column inserted and removed again: the same widths.
+    RichTable t = first.root().table(0);
+    RichTableProps tp = t.props();
+    tp.borderWidth = 3;
+    t.setProps(tp);
+    t.insertColumns(3, 1);
+    t.removeColumns(3, 1);
+    t.insertColumns(0, 1);
+    t.removeColumns(0, 1);
+    tp.borderWidth = 0.5;
+    t.setProps(tp);
+    EXPECT_EQ(cellxOf(RtfWriter::write(first)), cellxOf(rtf1));
+    EXPECT_EQ(NativeStream::write(first), native);
 }
 
 } // namespace

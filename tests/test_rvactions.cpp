@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QBuffer>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +324,8 @@ TEST(RvActions, StatesFollowTheCaretAndSelection)
         {"rvActionCut1", {false, false, true, true}, {-1, -1, -1, -1}},
         {"rvActionCopy1", {false, false, true, true}, {-1, -1, -1, -1}},
         {"rvActionFontBold1", {true, true, true, true}, {0, 0, 1, 0}}, // the run at the caret
+        {"rvActionFontOverline1", {true, true, true, true}, {0, 0, 0, 0}},
+        {"rvActionParaBorder1", {true, true, true, true}, {-1, -1, -1, -1}},
         {"rvActionAlignLeft1", {true, true, true, true}, {1, 1, 1, 1}},
         {"rvActionLineSpacing1001", {true, true, true, true}, {1, 1, 1, 1}},
         {"rvActionIndentInc1", {true, true, true, true}, {-1, -1, -1, -1}},
@@ -707,4 +711,23 @@ TEST(RvActions, MenusHoldTheActionsInOrderWithRussianCaptions)
         walk(m);
     for (QAction *a : f.a->ActionList1)
         EXPECT_EQ(inMenus.contains(a), a != f.a->rvActionSave1) << a->objectName().toStdString();
+}
+
+TEST(RvDialogs, PointsTakeADecimalCommaWhateverTheSystemLocale)
+{
+    const QLocale system;
+    QLocale::setDefault(QLocale::c());
+    RichParaBorder border;
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *width = dialog->findChild<QDoubleSpinBox *>();
+        width->selectAll();
+        QTest::keyClicks(width, "1,5");
+        dialog->accept();
+    });
+    const bool accepted = RvDialogs::ParaBorder(nullptr, border);
+    QLocale::setDefault(system);
+    EXPECT_TRUE(accepted);
+    EXPECT_DOUBLE_EQ(border.width, 1.5);
 }

@@ -216,7 +216,7 @@ void PageEditor::setPageSetup(const RichPageSetup &p)
 int PageEditor::printableWidthPx() const
 {
     const RichPageSetup &p = m_doc->pageSetup();
-    return int(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, logicalDpiX()));
+    return qRound(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, logicalDpiX()));
 }
 
 void PageEditor::setMinTextWidth(int px)
@@ -348,8 +348,17 @@ bool PageEditor::canInsertFromMimeData(const QMimeData *source) const
     return QTextEdit::canInsertFromMimeData(source);
 }
 
+void PageEditor::dropEvent(QDropEvent *e)
+{
+    m_caretBeforeDrop = textCursor();
+    QTextEdit::dropEvent(e);
+    m_caretBeforeDrop = QTextCursor();
+}
+
 void PageEditor::insertFromMimeData(const QMimeData *source)
 {
+    if (m_mimeHook && m_mimeHook(source))
+        return;
     if (source->hasFormat(kNativeType) && insertBytes(source->data(kNativeType)))
         return;
     for (const char *t : kRtfTypes)
