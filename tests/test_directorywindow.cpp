@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -323,4 +325,43 @@ TEST(DirectoryWindow, MainWindowOpensIt)
     EXPECT_FALSE(fDirectory->actSelect->isVisible());
     EXPECT_EQ(fDirectory->lblCount->text(), "Кол-во: 1");
     FreeDirectoryForm();
+}
+
+TEST(DirectoryWindow, TheListSpansTheWindowWidth)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    w.resize(700, 400);
+    QApplication::processEvents();
+    // A long title is not cut to a narrow column.
+    EXPECT_GE(w.vst->ColumnWidth(0), w.vst->viewport()->width() - 1);
+    EXPECT_GT(w.vst->ColumnWidth(0), 500);
+    // The drop-down "Создать" button shows its caption like the other buttons.
+    w.actShowButtonCaptions->setChecked(true);
+    w.actShowButtonCaptions->trigger();
+    const Qt::ToolButtonStyle shown = w.tb->toolButtonStyle();
+    EXPECT_EQ(w.btnNew->toolButtonStyle(), shown);
+    w.actShowButtonCaptions->trigger();
+    EXPECT_NE(w.tb->toolButtonStyle(), shown);
+    EXPECT_EQ(w.btnNew->toolButtonStyle(), w.tb->toolButtonStyle());
+}
+
+TEST(DirectoryWindow, TheListKeepsTheKeyboardAfterItsDialogs)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    QApplication::setActiveWindow(&w);
+    w.vst->setFocus();
+    f.focus("Звук");
+    auto dialog = whenShown<TfDirectoryParams>([](TfDirectoryParams *d) {
+        d->eTitle->setText("Эхо a² π ≤ √");
+        d->btnOk->click();
+    });
+    w.actNew->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.FocusedDirectory()->Title, "Эхо a² π ≤ √");
+    EXPECT_EQ(QApplication::focusWidget(), w.vst);
+    // Escape in the list hides the window again.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }

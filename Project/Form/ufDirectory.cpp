@@ -148,6 +148,9 @@ void TfDirectory::createWidgets()
     mnuNew->addAction(actNewFolder);
     btnNew->setMenu(mnuNew);
     btnNew->setPopupMode(QToolButton::MenuButtonPopup);
+    btnNew->setIconSize(tb->iconSize());
+    // A button added as a widget does not follow the tool bar's caption style by itself.
+    connect(tb, &QToolBar::toolButtonStyleChanged, btnNew, &QToolButton::setToolButtonStyle);
     tb->addWidget(btnNew);
     tb->addAction(actEdit);
     tb->addAction(actDelete);
@@ -160,6 +163,7 @@ void TfDirectory::createWidgets()
     vst = new VirtualTree(this);
     vst->setObjectName(QStringLiteral("vst"));
     vst->SetColumnCount(1);
+    vst->SetAutoSizeColumn(0); // the one column spans the list, so long titles are not cut
     vst->setHeaderHidden(true);
     vst->ButtonWidth = 0;
     vst->setRootIsDecorated(false);
