@@ -74,6 +74,17 @@ struct Window {
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w().vst, Qt::Key(k), m); }
 };
 
+struct EventCounter : QObject {
+    QEvent::Type type;
+    int &count;
+    EventCounter(QObject *target, QEvent::Type t, int &c) : type(t), count(c) { target->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == type;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST(DirectoryView, FolderFilterAndStatus)
@@ -353,15 +364,22 @@ TEST(DirectoryWindow, TheListKeepsTheKeyboardAfterItsDialogs)
     QApplication::setActiveWindow(&w);
     w.vst->setFocus();
     f.focus("Звук");
+    // Stepping off and back on top is told to the window system in place: a window hidden
+    // and shown again comes back without the activation, and keys no longer reach the list.
+    int hidden = 0;
+    EventCounter counter(&w, QEvent::Hide, hidden);
     auto dialog = whenShown<TfDirectoryParams>([](TfDirectoryParams *d) {
         d->eTitle->setText("Эхо a² π ≤ √");
         d->btnOk->click();
     });
     w.actNew->trigger();
-    QApplication::processEvents();
+    EXPECT_EQ(hidden, 0);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(w.FocusedDirectory()->Title, "Эхо a² π ≤ √");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 2000));
     EXPECT_EQ(QApplication::focusWidget(), w.vst);
     // Escape in the list hides the window again.
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+    QTest::keyClick(w.vst, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }

@@ -654,13 +654,11 @@ void TfDirectory::SuspendStayOnTop(bool On)
 {
     if (On) {
         m_wasStayOnTop = windowFlags() & Qt::WindowStaysOnTopHint;
-        if (m_wasStayOnTop) {
-            setWindowFlag(Qt::WindowStaysOnTopHint, false);
-            show();
-        }
+        if (m_wasStayOnTop)
+            SetStayOnTop(this, false);
     } else if (m_wasStayOnTop) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        show();
+        SetStayOnTop(this, true);
+        raise();
         activateWindow();
     }
 }
@@ -690,7 +688,7 @@ void ShowDirectoryForm(const TDirectory *Folder, bool Modal, bool Show, TDirecto
         fDirectory->ShowModal();
         return;
     }
-    fDirectory->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetStayOnTop(fDirectory, true);
     if (Show) {
         fDirectory->show();
         if (fDirectory->isMinimized())
