@@ -303,6 +303,14 @@ void TfZvRVHelp::ShowTopic(int code)
     Cursor.Reset();
     Cursor.Visit(code);
     UpdateButtons();
+    // A modal window blocks the windows shown beside it; over one, help is
+    // modal itself, so that it comes up on top and can be read and closed.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        hide();
+        setWindowModality(modality);
+    }
     setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop);
     show();
     if (QScreen *s = screen()) {

@@ -3,7 +3,10 @@
 #include "testutil.h"
 #include "uGlobals.h"
 #include "uZvKestrin.h"
+#include "ufDirectory.h"
+#include "ufPrintUMK.h"
 #include "ufZvRVHelp.h"
+#include "RichText/NativeStream.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RichDump.h"
 #include "RichText/RichIO.h"
@@ -14,6 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <functional>
+#include <memory>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -105,29 +112,42 @@ TEST(Help, TopicsFilesAndRefusals)
     EXPECT_EQ(desktop.catcher.Opened.size(), 2);
 }
 
-TEST(Help, ShippedHelpShowsTopicsOfTheProgramFolder)
+// The program folder as the build lays it out, with its shipped help.
+QString useShippedHelp()
 {
-    AppFolder app;
-    // The program folder as the build lays it out.
     const QString folder = QDir(QStringLiteral(WP_APP_DIR)).canonicalPath() + QLatin1Char('/');
     ExePath = folder;
     HelpIniFileName = folder + "Help.ini";
+    return folder;
+}
+
+TZvRVHelpContent shippedContents()
+{
+    TZvRVHelpContent contents;
+    contents.SetFolder(ExePath);
+    EXPECT_TRUE(contents.LoadFromIni(HelpIniFileName, "HelpContent"));
+    return contents;
+}
+
+TEST(Help, ShippedHelpShowsTopicsOfTheProgramFolder)
+{
+    AppFolder app;
+    useShippedHelp();
     testutil::MessageBoxRecorder boxes;
     std::vector<THelpTopicRequest> shown;
     SetHelpTopicHandler([&](const THelpTopicRequest &r) { shown.push_back(r); });
 
-    // The topics the windows open: the user guide, the licence, the card, the
-    // documents window, and the contents by name.
-    for (const int topic : {1, 2, 4, 5})
+    // The topics the windows open: the user guide, the licence, the reference
+    // book, the card, the documents window, the print preview, and the contents
+    // by name.
+    for (const int topic : {1, 2, 3, 4, 5, 6})
         EXPECT_TRUE(ShowHelpTopic(topic, true)) << topic;
     EXPECT_TRUE(ShowHelpByName("Contents", true));
     EXPECT_TRUE(boxes.Requests.empty());
-    ASSERT_EQ(shown.size(), 5u);
-    EXPECT_EQ(shown[4].TopicCode, 3);
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[6].TopicCode, 10);
 
-    TZvRVHelpContent contents;
-    contents.SetFolder(folder);
-    ASSERT_TRUE(contents.LoadFromIni(HelpIniFileName, "HelpContent"));
+    const TZvRVHelpContent contents = shippedContents();
     QStringList files;
     for (const THelpTopicRequest &r : shown) {
         ASSERT_TRUE(contents.Exists(r.TopicCode)) << r.TopicCode;
@@ -135,10 +155,10 @@ TEST(Help, ShippedHelpShowsTopicsOfTheProgramFolder)
         files << contents.FileOf(r.TopicCode);
     }
     files.removeDuplicates();
-    EXPECT_EQ(files.size(), 5); // every topic a file of its own
+    EXPECT_EQ(files.size(), 7); // every topic a file of its own
 
-    // Every topic of the contents reads without loss, and its help links lead
-    // to topics of the contents.
+    // Every topic of the contents reads without loss, its headings keep their
+    // sizes, and its help links lead to topics of the contents.
     const QRegularExpression helpLink(QStringLiteral("HelpFile://(\\d+)"));
     for (int i = 0; i < contents.Count(); ++i) {
         const QString file = contents.FileOf(contents.CodeAt(i));
@@ -149,11 +169,74 @@ TEST(Help, ShippedHelpShowsTopicsOfTheProgramFolder)
         EXPECT_GT(doc.root().count(), 3) << name;
         ASSERT_TRUE(RichIO::load(RtfWriter::write(doc), again, nullptr, &error)) << name;
         EXPECT_EQ(richDump(again), richDump(doc)) << name;
+        qreal largest = 0; // the title's size
+        for (QTextBlock b = doc.qt()->begin(); b.isValid(); b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f)
+                largest = std::max(largest, f.fragment().charFormat().fontPointSize());
+        EXPECT_GE(largest, 16) << name;
         const QString text = QString::fromLatin1(testutil::readFile(file));
         for (auto m = helpLink.globalMatch(text); m.hasNext();) {
             const int code = m.next().captured(1).toInt();
             EXPECT_TRUE(contents.Exists(code)) << name << " -> " << code;
         }
+    }
+    SetHelpTopicHandler({});
+}
+
+// F1 in a window opens its topic: a shipped topic that names the window by its
+// caption.
+TEST(Help, F1InTheWindowsOpensShippedTopics)
+{
+    AppFolder app;
+    useShippedHelp();
+    testutil::MessageBoxRecorder boxes;
+    const TZvRVHelpContent contents = shippedContents();
+    std::vector<int> opened;
+    SetHelpTopicHandler([&](const THelpTopicRequest &r) { opened.push_back(r.TopicCode); });
+
+    TPlanElement programme;
+    for (int kind = 1; kind <= 5; ++kind) {
+        RichDocument page;
+        page.root().addText(QStringLiteral("Страница"), 0, 0);
+        auto *s = new TRVFMemoryStream;
+        s->Kind = uint8_t(kind);
+        s->Data = NativeStream::write(page);
+        programme.RVFs.Add(s);
+    }
+    std::unique_ptr<TfPrintUMK> preview;
+    const struct {
+        const char *window;
+        std::function<QWidget *()> open;
+        std::function<void()> close;
+        int topic;
+    } cases[] = {
+        {"reference book",
+         [] {
+             ShowDirectoryForm(nullptr, false, true, nullptr);
+             return static_cast<QWidget *>(fDirectory);
+         },
+         FreeDirectoryForm, 3},
+        {"print preview",
+         [&] {
+             preview = std::make_unique<TfPrintUMK>();
+             preview->SetSource(&programme, 1);
+             EXPECT_TRUE(preview->CountPages());
+             preview->show();
+             return static_cast<QWidget *>(preview.get());
+         },
+         [&] { preview.reset(); }, 6},
+    };
+    for (const auto &c : cases) {
+        QWidget *w = c.open();
+        QApplication::setActiveWindow(w);
+        opened.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_F1);
+        ASSERT_EQ(opened, std::vector<int>{c.topic}) << c.window;
+        EXPECT_TRUE(contents.Exists(c.topic)) << c.window;
+        RichDocument topic;
+        EXPECT_TRUE(RichIO::loadFile(contents.FileOf(c.topic), topic)) << c.window;
+        EXPECT_TRUE(topic.qt()->toPlainText().contains(w->windowTitle())) << c.window;
+        c.close();
     }
     SetHelpTopicHandler({});
 }

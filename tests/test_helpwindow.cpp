@@ -8,6 +8,7 @@
 #include "uZvLogger.h"
 #include "ufZvRVHelp.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,28 @@ TEST(HelpWindow, TopicsHistoryAndMessages)
     QApplication::sendEvent(&w, &esc);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2, 1}));
+}
+
+// Help asked for from a modal window comes up above it and takes the input;
+// asked for again from a window that is not modal, it blocks nothing.
+TEST(HelpWindow, OverAModalWindowHelpIsNotBlocked)
+{
+    HelpTopics f;
+    TfZvRVHelp &w = *f.w;
+    QDialog dialog;
+    QWidget *activeModal = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        w.ShowTopic(1);
+        activeModal = QApplication::activeModalWidget();
+        w.hide();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(activeModal, &w);
+    w.ShowTopic(2);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(HelpWindow, LinksOpenOnlyWebAddressesTopicsAndHelpDocuments)
