@@ -5,6 +5,8 @@
 #include "mainfixture.h"
 #include "ufDirectory.h"
 #include "ufDirectoryParams.h"
+#include "uGlobals.h"
+#include "uPlanElement.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -382,4 +384,22 @@ TEST(DirectoryWindow, TheListKeepsTheKeyboardAfterItsDialogs)
     // Escape in the list hides the window again.
     QTest::keyClick(w.vst, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(DirectoryWindow, FollowsTheFontSizeAtEachOpening)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    w.close();
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 20);
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    QApplication::processEvents();
+    // The text grows with the rows, and every button of both bars is in sight.
+    EXPECT_EQ(w.vst->font().pixelSize(), PointsToPixels(20));
+    EXPECT_EQ(w.vst->DefaultNodeHeight(), 50);
+    for (QToolBar *bar : {w.tb, w.sb1})
+        for (QAction *a : bar->actions())
+            if (a->isVisible() && bar->widgetForAction(a))
+                EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->text().toStdString();
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
 }

@@ -43,9 +43,7 @@ TfDirectory::TfDirectory(QWidget *parent) : TfZvForm(parent)
     resize(542, 393);
     createActions();
     createWidgets();
-    QFont f = font();
-    f.setPixelSize(PointsToPixels(ProgramFontSize()));
-    setFont(f);
+    ApplyFontSize();
     SetHintPauses(100, 50, 10000);
     actWordWrap->setChecked(ProgramSettings && ProgramSettings->GetBool(QStringLiteral("DirectoryWordWrap")));
     ApplyWordWrap();
@@ -297,9 +295,26 @@ void TfDirectory::FormShow()
 {
     TfZvForm::FormShow();
     const int size = ProgramFontSize();
+    // The window lives on between openings: its font follows the setting as it is now,
+    // like the row height below.
+    ApplyFontSize();
     vst->SetDefaultNodeHeight(size * 20 / 8);
     VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
     SpTBXSetFormFontSize(this, size);
+    // Wide enough for every button of its bars at large fonts; the right edge stays.
+    const int need = std::max(tb->sizeHint().width(), sb1->sizeHint().width());
+    if (width() < need) {
+        const int right = x() + width();
+        resize(need, height());
+        move(right - need, y());
+    }
+}
+
+void TfDirectory::ApplyFontSize()
+{
+    QFont f = font();
+    f.setPixelSize(PointsToPixels(ProgramFontSize()));
+    setFont(f);
 }
 
 void TfDirectory::closeEvent(QCloseEvent *event)

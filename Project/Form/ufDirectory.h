@@ -77,6 +77,7 @@ private:
     void ApplyFilter();
     void UpdateStatus();
     void ApplyWordWrap();
+    void ApplyFontSize();
     void ApplyButtonCaptions();
     void SuspendStayOnTop(bool On);
     int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
