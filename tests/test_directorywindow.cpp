@@ -4,12 +4,14 @@
 #include "directory_testutil.h"
 #include "mainfixture.h"
 #include "ufDirectory.h"
+#include "ufDirectoryImport.h"
 #include "ufDirectoryParams.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -17,7 +19,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -402,4 +406,27 @@ TEST(DirectoryWindow, FollowsTheFontSizeAtEachOpening)
             if (a->isVisible() && bar->widgetForAction(a))
                 EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->text().toStdString();
     ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
+}
+
+TEST(DirectoryWindow, QuickInsertTakesTheKeyboardAndFitsTheScreenAtLargeFonts)
+{
+    Window f;
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 20);
+    TDirectoryList list;
+    TfDirectoryImport q;
+    q.SetList(&list);
+    QWidget *first = nullptr;
+    int width = 0, screenWidth = 0;
+    QTimer::singleShot(0, &q, [&] {
+        QApplication::setActiveWindow(&q);
+        first = QApplication::focusWidget();
+        width = q.frameGeometry().width();
+        screenWidth = q.screen()->availableGeometry().width();
+        q.btnCancel->click();
+    });
+    q.ShowModal();
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
+    EXPECT_EQ(first, static_cast<QWidget *>(q.e));
+    EXPECT_LE(width, screenWidth);
+    EXPECT_LE(q.minimumSizeHint().width(), screenWidth);
 }

@@ -13,6 +13,7 @@ TfDirectoryImport::TfDirectoryImport(QWidget *parent) : TfSimpleDialog(parent)
     lbl = new QLabel(QStringLiteral("Список записей (одна строка=одна запись). Для импорта папки нужно добавить + в "
                                     "начале строки."),
                      grp);
+    lbl->setWordWrap(true); // at large fonts the dialog stays inside the screen
     lbl->setToolTip(QStringLiteral(
         "Пример:\n+Основное содержание\nНаблюдают явление электризации тел при соприкосновении\nОбъясняют явления "
         "электризации тел и взаимодействия электрических зарядов\nИсследуют действие электрического поля на "
@@ -29,6 +30,7 @@ TfDirectoryImport::TfDirectoryImport(QWidget *parent) : TfSimpleDialog(parent)
     layout->addWidget(e, 1);
     SetFontSizeFromSettings();
     resize(764, 475);
+    e->setFocus(); // typed or pasted lines go straight into the list
 }
 
 void TfDirectoryImport::SaveData()
