@@ -415,11 +415,13 @@ TEST(DirectoryWindow, QuickInsertTakesTheKeyboardAndFitsTheScreenAtLargeFonts)
     TDirectoryList list;
     TfDirectoryImport q;
     q.SetList(&list);
-    QWidget *first = nullptr;
+    QWidget *first = nullptr, *afterTab = nullptr;
     int width = 0, screenWidth = 0;
     QTimer::singleShot(0, &q, [&] {
         QApplication::setActiveWindow(&q);
         first = QApplication::focusWidget();
+        QTest::keyClick(q.e, Qt::Key_Tab);
+        afterTab = QApplication::focusWidget();
         width = q.frameGeometry().width();
         screenWidth = q.screen()->availableGeometry().width();
         q.btnCancel->click();
@@ -427,6 +429,7 @@ TEST(DirectoryWindow, QuickInsertTakesTheKeyboardAndFitsTheScreenAtLargeFonts)
     q.ShowModal();
     ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
     EXPECT_EQ(first, static_cast<QWidget *>(q.e));
+    EXPECT_EQ(afterTab, static_cast<QWidget *>(q.btnOk)); // Tab leaves the list for OK
     EXPECT_LE(width, screenWidth);
     EXPECT_LE(q.minimumSizeHint().width(), screenWidth);
 }

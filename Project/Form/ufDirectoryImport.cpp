@@ -25,6 +25,7 @@ TfDirectoryImport::TfDirectoryImport(QWidget *parent) : TfSimpleDialog(parent)
     e->setLineWrapMode(QPlainTextEdit::NoWrap);
     e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    e->setTabChangesFocus(true); // Tab leads on to OK, as in the entry dialog
     auto *layout = new QVBoxLayout(grp);
     layout->addWidget(lbl);
     layout->addWidget(e, 1);
