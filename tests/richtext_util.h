@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <array>
+#include <vector>
+
 namespace richtest {
 
 inline QByteArray pngBytes(int w = 4, int h = 3, QColor c = Qt::red)
@@ -102,6 +105,89 @@ inline void buildRich(RichDocument &d)
     ps.marginBottom = 15;
     d.setPageSetup(ps);
     d.setBackground(RichBackground{QColor(250, 250, 240), jpegBytes()});
+}
+
+// Documents with the looks the native stream keeps from version 2 on (overline,
+// paragraph borders, padding of single cells), and two it keeps in version 1.
+struct FormatCase {
+    const char *name;
+    void (*build)(RichDocument &);
+    quint32 version; // of the native stream written for it
+    bool rtf;        // RTF holds it as it is
+};
+
+inline void paraWithBorder(RichDocument &d, const RichParaBorder &b, const QString &text)
+{
+    RichParaStyle ps;
+    ps.border = b;
+    const int n = d.addParaStyle(ps);
+    d.root().addText(QStringLiteral("до"), 0, 0);
+    d.root().addText(text, 0, n);
+    d.root().addText(QStringLiteral("после"), 0, 0);
+}
+
+inline RichParaBorder border(double width, QColor color, const char *sides, double padding)
+{
+    RichParaBorder b;
+    b.width = width;
+    b.color = color;
+    for (int k = 0; k < 4; ++k)
+        b.sides[k] = sides[k] == '1';
+    b.padding = padding;
+    return b;
+}
+
+// A 2 x 3 table of padding 3 whose cells have sides of their own.
+inline RichTable tableWithPadding(RichDocument &d, bool firstCellToo)
+{
+    RichTable t = d.root().addTable(2, 3);
+    RichTableProps tp;
+    tp.cellPadding = 3;
+    t.setProps(tp);
+    const auto pad = [&](int r, int c, std::array<double, 4> sides) {
+        RichCellProps cp;
+        std::copy(sides.begin(), sides.end(), cp.padding);
+        t.setCellProps(r, c, cp);
+    };
+    pad(0, 1, {6, 1.5, -1, 0});
+    pad(1, 2, {-1, -1, -1, 9});
+    if (firstCellToo)
+        pad(0, 0, {8, -1, -1, -1});
+    t.merge(1, 0, 1, 2);
+    t.cell(0, 1).setText(0, QStringLiteral("поля"));
+    return t;
+}
+
+inline const std::vector<FormatCase> &formatCases()
+{
+    static const std::vector<FormatCase> cases = {
+        {"plain", [](RichDocument &d) { d.root().addText(QStringLiteral("текст"), 0, 0); }, 1, true},
+        {"overline",
+         [](RichDocument &d) {
+             RichTextStyle ts;
+             ts.overline = true;
+             d.root().addText(QStringLiteral("над"), d.addTextStyle(ts), 0);
+         },
+         2, false},
+        {"box", [](RichDocument &d) { paraWithBorder(d, border(1.5, Qt::blue, "1111", 4), QStringLiteral("рамка")); }, 2, true},
+        {"left and right",
+         [](RichDocument &d) { paraWithBorder(d, border(0.5, Qt::black, "1010", 0), QStringLiteral("бока")); }, 2, true},
+        // RTF reads an empty paragraph with a bottom line as a horizontal rule.
+        {"bottom of an empty paragraph",
+         [](RichDocument &d) { paraWithBorder(d, border(2, Qt::red, "0001", 1), QString()); }, 2, false},
+        {"top and bottom of an empty paragraph",
+         [](RichDocument &d) { paraWithBorder(d, border(2, Qt::red, "0101", 1), QString()); }, 2, true},
+        {"cell padding", [](RichDocument &d) { tableWithPadding(d, false); }, 2, true},
+        {"one padding for all cells",
+         [](RichDocument &d) {
+             RichTable t = d.root().addTable(2, 2);
+             RichTableProps tp;
+             tp.cellPadding = 4.5;
+             t.setProps(tp);
+         },
+         1, true},
+    };
+    return cases;
 }
 
 } // namespace richtest

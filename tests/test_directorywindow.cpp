@@ -433,3 +433,27 @@ TEST(DirectoryWindow, QuickInsertTakesTheKeyboardAndFitsTheScreenAtLargeFonts)
     EXPECT_LE(width, screenWidth);
     EXPECT_LE(q.minimumSizeHint().width(), screenWidth);
 }
+
+TEST(DirectoryWindow, WrappedRowsFillTheWidthAndKeepTheirHeightAfterAMessage)
+{
+    Window f;
+    addDir(f.db, 8, 0, 400, false,
+           "Решение задач на составление уравнений с одной переменной, проверка корней и запись ответа");
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    TfDirectory &w = f.w();
+    if (!w.actWordWrap->isChecked())
+        w.actWordWrap->trigger();
+    w.resize(542, 400);
+    QApplication::processEvents();
+    EXPECT_GE(w.vst->ColumnWidth(0), w.vst->viewport()->width() - 1);
+    f.select({"Решение задач на составление уравнений с одной переменной, проверка корней и запись ответа"});
+    VirtualNode *node = w.vst->FocusedNode();
+    ASSERT_TRUE(node);
+    const int height = w.vst->NodeHeight(node);
+    EXPECT_GT(height, w.vst->DefaultNodeHeight());
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrNo});
+    w.actDeleteExecute(); // asks, and is told no
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(w.vst->NodeHeight(node), height);
+}

@@ -5,9 +5,13 @@
 #include "RichText/RichDump.h"
 #include "RichText/RichIO.h"
 #include "fuzz/native_payload.h"
+#include "richtext_util.h"
 #include "testutil.h"
 
 #include <QDir>
+
+#include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,53 @@ TEST(NativeLimits, CountsBeyondTheBytesLeftAreRefused)
     EXPECT_EQ(error, QStringLiteral("Документ повреждён: bad count"));
 }
 
+QByteArray be64(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return be32(quint32(bits >> 32)) + be32(quint32(bits));
+}
+
+// The looks of version 2 out of their range are refused: a border's width and
+// padding, its sides, a cell's padding.
+TEST(NativeLimits, BordersAndPaddingOutOfRangeAreRefused)
+{
+    RichDocument doc;
+    richtest::paraWithBorder(doc, richtest::border(1.25, Qt::black, "1111", 4.75), QStringLiteral("рамка"));
+    RichTable t = doc.root().addTable(1, 2);
+    RichCellProps cp;
+    cp.padding[2] = 7.25;
+    t.setCellProps(0, 1, cp);
+    const QByteArray payload = nativePayloadOf(NativeStream::write(doc));
+    // Sides follow the width (8 bytes) and the colour (5 bytes).
+    const QByteArray sides = be64(1.25) + payload.mid(payload.indexOf(be64(1.25)) + 8, 5) + QByteArray(1, char(15));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        QByteArray from, to;
+        const char *error;
+    } cases[] = {
+        {be64(1.25), be64(-1), "bad paragraph border"},
+        {be64(1.25), be64(nan), "bad paragraph border"},
+        {be64(4.75), be64(1e6), "bad paragraph border"},
+        {sides, sides.left(13) + QByteArray(1, char(16)), "bad paragraph border"},
+        {be64(7.25), be64(-0.5), "bad cell padding"},
+        {be64(7.25), be64(1e9), "bad cell padding"},
+    };
+    RichDocument probe;
+    ASSERT_TRUE(NativeStream::read(nativeStreamOf(payload, 2), probe));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        QByteArray bad = payload;
+        const qsizetype at = bad.indexOf(c.from);
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(bad.indexOf(c.from, at + 1), -1);
+        bad.replace(at, c.from.size(), c.to);
+        QString error;
+        EXPECT_FALSE(NativeStream::read(nativeStreamOf(bad, 2), probe, &error));
+        EXPECT_EQ(error, QStringLiteral("Документ повреждён: %1").arg(QLatin1String(c.error)));
+    }
+}
+
 TEST(NativeLimits, InputsThatOnceBrokeTheReaderAreRefusedOrRead)
 {
     const QDir dir(testutil::dataPath(QStringLiteral("native_cases")));
@@ -97,14 +148,16 @@ TEST(NativeLimits, InputsThatOnceBrokeTheReaderAreRefusedOrRead)
     ASSERT_FALSE(files.isEmpty());
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
-        const QByteArray stream = nativeStreamOf(testutil::readFile(dir.filePath(name)));
-        RichDocument doc;
-        if (!NativeStream::read(stream, doc))
-            continue;
-        // What is read writes back and reads again as it was.
-        RichDocument again;
-        ASSERT_TRUE(NativeStream::read(NativeStream::write(doc), again));
-        EXPECT_EQ(richDump(again).toStdString(), richDump(doc).toStdString());
+        for (quint32 version = 1; version <= NativeStream::Version; ++version) {
+            const QByteArray stream = nativeStreamOf(testutil::readFile(dir.filePath(name)), version);
+            RichDocument doc;
+            if (!NativeStream::read(stream, doc))
+                continue;
+            // What is read writes back and reads again as it was.
+            RichDocument again;
+            ASSERT_TRUE(NativeStream::read(NativeStream::write(doc), again));
+            EXPECT_EQ(richDump(again).toStdString(), richDump(doc).toStdString());
+        }
     }
 }
 

@@ -269,23 +269,78 @@ TEST(RichNative, RoundTripIsExact)
     EXPECT_EQ(f.root().count(), 0);
 }
 
-// A stream written earlier (data/native_v1.wpd, with its dump) reads to the same
-// document and writes back byte for byte.
+// Streams written earlier (data/native_v<n>.wpd, with their dumps) read to the
+// same documents and write back byte for byte, in their own version.
 TEST(RichNative, StoredStreamReadsAndWritesTheSame)
 {
-    const QString file = testutil::dataPath("native_v1.wpd"), dumpFile = testutil::dataPath("native_v1.dump");
-    if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS")) {
-        RichDocument a;
-        richtest::buildRich(a);
-        testutil::writeFile(file, NativeStream::write(a));
-        testutil::writeFile(dumpFile, richDump(a).toUtf8());
+    const struct {
+        const char *name;
+        void (*build)(RichDocument &);
+        quint32 version;
+    } cases[] = {
+        {"native_v1", richtest::buildRich, 1},
+        {"native_v2",
+         [](RichDocument &d) {
+             richtest::buildRich(d);
+             RichTextStyle over;
+             over.overline = true;
+             d.root().addText(QStringLiteral("над"), d.addTextStyle(over), 0);
+             richtest::paraWithBorder(d, richtest::border(1.5, Qt::blue, "1101", 4), QStringLiteral("рамка"));
+             richtest::tableWithPadding(d, true);
+         },
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = testutil::dataPath(QLatin1String(c.name) + QLatin1String(".wpd")),
+                      dumpFile = testutil::dataPath(QLatin1String(c.name) + QLatin1String(".dump"));
+        if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS")) {
+            RichDocument a;
+            c.build(a);
+            testutil::writeFile(file, NativeStream::write(a));
+            testutil::writeFile(dumpFile, richDump(a).toUtf8());
+        }
+        const QByteArray stored = testutil::readFile(file);
+        EXPECT_EQ(quint8(stored.at(11)), c.version);
+        RichDocument d;
+        QString err;
+        ASSERT_TRUE(NativeStream::read(stored, d, &err)) << err.toStdString();
+        EXPECT_EQ(richDump(d).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
+        EXPECT_EQ(NativeStream::write(d), stored);
     }
-    const QByteArray stored = testutil::readFile(file);
-    RichDocument d;
-    QString err;
-    ASSERT_TRUE(NativeStream::read(stored, d, &err)) << err.toStdString();
-    EXPECT_EQ(richDump(d).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
-    EXPECT_EQ(NativeStream::write(d), stored);
+}
+
+// Overline, paragraph borders and cells' own padding survive the stream; a
+// document without them is still written as version 1.
+TEST(RichNative, OverlineBordersAndCellPaddingSurvive)
+{
+    for (const richtest::FormatCase &c : richtest::formatCases()) {
+        SCOPED_TRACE(c.name);
+        RichDocument a;
+        c.build(a);
+        const QByteArray bytes = NativeStream::write(a);
+        EXPECT_EQ(quint8(bytes[11]), c.version);
+        RichDocument b;
+        QString err;
+        ASSERT_TRUE(NativeStream::read(bytes, b, &err)) << err.toStdString();
+        EXPECT_EQ(richDump(b).toStdString(), richDump(a).toStdString());
+        EXPECT_EQ(NativeStream::write(b), bytes);
+    }
+    // What Qt draws after reading.
+    RichDocument a, b;
+    richtest::formatCases()[1].build(a);
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(a), b));
+    QTextCursor c(b.qt());
+    c.setPosition(1);
+    EXPECT_TRUE(c.charFormat().fontOverline());
+    RichDocument p, q;
+    richtest::tableWithPadding(p, false);
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(p), q));
+    const QTextTableCellFormat f = q.root().table(0).qtTable()->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_DOUBLE_EQ(f.leftPadding(), 6 * kPxPerPt);
+    EXPECT_DOUBLE_EQ(f.topPadding(), 1.5 * kPxPerPt);
+    EXPECT_FALSE(f.hasProperty(QTextFormat::TableCellRightPadding)); // the table's
+    EXPECT_DOUBLE_EQ(f.bottomPadding(), 0);
 }
 
 TEST(RichNative, DamagedStreamsFailAndLeaveTheDocument)

@@ -33,7 +33,7 @@ QString loadDump(const QByteArray &rtf, RichDocument &d)
 // (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
 TEST(RtfRead, FixturesLoadWithTheirDumps)
 {
-    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells"}) {
+    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells", "lo_borders"}) {
         const QString name = QString::fromLatin1(f);
         RichDocument d;
         const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
@@ -313,6 +313,73 @@ TEST(RtfWrite, RoundTripKeepsWhatMatters)
     EXPECT_EQ(dumpB.toStdString(), dumpA.toStdString());
     // Once read, written again: the same bytes.
     EXPECT_EQ(RtfWriter::write(b), rtf);
+}
+
+// Paragraph borders and cells' own padding survive RTF (overline has no RTF
+// word: it stays in the native stream).
+TEST(RtfWrite, ParagraphBordersAndCellPaddingSurvive)
+{
+    for (const richtest::FormatCase &c : richtest::formatCases()) {
+        if (!c.rtf)
+            continue;
+        SCOPED_TRACE(c.name);
+        RichDocument a;
+        c.build(a);
+        const QByteArray rtf = RtfWriter::write(a);
+        RichDocument b;
+        EXPECT_EQ(loadDump(rtf, b).toStdString(), richDump(a, lookDump()).toStdString());
+        EXPECT_EQ(RtfWriter::write(b), rtf);
+        // A table whose cells share the table's padding is written as before.
+        EXPECT_EQ(rtf.contains("\\clpad"), c.name == std::string("cell padding"));
+    }
+    // The first cell's own left padding becomes the table's: each cell keeps what it shows.
+    RichDocument a, b;
+    RichTable t = richtest::tableWithPadding(a, true);
+    loadDump(RtfWriter::write(a), b);
+    RichTable u = b.root().table(0);
+    const auto shown = [](const RichTable &t, int r, int c, int k) {
+        const double own = t.cellProps(r, c).padding[k];
+        return own >= 0 ? own : t.props().cellPadding;
+    };
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!t.isCovered(r, c))
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(shown(u, r, c, k), shown(t, r, c, k)) << r << "," << c << " side " << k;
+    EXPECT_EQ(u.props().cellPadding, 8);
+}
+
+// Paragraph borders as word processors write them; an empty paragraph with only
+// a bottom border is still a horizontal rule.
+TEST(RtfRead, ParagraphBordersAndCellPadding)
+{
+    const struct {
+        const char *body, *expect;
+    } cases[] = {
+        {R"(\pard\brdrb\brdrs\brdrw10\brsp20\par)", "| break p=al=0 li=0 ri=0 fi=0 sb=0 sa=0 ls=100\n"},
+        {R"(\pard\brdrb\brdrs\brdrw10 x\par)", "box=0.5/#ff000000/0001/0 'x'"},
+        {R"(\pard\brdrt\brdrnone\brdrl\brdrnone\brdrb\brdrs\brdrw10\brsp0\brdrr\brdrnone\par)", "| break p="},
+        {R"(\pard\brdrt\brdrs\brdrw10\brdrb\brdrs\brdrw30\par)", "box=1.5/#ff000000/0101/0 ''"},
+        {R"(\pard\box\brdrs\brdrw15\brdrcf2\brsp40 x\par)", "box=0.75/#ffff0000/1111/2 'x'"},
+        {R"(\pard\box\brdrdb\brdrl\brdrnone x\par)", "box=0.5/#ff000000/0111/0 'x'"},
+        {R"(\pard\s1 x\par)", "box=1/#ff000000/1000/3 'x'"},
+        {R"(\pard\brdrb\brdrs x\par\pard y\par)", "| text t=Times New Roman 12 c=#ff000000 p=al=0 li=0 ri=0 fi=0 sb=0 sa=0 ls=100 'y'"},
+        {R"(\trowd\clpadl40\clpadfl3\clpadt100\clpadft3\cellx2000\clpadt100\clpadft3\clpadr200\clpadfr3\cellx4000)"
+         R"(\pard\intbl a\cell b\cell\row\pard\par)",
+         "pad=5 sp=0 w=0 al=0 bg=-\n  cell 0,0 span 1x1 bg=- va=0 w=100 h=0 bc=- bw=-1 vis=0000 pad=-1/2/-1/-1\n"},
+        {R"(\trowd\clpadl40\clpadfl3\clpadt100\clpadft3\cellx2000\clpadt100\clpadft3\clpadr200\clpadfr3\cellx4000)"
+         R"(\pard\intbl a\cell b\cell\row\pard\par)",
+         "cell 0,1 span 1x1 bg=- va=0 w=100 h=0 bc=- bw=-1 vis=0000 pad=-1/-1/10/-1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QByteArray rtf = QByteArray(R"({\rtf1\ansi{\fonttbl{\f0 Times New Roman;}}{\colortbl;\red0\green0\blue0;)"
+                                          R"(\red255\green0\blue0;}{\stylesheet{\s1\brdrl\brdrs\brdrw20\brsp60 Boxed;}})")
+            + c.body + "}";
+        RichDocument d;
+        const QString dump = loadDump(rtf, d);
+        EXPECT_TRUE(dump.contains(QString::fromUtf8(c.expect))) << dump.toStdString();
+    }
 }
 
 TEST(RtfWrite, ListsCharactersAndAdjacentTables)

@@ -284,6 +284,8 @@ TEST(RvActions, StatesFollowTheCaretAndSelection)
         {"rvActionCut1", {false, false, true, true}, {-1, -1, -1, -1}},
         {"rvActionCopy1", {false, false, true, true}, {-1, -1, -1, -1}},
         {"rvActionFontBold1", {true, true, true, true}, {0, 0, 1, 0}}, // the run at the caret
+        {"rvActionFontOverline1", {true, true, true, true}, {0, 0, 0, 0}},
+        {"rvActionParaBorder1", {true, true, true, true}, {-1, -1, -1, -1}},
         {"rvActionAlignLeft1", {true, true, true, true}, {1, 1, 1, 1}},
         {"rvActionLineSpacing1001", {true, true, true, true}, {1, 1, 1, 1}},
         {"rvActionIndentInc1", {true, true, true, true}, {-1, -1, -1, -1}},

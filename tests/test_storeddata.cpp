@@ -90,6 +90,63 @@ TEST(StoredText, AWin1251FileShowsTheFailureAndRereadsTheRow)
               QStringList{QStringLiteral("Числовые выражения")});
 }
 
+// The first Count characters (not UTF-16 units) of Pattern repeated.
+QString characters(const QString &Pattern, int Count)
+{
+    const QList<uint> points = Pattern.toUcs4();
+    QString out;
+    for (int i = 0; i < Count; ++i) {
+        const char32_t c = points[i % points.size()];
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+// The tree read takes short titles and descriptions in the row and long ones
+// whole: every length around the cuts (250 characters of a title, 500 stored
+// bytes of a description) comes back exactly, in either file's character set.
+TEST(StoredText, TextsAroundTheShortReadLimitsComeBackWhole)
+{
+    // Title and description lengths in characters.
+    const QList<QPair<int, int>> lengths = {{250, 0},   {251, 125}, {249, 126}, {252, 250}, {1, 251},
+                                            {600, 499}, {250, 500}, {251, 501}, {250, 1200}};
+    const QMap<QString, QStringList> patterns = {
+        // 1 to 4 bytes a character, 😀 two UTF-16 units; 2 bytes; 1 byte
+        {QStringLiteral("UTF8"), {QStringLiteral("a² π ≤ 😀 "), QStringLiteral("ж"), QStringLiteral("x")}},
+        {QStringLiteral("WIN1251"), {QStringLiteral("Ёж «№» ")}}, // one byte a character in the file
+    };
+    for (auto set = patterns.cbegin(); set != patterns.cend(); ++set) {
+        AppFolder app;
+        TempDatabase t(true, set.key());
+        TPlanElement saved;
+        FbTransaction tr(&t.db());
+        tr.Params = WriteTransactionParams();
+        for (const QString &pattern : set.value())
+            for (const auto &[titleLength, descriptionLength] : lengths) {
+                auto *e = new TPlanElement;
+                e->Id = saved.Children.Count() + 1;
+                e->OrderPosition = e->Id * 100;
+                e->Title = characters(pattern, titleLength);
+                e->Description = characters(pattern, descriptionLength);
+                saved.Children.Add(e);
+                ASSERT_TRUE(SavePlanElement(e, 0, &tr)) << set.key().toStdString() << " " << e->Id;
+            }
+        ASSERT_TRUE(CommitCommand(tr, QStringLiteral("test")));
+        t.disconnect();
+        t.connect();
+        TPlanElement read;
+        ASSERT_TRUE(ReadPlanElements(&read.Children, 0));
+        ASSERT_EQ(read.Children.Count(), saved.Children.Count());
+        for (int i = 0; i < read.Children.Count(); ++i) {
+            const TPlanElement *want = saved.Children.GetItem(i), *got = read.Children.GetItem(i);
+            const std::string where = set.key().toStdString() + " row " + std::to_string(want->Id);
+            EXPECT_EQ(got->Id, want->Id) << where;
+            EXPECT_EQ(got->Title.toUtf8(), want->Title.toUtf8()) << where;
+            EXPECT_EQ(got->Description.toUtf8(), want->Description.toUtf8()) << where;
+        }
+    }
+}
+
 } // namespace
 
 namespace {

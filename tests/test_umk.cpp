@@ -15,11 +15,15 @@
 #include "uZvKestrin.h"
 #include "uRVGenerators.h"
 #include "ufUMK.h"
+#include "udmRvActions.h"
 #include "ufPrintUMK.h"
 #include "directory_testutil.h"
 #include "ufDirectory.h"
+#include "VirtualTree/VirtualTree.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -27,6 +31,7 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTest>
 #include <QTimer>
 
@@ -665,6 +670,54 @@ TEST(DocumentPages, RulerShowsAndDragsTheIndentsOfTheCaretsParagraph)
     EXPECT_TRUE(boxes.Requests.empty());
 }
 
+// Overline and a paragraph border set through the shared actions are saved with
+// the page and shown again when the window opens anew.
+TEST(DocumentPages, OverlineAndParagraphBorderSurviveSavingThePage)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    {
+        auto w = f.open();
+        w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+        PageEditor *e = w->rveNotes;
+        typeInto(e, "Цели курса");
+        TdmRvActions *a = dmRvActions;
+        ASSERT_TRUE(a->rvActionFontOverline1->isEnabled());
+        ASSERT_TRUE(a->rvActionParaBorder1->isEnabled());
+        QTextCursor c = e->textCursor();
+        c.setPosition(0);
+        c.setPosition(4, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+        a->rvActionFontOverline1->trigger();
+        EXPECT_TRUE(a->rvActionFontOverline1->isChecked());
+        a->dialogs.paraBorder = [](QWidget *, RichParaBorder &b) {
+            b.width = 1.5;
+            b.color = Qt::darkBlue;
+            b.sides[0] = false;
+            b.padding = 3;
+            return true;
+        };
+        a->rvActionParaBorder1->trigger();
+        ASSERT_TRUE(w->SavePages(true));
+        w->close();
+    }
+    f.programme.RVFs.Clear();
+    auto again = f.open();
+    QTextCursor c(again->rveNotes->document());
+    EXPECT_EQ(c.block().text(), QStringLiteral("Цели курса"));
+    c.setPosition(2);
+    EXPECT_TRUE(c.charFormat().fontOverline());
+    c.setPosition(7);
+    EXPECT_FALSE(c.charFormat().fontOverline());
+    const RichParaBorder b = RichDocument::styleFromFormat(c.blockFormat()).border;
+    EXPECT_EQ(b.width, 1.5);
+    EXPECT_EQ(b.color, QColor(Qt::darkBlue));
+    EXPECT_FALSE(b.sides[0]);
+    EXPECT_TRUE(b.sides[1] && b.sides[2] && b.sides[3]);
+    EXPECT_EQ(b.padding, 3);
+    EXPECT_TRUE(boxes.Requests.empty());
+}
+
 TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)
 {
     PagesFixture f;
@@ -845,4 +898,175 @@ TEST(DocumentPages, PasteFromTheReferenceBook)
     ASSERT_TRUE(fDirectory);
     EXPECT_FALSE(bool(fDirectory->FOnSelect));
     FreeDirectoryForm();
+}
+
+namespace {
+
+// The reference book beside a document window, opened as the main window opens
+// it (no callback): "Вторая" is a folder, the others are texts.
+struct DropFixture : PagesFixture {
+    MessageBoxRecorder boxes;
+    std::unique_ptr<TfUMK> w;
+    PageEditor *e = nullptr;
+    DropFixture()
+    {
+        addDir(db, 1, 0, 100, false, "Первая");
+        addDir(db, 2, 0, 200, true, "Вторая");
+        addDir(db, 3, 0, 300, false, "Третья");
+        w = open();
+        e = w->GetCurrentEditor();
+        e->setPlainText("Начало конец");
+        ShowDirectoryForm(nullptr, false, true, nullptr);
+    }
+    ~DropFixture()
+    {
+        w.reset();
+        FreeDirectoryForm();
+    }
+    void select(const QStringList &titles)
+    {
+        VirtualTree *t = fDirectory->vst;
+        t->ClearSelection();
+        for (VirtualNode *n = t->GetFirst(); n; n = t->GetNext(n))
+            t->SetSelected(n, titles.contains(static_cast<TDirectory *>(n->Data)->Title));
+    }
+    // The viewport point of a document position.
+    QPoint at(int pos)
+    {
+        QTextCursor c(e->document());
+        c.setPosition(pos);
+        return e->cursorRect(c).center();
+    }
+};
+
+struct DropResult {
+    bool enterAccepted = false, moveAccepted = false, dropAccepted = false;
+};
+
+// Enter, move to the point and drop there, as the platform delivers a drag.
+DropResult dragOnto(PageEditor *e, const QMimeData *data, QPoint point)
+{
+    DropResult r;
+    QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &enter);
+    r.enterAccepted = enter.isAccepted();
+    QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &move);
+    r.moveAccepted = move.isAccepted();
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &drop);
+    r.dropAccepted = drop.isAccepted();
+    return r;
+}
+
+// Drags the selected rows of the reference book onto the page at point.
+DropResult dragRows(PageEditor *e, QPoint point)
+{
+    DropResult r;
+    fDirectory->DragExec = [&](QDrag *drag) { r = dragOnto(e, drag->mimeData(), point); };
+    fDirectory->startDrag();
+    fDirectory->DragExec = nullptr;
+    return r;
+}
+
+} // namespace
+
+TEST(DocumentPages, EntriesDroppedFromTheReferenceBook)
+{
+    DropFixture f;
+    // One entry at the caret, not at the drop point.
+    QTextCursor caret(f.e->document());
+    caret.setPosition(7);
+    f.e->setTextCursor(caret);
+    f.select({"Первая"});
+    const DropResult one = dragRows(f.e, f.at(12));
+    EXPECT_TRUE(one.enterAccepted && one.moveAccepted && one.dropAccepted);
+    EXPECT_EQ(f.e->toPlainText(), "Начало Первая. конец");
+    EXPECT_EQ(f.e->textCursor().position(), 15);
+    // Several entries in list order, one insertion; a folder among them is told about after the drop.
+    f.e->moveCursor(QTextCursor::Start);
+    f.select({"Третья", "Вторая", "Первая"});
+    dragRows(f.e, f.at(10));
+    EXPECT_EQ(f.e->toPlainText(), "Вторая. Первая. Третья. Начало Первая. конец");
+    ASSERT_EQ(f.boxes.Requests.size(), 1u);
+    EXPECT_EQ(f.boxes.Requests[0].Type, mtInformation);
+    EXPECT_EQ(f.boxes.Requests[0].Text, "Механизм перетаскивания можно применять только для элементов справочника");
+    // Each drop is one step of undo.
+    f.e->undo();
+    EXPECT_EQ(f.e->toPlainText(), "Начало Первая. конец");
+    f.e->undo();
+    EXPECT_EQ(f.e->toPlainText(), "Начало конец");
+    // The window's own callback is not what a drop uses.
+    EXPECT_FALSE(bool(fDirectory->FOnSelect));
+
+    // Drops from elsewhere are the page's own.
+    f.select({"Первая"});
+    std::unique_ptr<QMimeData> rows(fDirectory->DragMimeData());
+    QMimeData foreign;
+    foreign.setText("чужой ");
+    struct Case {
+        const QMimeData *data;
+        QString text;
+    } cases[] = {
+        {&foreign, "чужой Начало конец"},
+        // The reference book's rows, but no drag of the window runs: their text, as any other.
+        {rows.get(), "ПерваяНачало конец"},
+    };
+    for (const Case &c : cases) {
+        f.e->setPlainText("Начало конец");
+        EXPECT_TRUE(dragOnto(f.e, c.data, f.at(0)).dropAccepted);
+        EXPECT_EQ(f.e->toPlainText(), c.text);
+    }
+
+    // A read-only page (a damaged one) takes no drag.
+    f.e->setPlainText("Начало конец");
+    f.e->setReadOnly(true);
+    f.select({"Первая", "Третья"});
+    const DropResult r = dragRows(f.e, f.at(0));
+    EXPECT_FALSE(r.enterAccepted || r.moveAccepted || r.dropAccepted);
+    EXPECT_EQ(f.e->toPlainText(), "Начало конец");
+    EXPECT_TRUE(f.w->FPasteText.isEmpty());
+    EXPECT_EQ(f.boxes.Requests.size(), 1u);
+}
+
+TEST(DocumentPages, PasteFromTheReferenceBookByKeysWithoutRunningPendingEvents)
+{
+    DropFixture f;
+    CloseDirectoryForm();
+    QApplication::setActiveWindow(f.w.get());
+    // Both keys open the reference book for this page, also from inside the page (Ctrl+Ins copies there).
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)}) {
+        CloseDirectoryForm();
+        f.e->setFocus();
+        QTest::keySequence(f.e, key);
+        EXPECT_TRUE(fDirectory->isVisible()) << key.toString().toStdString();
+        EXPECT_TRUE(bool(fDirectory->FOnSelect)) << key.toString().toStdString();
+    }
+    EXPECT_EQ(f.e->toPlainText(), "Начало конец");
+    f.select({"Первая", "Третья"});
+    // Queued before the choice: run inside the paste, it would move the rest of it to another page.
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        f.w.get(),
+        [&] {
+            ran = true;
+            f.w->tc->setCurrentIndex(1);
+        },
+        Qt::QueuedConnection);
+    f.e->moveCursor(QTextCursor::End);
+    fDirectory->actSelect->trigger();
+    EXPECT_FALSE(ran);
+    f.e->moveCursor(QTextCursor::Start);
+    dragRows(f.e, f.at(0));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(f.e->toPlainText(), "Первая. Третья. Начало конецПервая. Третья. ");
+    QApplication::processEvents();
+    EXPECT_TRUE(ran);
+    // "Выбрать" puts nothing on a read-only page.
+    f.w->tc->setCurrentIndex(0);
+    ASSERT_EQ(f.w->GetCurrentEditor(), f.e);
+    f.e->setReadOnly(true);
+    fDirectory->actSelect->trigger();
+    EXPECT_EQ(f.e->toPlainText(), "Первая. Третья. Начало конецПервая. Третья. ");
+    EXPECT_TRUE(f.w->FPasteText.isEmpty());
 }

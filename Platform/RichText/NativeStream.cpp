@@ -26,6 +26,10 @@ constexpr qint64 kMaxCells = 1000000;
 // bytes left cannot hold is damage, found before anything is made for it.
 constexpr qint64 kMinTextStyle = 20, kMinParaStyle = 20, kMinTab = 5, kMinList = 16, kMinPicture = 4,
                  kMinElement = 20, kMinRun = 12, kMinCell = 1;
+// What version 2 adds to a text style (overline) and a paragraph style (border).
+constexpr qint64 kMinTextStyle2 = 1, kMinParaStyle2 = 8 + 5 + 1 + 8;
+// A paragraph border's width and padding, a cell's padding, in points.
+constexpr double kMaxGap = 1000;
 // A picture's side in points (up to a metre and more).
 constexpr double kMinPictureSide = 0.01, kMaxPictureSide = 3000;
 
@@ -201,15 +205,17 @@ class Writer {
 public:
     Writer(RichDocument &doc, Out &s) : m_doc(doc), m_s(s) {}
 
+    quint32 version() const { return m_v2 ? 2 : 1; }
+
     void run()
     {
-        // Walk once to gather lists and pictures, then write.
-        QByteArray body;
-        body.reserve(qsizetype(m_doc.qt()->characterCount()) * 2 + qsizetype(m_doc.qt()->blockCount()) * 48);
-        {
-            Out b(body);
-            m_body = &b;
-            frame(m_doc.qt()->rootFrame()->begin(), false);
+        // Walk once to gather lists and pictures, then write. Styles made for
+        // formats without one during the walk may call for version 2: walk again.
+        m_v2 = stylesNeedV2() || cellsNeedV2(m_doc.qt()->rootFrame());
+        QByteArray body = walk();
+        if (!m_v2 && stylesNeedV2()) {
+            m_v2 = true;
+            body = walk();
         }
         const RichPageSetup &p = m_doc.pageSetup();
         m_s << p.paperWidth << p.paperHeight << quint8(p.landscape) << p.marginLeft << p.marginTop << p.marginRight
@@ -220,6 +226,8 @@ public:
         for (const RichTextStyle &t : m_doc.textStyles()) {
             m_s << t.name << t.fontName << t.size << quint8(t.bold) << quint8(t.italic) << quint8(t.underline)
                 << quint8(t.strike) << quint8(t.caps) << qint8(t.vAlign) << quint8(t.jump);
+            if (m_v2)
+                m_s << quint8(t.overline);
             putColor(m_s, t.color);
             putColor(m_s, t.backColor);
         }
@@ -231,6 +239,15 @@ public:
             m_s << quint32(t.tabs.size());
             for (const RichTabStop &tab : t.tabs)
                 m_s << tab.pos << qint8(tab.align);
+            if (m_v2) {
+                const RichParaBorder &b = t.border;
+                m_s << (b.isNone() ? 0.0 : b.width);
+                putColor(m_s, b.color);
+                quint8 sides = 0;
+                for (int k = 0; k < 4; ++k)
+                    sides |= b.sides[k] ? (1 << k) : 0;
+                m_s << sides << b.padding;
+            }
         }
         m_s << quint32(m_lists.size());
         for (QTextList *l : m_lists) {
@@ -244,6 +261,50 @@ public:
     }
 
 private:
+    bool stylesNeedV2() const
+    {
+        for (const RichTextStyle &t : m_doc.textStyles())
+            if (t.overline)
+                return true;
+        for (const RichParaStyle &t : m_doc.paraStyles())
+            if (!t.border.isNone())
+                return true;
+        return false;
+    }
+
+    static bool cellsNeedV2(QTextFrame *f)
+    {
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c)
+                        continue;
+                    const RichCellProps p = RichTable::cellPropsOf(cell.format().toTableCellFormat());
+                    if (p.padding[0] >= 0 || p.padding[1] >= 0 || p.padding[2] >= 0 || p.padding[3] >= 0)
+                        return true;
+                }
+        for (QTextFrame *child : f->childFrames())
+            if (cellsNeedV2(child))
+                return true;
+        return false;
+    }
+
+    QByteArray walk()
+    {
+        m_lists.clear();
+        m_listIdx.clear();
+        m_pics.clear();
+        m_picIdx.clear();
+        QByteArray body;
+        body.reserve(qsizetype(m_doc.qt()->characterCount()) * 2 + qsizetype(m_doc.qt()->blockCount()) * 48);
+        Out b(body);
+        m_body = &b;
+        frame(m_doc.qt()->rootFrame()->begin(), false);
+        m_body = nullptr;
+        return body;
+    }
+
     void frame(QTextFrame::iterator it, bool cell)
     {
         std::vector<RichElements::Element> el;
@@ -382,6 +443,9 @@ private:
                 for (int k = 0; k < 4; ++k)
                     vis |= cp.visibleBorders[k] ? (1 << k) : 0;
                 s << vis;
+                if (m_v2)
+                    for (double pad : cp.padding)
+                        s << (pad >= 0 ? pad : -1.0);
                 frame(cell.begin(), true);
             }
     }
@@ -396,6 +460,7 @@ private:
     QHash<int, StyleTag> m_textStyles, m_blockItems;
     QHash<int, int> m_paraStyles;
     StyleTag m_otherItem, m_cellItem{-1, QString()};
+    bool m_v2 = false;
 };
 
 struct Fail {
@@ -404,7 +469,7 @@ struct Fail {
 
 class Reader {
 public:
-    Reader(RichDocument &doc, In &s) : m_doc(doc), m_s(s) {}
+    Reader(RichDocument &doc, In &s, quint32 version) : m_doc(doc), m_s(s), m_v2(version >= 2) {}
 
     void run()
     {
@@ -418,20 +483,23 @@ public:
         m_s >> bg.image;
         check();
         QList<RichTextStyle> ts;
-        const quint32 nt = count(100000, kMinTextStyle);
+        const quint32 nt = count(100000, kMinTextStyle + (m_v2 ? kMinTextStyle2 : 0));
         for (quint32 i = 0; i < nt; ++i) {
             RichTextStyle t;
-            quint8 b, it, u, st, caps, jump;
+            quint8 b, it, u, st, caps, jump, over = 0;
             qint8 va;
             m_s >> t.name >> t.fontName >> t.size >> b >> it >> u >> st >> caps >> va >> jump;
+            if (m_v2)
+                m_s >> over;
             t.bold = b, t.italic = it, t.underline = u, t.strike = st, t.caps = caps, t.vAlign = va, t.jump = jump;
+            t.overline = over;
             t.color = getColor(m_s);
             t.backColor = getColor(m_s);
             check();
             ts.append(t);
         }
         QList<RichParaStyle> ps;
-        const quint32 np = count(100000, kMinParaStyle);
+        const quint32 np = count(100000, kMinParaStyle + (m_v2 ? kMinParaStyle2 : 0));
         for (quint32 i = 0; i < np; ++i) {
             RichParaStyle t;
             qint8 al;
@@ -449,6 +517,8 @@ public:
                 tab.align = a;
                 t.tabs.append(tab);
             }
+            if (m_v2)
+                t.border = paraBorder();
             check();
             ps.append(t);
         }
@@ -486,6 +556,23 @@ public:
     }
 
 private:
+    RichParaBorder paraBorder()
+    {
+        RichParaBorder b;
+        quint8 sides;
+        m_s >> b.width;
+        b.color = getColor(m_s);
+        m_s >> sides >> b.padding;
+        check();
+        if (!gap(b.width) || !gap(b.padding) || sides > 15)
+            throw Fail{QStringLiteral("bad paragraph border")};
+        for (int k = 0; k < 4; ++k)
+            b.sides[k] = sides & (1 << k);
+        return b;
+    }
+
+    static bool gap(double v) { return v >= 0 && v <= kMaxGap; } // false for NaN too
+
     void check()
     {
         if (!m_s.ok())
@@ -668,6 +755,14 @@ private:
                 cp.vAlign = va;
                 for (int k = 0; k < 4; ++k)
                     cp.visibleBorders[k] = vis & (1 << k);
+                if (m_v2) {
+                    for (double &pad : cp.padding)
+                        m_s >> pad;
+                    check();
+                    for (double pad : cp.padding)
+                        if (pad != -1 && !gap(pad))
+                            throw Fail{QStringLiteral("bad cell padding")};
+                }
                 m_looks.cell(look, r, col, cp);
                 QTextCursor cc = t->cellAt(r, col).firstCursorPosition();
                 frame(cc, depth + 1);
@@ -699,6 +794,7 @@ public:
 private:
     RichDocument &m_doc;
     In &m_s;
+    const bool m_v2;
     bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
@@ -721,15 +817,18 @@ bool isNative(const QByteArray &bytes)
 QByteArray write(RichDocument &doc)
 {
     QByteArray payload;
+    quint32 version;
     {
         Out s(payload);
-        Writer(doc, s).run();
+        Writer w(doc, s);
+        w.run();
+        version = w.version();
     }
     QByteArray out;
     out.reserve(payload.size() + kHeader);
     QDataStream h(&out, QIODevice::WriteOnly);
     h.writeRawData(kMagic.constData(), int(kMagic.size()));
-    h << Version << quint64(payload.size()) << crc32(payload);
+    h << version << quint64(payload.size()) << crc32(payload);
     out.append(payload);
     return out;
 }
@@ -750,7 +849,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     quint32 version, crc;
     quint64 len;
     h >> version >> len >> crc;
-    if (version != Version)
+    if (version < 1 || version > Version)
         return fail(QStringLiteral("Неизвестная версия формата документа: %1").arg(version));
     if (len != quint64(bytes.size() - kHeader))
         return fail(QStringLiteral("Документ повреждён: неверная длина"));
@@ -763,7 +862,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
         In s(payload.constData(), payload.size());
         tmp.qt()->clear();
         // One edit block: Qt rescans its frames once, not after every table.
-        Reader reader(tmp, s);
+        Reader reader(tmp, s, version);
         QTextCursor block(tmp.qt());
         block.beginEditBlock();
         reader.run();

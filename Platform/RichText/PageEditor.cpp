@@ -337,8 +337,17 @@ bool PageEditor::canInsertFromMimeData(const QMimeData *source) const
     return QTextEdit::canInsertFromMimeData(source);
 }
 
+void PageEditor::dropEvent(QDropEvent *e)
+{
+    m_caretBeforeDrop = textCursor();
+    QTextEdit::dropEvent(e);
+    m_caretBeforeDrop = QTextCursor();
+}
+
 void PageEditor::insertFromMimeData(const QMimeData *source)
 {
+    if (m_mimeHook && m_mimeHook(source))
+        return;
     if (source->hasFormat(kNativeType) && insertBytes(source->data(kNativeType)))
         return;
     for (const char *t : kRtfTypes)

@@ -6,6 +6,7 @@
 
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 
 class QImage;
@@ -76,6 +77,12 @@ public:
     // all, add to the dictionary), put before the menu's first item.
     void addSpellingItems(QMenu *menu, const QPoint &pos);
 
+    // Offered mime data before the editor inserts it (a paste or a drop at the
+    // drop point); true when the hook took it and the editor inserts nothing.
+    void setMimeHook(std::function<bool(const QMimeData *)> hook) { m_mimeHook = std::move(hook); }
+    // During a drop: the caret as it was before the drop moved it; else null.
+    const QTextCursor &caretBeforeDrop() const { return m_caretBeforeDrop; }
+
     // Everything between the two calls is one step of undo.
     void beginUndoGroup();
     void endUndoGroup();
@@ -94,6 +101,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void attachDocument(QTextDocument *d);
@@ -108,6 +116,8 @@ private:
     bool m_showGrid = false;
     RichSpeller *m_speller = nullptr;
     SpellHighlighter *m_highlighter = nullptr;
+    std::function<bool(const QMimeData *)> m_mimeHook;
+    QTextCursor m_caretBeforeDrop;
 };
 
 // Draws the borders of the document's paragraphs that have one, in document

@@ -121,7 +121,8 @@ bool RichCellProps::operator==(const RichCellProps &o) const
 {
     return sameColor(color, o.color) && vAlign == o.vAlign && bestWidth == o.bestWidth && bestHeight == o.bestHeight
         && sameColor(borderColor, o.borderColor) && borderWidth == o.borderWidth
-        && std::equal(visibleBorders, visibleBorders + 4, o.visibleBorders);
+        && std::equal(visibleBorders, visibleBorders + 4, o.visibleBorders)
+        && std::equal(padding, padding + 4, o.padding);
 }
 
 bool RichTableProps::operator==(const RichTableProps &o) const
@@ -1519,6 +1520,10 @@ RichCellProps RichTable::cellProps(int r, int c) const
     return cellPropsOf(m_table->cellAt(r, c).format().toTableCellFormat());
 }
 
+// A cell's own padding on each side (left, top, right, bottom) in Qt's cell format.
+static const int kCellPadding[4] = {QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding,
+                                    QTextFormat::TableCellRightPadding, QTextFormat::TableCellBottomPadding};
+
 RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
 {
     RichCellProps p;
@@ -1535,6 +1540,8 @@ RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
     const int vis = f.hasProperty(RichProp::CellVisible) ? f.intProperty(RichProp::CellVisible) : 15;
     for (int k = 0; k < 4; ++k)
         p.visibleBorders[k] = vis & (1 << k);
+    for (int k = 0; k < 4; ++k)
+        p.padding[k] = f.hasProperty(kCellPadding[k]) ? toPt(f.doubleProperty(kCellPadding[k])) : -1;
     return p;
 }
 
@@ -1557,11 +1564,12 @@ void RichTable::setColumnWidths(const QList<QTextLength> &widths)
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
 {
-    EditBlock step(m_doc->qt());
-    QTextTableCell cell = m_table->cellAt(r, c);
-    if (!cell.isValid())
-        return;
-    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    RichCellLooks(*this).set(r, c, p, widths);
+}
+
+// The format that gives a cell of format f the look p in a table of props tp.
+static QTextTableCellFormat cellLook(QTextTableCellFormat f, const RichCellProps &p, const RichTableProps &tp)
+{
     if (p.color.isValid())
         f.setBackground(p.color);
     else
@@ -1592,8 +1600,13 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLe
         f.setProperty(RichProp::CellVisible, vis);
     else
         f.clearProperty(RichProp::CellVisible);
+    for (int k = 0; k < 4; ++k) {
+        if (p.padding[k] >= 0)
+            f.setProperty(kCellPadding[k], toPx(p.padding[k]));
+        else
+            f.clearProperty(kCellPadding[k]);
+    }
     // What Qt draws: a side without a style takes the table's border, whatever its width.
-    const RichTableProps tp = props();
     const double w = borderPx(p.borderWidth >= 0 ? p.borderWidth : tp.borderWidth);
     const QBrush br(p.borderColor.isValid() ? p.borderColor : tp.borderColor);
     const auto style = [&](int k) {
@@ -1608,15 +1621,41 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLe
     f.setRightBorderStyle(style(2));
     f.setBottomBorderStyle(style(3));
     f.setBorderBrush(br);
-    cell.setFormat(f);
+    return f;
+}
+
+RichCellLooks::RichCellLooks(const RichTable &t) : m_table(t), m_props(t.props()) {}
+
+// Colours also as Qt compares them in a format.
+bool RichCellLooks::Made::same(int fromIndex, const RichCellProps &q) const
+{
+    return from == fromIndex && p == q && p.color == q.color && p.borderColor == q.borderColor;
+}
+
+void RichCellLooks::set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
+{
+    QTextTableCell cell = m_table.m_table->cellAt(r, c);
+    if (!cell.isValid())
+        return;
+    const int from = cell.tableCellFormatIndex();
+    auto made = std::find_if(m_made.begin(), m_made.end(), [&](const Made &m) { return m.same(from, p); });
+    if (made == m_made.end()) {
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        // A table of many looks: only the latest are kept.
+        if (m_made.size() >= 16)
+            m_made.erase(m_made.begin());
+        m_made.push_back(Made{from, p, cellLook(f, p, m_props), f.tableCellColumnSpan()});
+        made = m_made.end() - 1;
+    }
+    cell.setFormat(made->format);
     // Column widths follow the cells' best widths.
-    if (p.bestWidth != 0 && cell.columnSpan() == 1) {
-        while (widths.size() < cols())
+    if (p.bestWidth != 0 && made->colSpan == 1) {
+        while (widths.size() < m_table.cols())
             widths.append(QTextLength());
         widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
                                     : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
     }
-    m_doc->touch();
+    m_table.m_doc->touch();
 }
 
 RichTableProps RichTable::props() const

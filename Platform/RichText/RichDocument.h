@@ -156,6 +156,7 @@ struct RichCellProps {
     QColor borderColor;        // invalid: the table's
     double borderWidth = -1;   // points; < 0: the table's
     bool visibleBorders[4] = {true, true, true, true}; // left, top, right, bottom
+    double padding[4] = {-1, -1, -1, -1}; // left, top, right, bottom, points; < 0: the table's
     bool operator==(const RichCellProps &o) const;
 };
 
@@ -274,8 +275,29 @@ public:
     bool operator==(const RichTable &o) const { return m_table == o.m_table; }
 
 private:
+    friend class RichCellLooks;
     RichDocument *m_doc = nullptr;
     QTextTable *m_table = nullptr;
+};
+
+// setCellProps for many cells of one table whose props stay: the props are read
+// once and each look's format is made once per format the cells start from.
+class RichCellLooks {
+public:
+    explicit RichCellLooks(const RichTable &t);
+    void set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+
+private:
+    struct Made {
+        int from;              // the cell's format before, by its index
+        RichCellProps p;
+        QTextCharFormat format;
+        int colSpan;
+        bool same(int fromIndex, const RichCellProps &q) const;
+    };
+    RichTable m_table;
+    RichTableProps m_props;
+    std::vector<Made> m_made;
 };
 
 // An item position for the caret: the list, the item and the offset in it.
@@ -376,6 +398,7 @@ signals:
 private:
     friend class RichData;
     friend class RichTable;
+    friend class RichCellLooks;
     void touch() { ++m_rev; }
     void markUsedStyles(std::vector<char> &text, std::vector<char> &para);
     void attach();

@@ -16,6 +16,7 @@ QString textLook(const RichTextStyle &s)
     if (s.underline) r += QStringLiteral(" u");
     if (s.strike) r += QStringLiteral(" s");
     if (s.caps) r += QStringLiteral(" caps");
+    if (s.overline) r += QStringLiteral(" over");
     if (s.vAlign) r += s.vAlign == 1 ? QStringLiteral(" sup") : QStringLiteral(" sub");
     if (s.jump) r += QStringLiteral(" jump");
     r += QStringLiteral(" c=") + col(s.color);
@@ -32,6 +33,11 @@ QString paraLook(const RichParaStyle &s)
     if (s.keepWithNext) r += QStringLiteral(" keepn");
     if (s.background.isValid()) r += QStringLiteral(" bg=") + col(s.background);
     for (const RichTabStop &t : s.tabs) r += QStringLiteral(" tab=%1/%2").arg(t.pos).arg(t.align);
+    if (!s.border.isNone()) {
+        QString sides;
+        for (bool b : s.border.sides) sides += b ? QLatin1Char('1') : QLatin1Char('0');
+        r += QStringLiteral(" box=%1/%2/%3/%4").arg(s.border.width).arg(col(s.border.color), sides).arg(s.border.padding);
+    }
     return r;
 }
 
@@ -93,6 +99,10 @@ void dumpList(const RichData &d, const RichDumpOptions &o, int indent, QString &
                     out += pad + QStringLiteral("  cell %1,%2 span %3x%4 bg=%5 va=%6 w=%7 h=%8 bc=%9 bw=%10 vis=%11\n")
                                      .arg(r).arg(c).arg(rs).arg(cs).arg(col(p.color)).arg(p.vAlign)
                                      .arg(p.bestWidth).arg(p.bestHeight).arg(col(p.borderColor)).arg(p.borderWidth).arg(vis);
+                    if (p.padding[0] >= 0 || p.padding[1] >= 0 || p.padding[2] >= 0 || p.padding[3] >= 0) {
+                        out.chop(1);
+                        out += QStringLiteral(" pad=%1/%2/%3/%4\n").arg(p.padding[0]).arg(p.padding[1]).arg(p.padding[2]).arg(p.padding[3]);
+                    }
                     dumpList(t.cell(r, c), o, indent + 4, out);
                 }
         }

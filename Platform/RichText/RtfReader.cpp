@@ -136,12 +136,12 @@ enum Word {
     // tables
     W_sbknone, W_sbkpage,
     W_trowd, W_cellx, W_cell, W_row, W_nestcell, W_nestrow, W_trgaph, W_trleft, W_trql, W_trqc, W_trqr, W_trrh,
-    W_clpadt, W_clpadft,
-    W_trpaddl, W_trpaddfl, W_trspdl, W_trspdfl, W_trftsWidth, W_trwWidth, W_trcbpat, W_trbrdrl, W_trbrdrt,
+    W_clpadt, W_clpadft, W_clpadl, W_clpadfl, W_clpadr, W_clpadfr, W_clpadb, W_clpadfb,
+    W_trpaddl, W_trpaddfl, W_trpaddt, W_trpaddft, W_trpaddr, W_trpaddfr, W_trpaddb, W_trpaddfb, W_trspdl, W_trspdfl, W_trftsWidth, W_trwWidth, W_trcbpat, W_trbrdrl, W_trbrdrt,
     W_trbrdrr, W_trbrdrb, W_trbrdrh, W_trbrdrv, W_clmgf, W_clmrg, W_clvmgf, W_clvmrg, W_clvertalt,
     W_clvertalc, W_clvertalb, W_clcbpat, W_clftsWidth, W_clwWidth, W_clbrdrl, W_clbrdrt, W_clbrdrr, W_clbrdrb,
     // borders
-    W_brdrw, W_brdrcf, W_brdrnone, W_brdrstyle,
+    W_brdrw, W_brdrcf, W_brdrnone, W_brdrstyle, W_brsp,
     // pictures
     W_pngblip, W_jpegblip, W_wmetafile, W_emfblip, W_otherblip, W_picw, W_pich, W_picwgoal, W_pichgoal,
     W_picscalex, W_picscaley,
@@ -193,9 +193,13 @@ const std::unordered_map<std::string_view, Word> &words()
         {"listid", W_listid},
         {"sbknone", W_sbknone}, {"sbkpage", W_sbkpage}, {"sbkcol", W_sbkpage}, {"sbkeven", W_sbkpage},
         {"sbkodd", W_sbkpage}, {"clpadt", W_clpadt}, {"clpadft", W_clpadft},
+        {"clpadl", W_clpadl}, {"clpadfl", W_clpadfl}, {"clpadr", W_clpadr}, {"clpadfr", W_clpadfr},
+        {"clpadb", W_clpadb}, {"clpadfb", W_clpadfb},
         {"trowd", W_trowd}, {"cellx", W_cellx}, {"cell", W_cell}, {"row", W_row}, {"nestcell", W_nestcell},
         {"nestrow", W_nestrow}, {"trgaph", W_trgaph}, {"trleft", W_trleft}, {"trql", W_trql}, {"trqc", W_trqc},
         {"trqr", W_trqr}, {"trrh", W_trrh}, {"trpaddl", W_trpaddl}, {"trpaddfl", W_trpaddfl},
+        {"trpaddt", W_trpaddt}, {"trpaddft", W_trpaddft}, {"trpaddr", W_trpaddr}, {"trpaddfr", W_trpaddfr},
+        {"trpaddb", W_trpaddb}, {"trpaddfb", W_trpaddfb},
         {"trspdl", W_trspdl}, {"trspdfl", W_trspdfl}, {"trftsWidth", W_trftsWidth}, {"trwWidth", W_trwWidth},
         {"trcbpat", W_trcbpat}, {"trbrdrl", W_trbrdrl}, {"trbrdrt", W_trbrdrt}, {"trbrdrr", W_trbrdrr},
         {"trbrdrb", W_trbrdrb}, {"trbrdrh", W_trbrdrh}, {"trbrdrv", W_trbrdrv}, {"clmgf", W_clmgf},
@@ -204,6 +208,7 @@ const std::unordered_map<std::string_view, Word> &words()
         {"clftsWidth", W_clftsWidth}, {"clwWidth", W_clwWidth}, {"clbrdrl", W_clbrdrl}, {"clbrdrt", W_clbrdrt},
         {"clbrdrr", W_clbrdrr}, {"clbrdrb", W_clbrdrb},
         {"brdrw", W_brdrw}, {"brdrcf", W_brdrcf}, {"brdrnone", W_brdrnone}, {"brdrnil", W_brdrnone},
+        {"brsp", W_brsp},
         {"pngblip", W_pngblip}, {"jpegblip", W_jpegblip}, {"wmetafile", W_wmetafile}, {"emfblip", W_emfblip},
         {"macpict", W_otherblip}, {"dibitmap", W_otherblip}, {"wbitmap", W_otherblip}, {"pmmetafile", W_otherblip},
         {"picw", W_picw}, {"pich", W_pich}, {"picwgoal", W_picwgoal}, {"pichgoal", W_pichgoal},
@@ -243,6 +248,7 @@ struct Border {
     bool visible = false;
     int width = 0;       // twips
     QColor color;
+    int space = 0;       // twips between a paragraph's border and its text
 };
 
 struct CellDef {
@@ -251,7 +257,9 @@ struct CellDef {
     int vAlign = 0;
     QColor color;
     int widthType = -1, width = 0;
-    int padLeft = -1;  // twips; \clpadt, as word processors write the left padding
+    // Twips: left, top, right, bottom. Word processors write the left padding
+    // in \clpadt and the top one in \clpadl.
+    int pad[4] = {-1, -1, -1, -1};
     Border borders[4]; // left, top, right, bottom
 };
 
@@ -259,7 +267,8 @@ struct RowDef {
     std::vector<CellDef> cells;
     CellDef pending;
     int left = 0, gaph = -1, align = 0, height = 0;
-    int padding = -1, spacing = -1;
+    int pad[4] = {-1, -1, -1, -1}; // twips: left, top, right, bottom
+    int spacing = -1;
     int widthType = -1, width = 0;
     QColor color;
     Border borders[6]; // left, top, right, bottom, inside h, inside v
@@ -311,7 +320,7 @@ struct ParaState {
     bool intbl = false;
     int itap = 1;
     int ls = 0, ilvl = 0;
-    bool bottomBorder = false;
+    Border borders[5]; // left, top, right, bottom, all four (\box)
     int look = -1;
 };
 
@@ -632,10 +641,41 @@ private:
         return c.look = int(looks.size()) - 1;
     }
 
-    int paraLook()
+    // A paragraph's border: the sides drawn, as wide as the widest of them, in the
+    // colour and at the distance of the first.
+    static RichParaBorder paraBorder(const ParaState &p)
+    {
+        RichParaBorder b;
+        const Border *first = nullptr;
+        int width = 0;
+        for (int k = 0; k < 4; ++k) {
+            const Border &side = p.borders[k].set ? p.borders[k] : p.borders[4];
+            b.sides[k] = side.visible;
+            if (!side.visible)
+                continue;
+            width = std::max(width, side.width > 0 ? side.width : 10); // no width: the thinnest line
+            if (!first)
+                first = &side;
+        }
+        if (!first)
+            return RichParaBorder();
+        b.width = twipsToPt(std::min(width, 1000));
+        b.color = first->color.isValid() ? first->color : QColor(Qt::black);
+        b.padding = twipsToPt(std::min(first->space, 20000));
+        return b;
+    }
+
+    // An empty paragraph with a bottom border and no other: a rule.
+    static bool isRule(const ParaState &p)
+    {
+        const RichParaBorder b = paraBorder(p);
+        return b.sides[3] && !b.sides[0] && !b.sides[1] && !b.sides[2];
+    }
+
+    int paraLook(bool withBorder = true)
     {
         ParaState &p = m_st.pa;
-        if (p.look >= 0)
+        if (withBorder && p.look >= 0)
             return p.look;
         RichParaStyle s;
         s.align = p.align;
@@ -650,11 +690,16 @@ private:
         s.keepWithNext = p.keepn;
         s.background = p.back;
         s.tabs = p.tabs;
-        for (size_t i = 0; i < paraLooks.size(); ++i)
-            if (paraLooks[i].sameLook(s))
-                return p.look = int(i);
-        paraLooks.push_back(s);
-        return p.look = int(paraLooks.size()) - 1;
+        if (withBorder)
+            s.border = paraBorder(p);
+        size_t i = 0;
+        while (i < paraLooks.size() && !paraLooks[i].sameLook(s))
+            ++i;
+        if (i == paraLooks.size())
+            paraLooks.push_back(s);
+        if (withBorder)
+            p.look = int(i);
+        return int(i);
     }
 
     void appendText(const QString &t)
@@ -724,12 +769,12 @@ private:
         ensureLevel(level);
         auto p = std::make_unique<Para>(std::move(m_cur));
         m_cur = Para();
-        p->look = paraLook();
+        p->rule = isRule(m_st.pa) && p->runs.empty();
+        p->look = paraLook(!p->rule);
         p->emptyLook = charLook();
         takeSectionBreak();
         p->pageBreak = p->pageBreak || m_pendingBreak || m_st.pa.pagebb;
         m_pendingBreak = false;
-        p->rule = m_st.pa.bottomBorder && p->runs.empty();
         p->ls = m_st.pa.ls;
         p->ilvl = qBound(0, m_st.pa.ilvl, 8);
         m_levels[level].cur.push_back(Node{std::move(p), nullptr});
@@ -810,6 +855,7 @@ private:
         switch (m_st.bt) {
         case BT_Cell: return &m_rowDefs[defLevel()].pending.borders[m_st.btSide];
         case BT_Row: return &m_rowDefs[defLevel()].borders[m_st.btSide];
+        case BT_Para: return &m_st.pa.borders[m_st.btSide];
         default: return nullptr;
         }
     }
@@ -971,7 +1017,7 @@ private:
             return;
         }
         const bool charWord = w == W_f || (w >= W_plain && w <= W_v);
-        const bool paraWord = w >= W_ql && w <= W_box && w != W_intbl && w != W_itap;
+        const bool paraWord = (w >= W_ql && w <= W_box && w != W_intbl && w != W_itap) || (w >= W_brdrw && w <= W_brsp);
         auto &def = m_styles[m_styleId];
         if ((charWord || paraWord) && def.size() < 200)
             def.push_back({w, n, has});
@@ -990,6 +1036,11 @@ private:
 
     void invalidateChar() { m_st.ch.look = -1; }
     void invalidatePara() { m_st.pa.look = -1; }
+    void invalidateParaBorder()
+    {
+        if (m_st.bt == BT_Para)
+            invalidatePara();
+    }
 
     void apply(Word w, int n, bool has, bool star)
     {
@@ -1238,8 +1289,11 @@ private:
             break;
         case W_intbl: pa.intbl = true; break;
         case W_itap: pa.itap = n; if (n == 0) pa.intbl = false; else pa.intbl = true; break;
+        case W_brdrl: m_st.bt = BT_Para; m_st.btSide = 0; break;
+        case W_brdrt: m_st.bt = BT_Para; m_st.btSide = 1; break;
+        case W_brdrr: m_st.bt = BT_Para; m_st.btSide = 2; break;
         case W_brdrb: m_st.bt = BT_Para; m_st.btSide = 3; break;
-        case W_brdrt: case W_brdrl: case W_brdrr: case W_box: m_st.bt = BT_Para; m_st.btSide = 0; break;
+        case W_box: m_st.bt = BT_Para; m_st.btSide = 4; break;
         // tables
         case W_trowd: {
             RowDef &d = m_rowDefs[defLevel()];
@@ -1278,8 +1332,14 @@ private:
         case W_trqc: m_rowDefs[defLevel()].align = 1; break;
         case W_trqr: m_rowDefs[defLevel()].align = 2; break;
         case W_trrh: m_rowDefs[defLevel()].height = std::abs(n); break;
-        case W_trpaddl: m_rowDefs[defLevel()].padding = n; break;
-        case W_trpaddfl: if (n != 3) m_rowDefs[defLevel()].padding = -1; break;
+        case W_trpaddl: m_rowDefs[defLevel()].pad[0] = n; break;
+        case W_trpaddfl: if (n != 3) m_rowDefs[defLevel()].pad[0] = -1; break;
+        case W_trpaddt: m_rowDefs[defLevel()].pad[1] = n; break;
+        case W_trpaddft: if (n != 3) m_rowDefs[defLevel()].pad[1] = -1; break;
+        case W_trpaddr: m_rowDefs[defLevel()].pad[2] = n; break;
+        case W_trpaddfr: if (n != 3) m_rowDefs[defLevel()].pad[2] = -1; break;
+        case W_trpaddb: m_rowDefs[defLevel()].pad[3] = n; break;
+        case W_trpaddfb: if (n != 3) m_rowDefs[defLevel()].pad[3] = -1; break;
         case W_trspdl: m_rowDefs[defLevel()].spacing = n; break;
         case W_trspdfl: if (n != 3) m_rowDefs[defLevel()].spacing = -1; break;
         case W_trftsWidth: m_rowDefs[defLevel()].widthType = n; break;
@@ -1301,8 +1361,14 @@ private:
         case W_clcbpat: m_rowDefs[defLevel()].pending.color = color(n); break;
         case W_clftsWidth: m_rowDefs[defLevel()].pending.widthType = n; break;
         case W_clwWidth: m_rowDefs[defLevel()].pending.width = n; break;
-        case W_clpadt: m_rowDefs[defLevel()].pending.padLeft = n; break;
-        case W_clpadft: if (n != 3) m_rowDefs[defLevel()].pending.padLeft = -1; break;
+        case W_clpadt: m_rowDefs[defLevel()].pending.pad[0] = n; break;
+        case W_clpadft: if (n != 3) m_rowDefs[defLevel()].pending.pad[0] = -1; break;
+        case W_clpadl: m_rowDefs[defLevel()].pending.pad[1] = n; break;
+        case W_clpadfl: if (n != 3) m_rowDefs[defLevel()].pending.pad[1] = -1; break;
+        case W_clpadr: m_rowDefs[defLevel()].pending.pad[2] = n; break;
+        case W_clpadfr: if (n != 3) m_rowDefs[defLevel()].pending.pad[2] = -1; break;
+        case W_clpadb: m_rowDefs[defLevel()].pending.pad[3] = n; break;
+        case W_clpadfb: if (n != 3) m_rowDefs[defLevel()].pending.pad[3] = -1; break;
         case W_clbrdrl: m_st.bt = BT_Cell; m_st.btSide = 0; break;
         case W_clbrdrt: m_st.bt = BT_Cell; m_st.btSide = 1; break;
         case W_clbrdrr: m_st.bt = BT_Cell; m_st.btSide = 2; break;
@@ -1311,26 +1377,31 @@ private:
         case W_brdrw:
             if (Border *b = borderTarget())
                 b->width = n;
+            invalidateParaBorder();
             break;
         case W_brdrcf:
             if (Border *b = borderTarget())
                 b->color = color(n);
+            invalidateParaBorder();
             break;
         case W_brdrnone:
             if (Border *b = borderTarget()) {
                 b->set = true;
                 b->visible = false;
-            } else if (m_st.bt == BT_Para && m_st.btSide == 3) {
-                pa.bottomBorder = false;
             }
+            invalidateParaBorder();
             break;
         case W_brdrstyle:
             if (Border *b = borderTarget()) {
                 b->set = true;
                 b->visible = true;
-            } else if (m_st.bt == BT_Para && m_st.btSide == 3) {
-                pa.bottomBorder = true;
             }
+            invalidateParaBorder();
+            break;
+        case W_brsp:
+            if (Border *b = borderTarget())
+                b->space = std::max(0, n);
+            invalidateParaBorder();
             break;
         // pictures
         case W_pngblip: m_pict.kind = Picture::Png; break;
@@ -1702,11 +1773,12 @@ private:
             if (tb->color.isValid())
                 tp.borderColor = tb->color;
         }
-        // The model's padding is the table's: the first cell's own padding, if it has one.
-        if (!d0.cells.empty() && d0.cells.front().padLeft >= 0)
-            tp.cellPadding = twipsToPt(d0.cells.front().padLeft);
-        else if (d0.padding >= 0)
-            tp.cellPadding = twipsToPt(d0.padding);
+        // The table's padding: the first cell's own left padding, if it has one;
+        // a cell's sides that differ from it are the cell's own.
+        if (!d0.cells.empty() && d0.cells.front().pad[0] >= 0)
+            tp.cellPadding = twipsToPt(d0.cells.front().pad[0]);
+        else if (d0.pad[0] >= 0)
+            tp.cellPadding = twipsToPt(d0.pad[0]);
         else if (d0.gaph >= 0)
             tp.cellPadding = twipsToPt(d0.gaph);
         if (d0.spacing >= 0)
@@ -1760,6 +1832,13 @@ private:
                         cp.borderWidth = w;
                     if (first->color.isValid() && first->color.rgba() != tp.borderColor.rgba())
                         cp.borderColor = first->color;
+                }
+                // A side the cell does not name takes its row's padding.
+                const int *rowPad = t.rows[cl.row].def.pad;
+                for (int k = 0; k < 4; ++k) {
+                    const int pad = def->pad[k] >= 0 ? def->pad[k] : rowPad[k];
+                    if (pad >= 0 && twipsToPt(pad) != tp.cellPadding)
+                        cp.padding[k] = twipsToPt(std::min(pad, 20000));
                 }
             } else {
                 std::fill(cp.visibleBorders, cp.visibleBorders + 4, false);

@@ -12,6 +12,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -215,8 +216,17 @@ private:
             m_out += ta[qBound(0, t.align, 3)];
             num("\\tx", twips(t.pos));
         }
-        if (isBreakBlock(b))
+        if (isBreakBlock(b)) {
             m_out += "\\brdrb\\brdrs\\brdrw10\\brsp20";
+        } else if (!s.border.isNone()) {
+            // Every side named, as word processors write them.
+            static const char *side[] = {"\\brdrl", "\\brdrt", "\\brdrr", "\\brdrb"};
+            for (int k = 0; k < 4; ++k) {
+                border(side[k], s.border.sides[k], s.border.width, s.border.color);
+                if (s.border.sides[k])
+                    num("\\brsp", twips(s.border.padding));
+            }
+        }
         if (QTextList *l = b.textList()) {
             num("\\ls", listIndex(l) + 1);
             num("\\ilvl", qBound(0, l->format().indent() - 1, 8));
@@ -407,6 +417,22 @@ private:
         m_out += ' ';
     }
 
+    // Whether a cell of the table has a padding of its own: then every cell's
+    // padding is written.
+    bool hasOwnPadding(QTextTable *t, RichTable &rt)
+    {
+        auto it = m_ownPadding.find(t);
+        if (it != m_ownPadding.end())
+            return *it;
+        bool own = false;
+        for (int r = 0; r < t->rows() && !own; ++r)
+            for (int c = 0; c < t->columns() && !own; ++c) {
+                const RichCellProps p = rt.cellProps(r, c);
+                own = *std::max_element(p.padding, p.padding + 4) >= 0;
+            }
+        return m_ownPadding[t] = own;
+    }
+
     // wide: merges across are written as one wide cell, as word processors write
     // them; they lose \\clmgf/\\clmrg in a row that holds a nested table.
     void rowDef(QTextTable *t, RichTable &rt, int r, const std::vector<int> &edges, bool wide)
@@ -447,6 +473,7 @@ private:
         }
         if (tp.color.isValid())
             num("\\trcbpat", color(tp.color));
+        const bool ownPadding = hasOwnPadding(t, rt);
         for (const char *s : {"\\trbrdrt", "\\trbrdrl", "\\trbrdrb", "\\trbrdrr", "\\trbrdrh", "\\trbrdrv"})
             border(s, true, tp.borderWidth, tp.borderColor);
         m_out += '\n';
@@ -469,6 +496,15 @@ private:
             border("\\clbrdrt", p.visibleBorders[1], bw, bc);
             border("\\clbrdrr", p.visibleBorders[2], bw, bc);
             border("\\clbrdrb", p.visibleBorders[3], bw, bc);
+            if (ownPadding) {
+                // Word processors take \\clpadt for the left padding and \\clpadl for the top one.
+                static const char *pad[] = {"\\clpadt", "\\clpadl", "\\clpadr", "\\clpadb"};
+                static const char *unit[] = {"\\clpadft3", "\\clpadfl3", "\\clpadfr3", "\\clpadfb3"};
+                for (int k = 0; k < 4; ++k) {
+                    num(pad[k], twips(p.padding[k] >= 0 ? p.padding[k] : tp.cellPadding));
+                    m_out += unit[k];
+                }
+            }
             if (p.bestWidth > 0) {
                 m_out += "\\clftsWidth3";
                 num("\\clwWidth", twips(p.bestWidth));
@@ -566,6 +602,7 @@ private:
     QStringList m_fonts;
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIdx;
+    QHash<QTextTable *, bool> m_ownPadding;
     QList<QTextList *> m_lists;
     int m_textWidth = 0;
 };

@@ -729,9 +729,6 @@ void TdmRvActions::updateAll()
     rvActionCopy1->setEnabled(sel);
     rvActionUndo1->setEnabled(m_editor->document()->isUndoAvailable());
     rvActionRedo1->setEnabled(m_editor->document()->isRedoAvailable());
-    // Stored pages cannot keep these two formats yet: off, so nothing is lost on saving.
-    rvActionFontOverline1->setEnabled(false);
-    rvActionParaBorder1->setEnabled(false);
     rvActionWordWrap1->setChecked(m_editor->wordWrapMode() != QTextOption::NoWrap);
     rvActionTableGrid1->setChecked(m_editor->showTableGrid());
     rvActionShowSpecialCharacters1->setChecked(m_editor->document()->defaultTextOption().flags() &

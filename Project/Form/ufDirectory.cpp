@@ -161,7 +161,7 @@ void TfDirectory::createWidgets()
     vst = new VirtualTree(this);
     vst->setObjectName(QStringLiteral("vst"));
     vst->SetColumnCount(1);
-    vst->SetAutoSizeColumn(0); // the one column spans the list, so long titles are not cut
+    vst->SetAutoSizeColumn(0); // the rows are as wide as the window
     vst->setHeaderHidden(true);
     vst->ButtonWidth = 0;
     vst->setRootIsDecorated(false);
@@ -299,7 +299,7 @@ void TfDirectory::FormShow()
     // like the row height below.
     ApplyFontSize();
     vst->SetDefaultNodeHeight(size * 20 / 8);
-    VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
+    ResetNodeHeights();
     SpTBXSetFormFontSize(this, size);
     // Wide enough for every button of its bars at large fonts; the right edge stays.
     const int need = std::max(tb->sizeHint().width(), sb1->sizeHint().width());
@@ -359,6 +359,12 @@ void TfDirectory::AfterNavigate(int FolderId, int SelectId)
     View.Filter.clear();
     ApplyFilter();
     UpdateStatus();
+    ResetNodeHeights();
+}
+
+void TfDirectory::ResetNodeHeights()
+{
+    // Shown again after every message of the window: wrapped rows keep their height.
     VTVSetNodeHeights(vst, vst->DefaultNodeHeight());
     if (actWordWrap->isChecked())
         vst->RemeasureNodes();
@@ -462,18 +468,25 @@ void TfDirectory::GoToParent()
 
 void TfDirectory::actSelectExecute()
 {
-    const QList<TDirectory *> selected = SelectedDirectories();
     if (!FOnSelect)
         return;
-    QList<TDirectory *> chosen;
-    for (TDirectory *e : selected)
-        if (!e->IsUpEntry)
-            chosen << e;
-    const TDirectorySelectEvent callback = FOnSelect; // the callback may close the window
-    for (int i = 0; i < chosen.size(); ++i)
-        callback(*chosen[i], dtpTitle, i == chosen.size() - 1);
+    HandOver(FOnSelect);
     if (IsModal())
         SetModalResult(mrOk);
+}
+
+void TfDirectory::HandOver(const TDirectorySelectEvent &Receiver)
+{
+    QList<TDirectory> chosen;
+    for (const TDirectory *e : SelectedDirectories())
+        if (!e->IsUpEntry) {
+            chosen << *e;
+            // Told about after the drag: nothing waits for the user inside a drop.
+            m_folderDragged = m_folderDragged || (m_dragging && e->IsFolder);
+        }
+    const TDirectorySelectEvent receiver = Receiver; // it may replace the window's callback
+    for (int i = 0; i < chosen.size(); ++i)
+        receiver(chosen[i], dtpTitle, i == chosen.size() - 1);
 }
 
 void TfDirectory::actEditExecute(int Tag)
@@ -648,21 +661,43 @@ bool TfDirectory::eventFilter(QObject *watched, QEvent *event)
     return TfZvForm::eventFilter(watched, event);
 }
 
-void TfDirectory::startDrag()
+QMimeData *TfDirectory::DragMimeData() const
 {
-    QStringList titles;
+    QStringList titles, ids;
     for (const TDirectory *e : SelectedDirectories())
-        if (!e->IsUpEntry)
+        if (!e->IsUpEntry) {
             titles << TDirectoryView::DisplayText(*e);
+            ids << QString::number(e->Id);
+        }
     if (titles.isEmpty())
-        return;
-    auto *drag = new QDrag(this);
+        return nullptr;
     auto *mime = new QMimeData;
     mime->setText(titles.join(QStringLiteral("\r\n")));
+    mime->setData(DirectoryDragMimeType, ids.join(QLatin1Char(',')).toLatin1());
+    return mime;
+}
+
+void TfDirectory::startDrag()
+{
+    QMimeData *mime = DragMimeData();
+    if (!mime)
+        return;
+    auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     m_dragging = true;
-    drag->exec(Qt::CopyAction);
+    m_folderDragged = false;
+    if (DragExec) {
+        DragExec(drag);
+        drag->deleteLater();
+    } else {
+        drag->exec(Qt::CopyAction);
+    }
     m_dragging = false;
+    if (m_folderDragged) {
+        m_folderDragged = false;
+        MessageDlg(QStringLiteral("Механизм перетаскивания можно применять только для элементов справочника"),
+                   mtInformation, mbOK);
+    }
 }
 
 void TfDirectory::SuspendStayOnTop(bool On)
@@ -738,15 +773,17 @@ void FreeDirectoryForm()
     fDirectory = nullptr;
 }
 
+const QString DirectoryDragMimeType = QStringLiteral("application/x-workprogram-directory");
+
 bool DirectoryDragActive()
 {
     return fDirectory && fDirectory->IsDragging();
 }
 
-bool DirectorySelectDragged()
+bool DirectorySelectDragged(const TDirectorySelectEvent &Receiver)
 {
-    if (!DirectoryDragActive())
+    if (!DirectoryDragActive() || !Receiver)
         return false;
-    fDirectory->actSelectExecute();
+    fDirectory->HandOver(Receiver);
     return true;
 }

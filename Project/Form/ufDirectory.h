@@ -6,13 +6,16 @@
 // Handing entries to a caller: ShowDirectoryForm takes a TDirectorySelectEvent;
 // "Выбрать" (Ctrl+Enter, a double click on a text entry) calls it once per
 // selected entry in list order. Rows dragged out of the window carry their
-// titles as plain text; while such a drag runs, DirectoryDragActive() is true
-// and a drop target may call DirectorySelectDragged() to hand the dragged
-// entries to the callback instead of taking the text.
+// titles as plain text and a mark of their own (DirectoryDragMimeType); while
+// such a drag runs, DirectoryDragActive() is true and a drop target may call
+// DirectorySelectDragged() to be handed the dragged entries instead of taking
+// the text.
 #include "uDirectoryView.h"
 #include "ufZvForm.h"
 
 class QAction;
+class QDrag;
+class QMimeData;
 class QLabel;
 class QToolBar;
 class QToolButton;
@@ -51,6 +54,16 @@ public:
     void ActionListUpdate();
     bool IsDragging() const { return m_dragging; }
 
+    // Hands the selected entries (not "...") to Receiver, one call each in list
+    // order; the entries are copies, so Receiver may reload or close the window.
+    void HandOver(const TDirectorySelectEvent &Receiver);
+    // What a drag of the selected rows carries; nullptr when only "..." is selected.
+    QMimeData *DragMimeData() const;
+    // Drags the selected rows out of the window. DragExec, when set, runs the
+    // drag instead of the platform (tests).
+    void startDrag();
+    std::function<void(QDrag *)> DragExec;
+
     // The handlers of the actions.
     void actSelectExecute();
     void EnterFocusedFolder();
@@ -78,14 +91,16 @@ private:
     void UpdateStatus();
     void ApplyWordWrap();
     void ApplyFontSize();
+    // Rows back to the default height, wrapped ones measured again.
+    void ResetNodeHeights();
     void ApplyButtonCaptions();
     void SuspendStayOnTop(bool On);
     int MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
-    void startDrag();
 
     QAction *m_statItem = nullptr; // lblStat on the status bar
     bool m_wasStayOnTop = false;
     bool m_dragging = false;
+    bool m_folderDragged = false; // a folder was handed over by the running drag
     QPoint m_pressPos;
 };
 
@@ -100,7 +115,9 @@ void ShowDirectoryForm(const TDirectory *Folder, bool Modal, bool Show, TDirecto
 void CloseDirectoryForm();
 // Frees the window at the end of the run.
 void FreeDirectoryForm();
+// The mime type that marks rows dragged out of the window.
+extern const QString DirectoryDragMimeType;
 // True while rows of the window are being dragged.
 bool DirectoryDragActive();
-// Hands the dragged (selected) entries to the window's callback; false when no drag runs.
-bool DirectorySelectDragged();
+// Hands the dragged (selected) entries to Receiver; false when no drag runs.
+bool DirectorySelectDragged(const TDirectorySelectEvent &Receiver);

@@ -24,6 +24,7 @@
 #include "uZvLogger.h"
 #include "ufLibSaveDialog.h"
 #include "ufMain.h"
+#include "udmRes.h"
 #include "udmRvActions.h"
 #include "ufSelectPlanElement.h"
 #include "ufSelectTemplate.h"
@@ -154,6 +155,7 @@ void TfUMK::createActions()
     actPasteFromDirectory = make(QStringLiteral("Вставить из справочника"),
                                  {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)},
                                  &TfUMK::actPasteFromDirectoryExecute);
+    actPasteFromDirectory->setIcon(dmRes::Image(dmRes::imgDirectory));
     actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
                       &TfUMK::actSaveRVFExecute);
     actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
@@ -384,9 +386,7 @@ PageEditor *TfUMK::EditorOfKind(int Kind) const
 
 void TfUMK::actPasteFromDirectoryExecute()
 {
-    ShowDirectoryForm(nullptr, false, true, [this](const TDirectory &Entry, TDirectoryTextParts Parts, bool IsLast) {
-        PasteDirectoryEntry(Entry, Parts, IsLast);
-    });
+    ShowDirectoryForm(nullptr, false, true, std::bind_front(&TfUMK::PasteDirectoryEntry, this));
 }
 
 void TfUMK::PasteDirectoryEntry(const TDirectory &Entry, unsigned char Parts, bool IsLast)
@@ -394,12 +394,16 @@ void TfUMK::PasteDirectoryEntry(const TDirectory &Entry, unsigned char Parts, bo
     FPasteText += DirectoryPasteText(Entry, Parts);
     if (!IsLast)
         return;
-    if (PageEditor *editor = GetCurrentEditor()) {
+    PageEditor *editor = GetCurrentEditor();
+    if (editor && !editor->isReadOnly()) { // a damaged page takes nothing
         QTextCursor c = editor->textCursor(); // one step of undo, as typed
         c.insertText(FPasteText);
         editor->setTextCursor(c);
+        editor->ensureCursorVisible();
     }
     FPasteText.clear();
+    // No pending events are run here: the reference book is still walking its
+    // selection, or the page is inside its drop. The page repaints afterwards.
 }
 
 PageEditor *TfUMK::GetCurrentEditor() const

@@ -17,6 +17,7 @@ class QAction;
 class QBoxLayout;
 class QComboBox;
 class QMenu;
+class QMimeData;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -86,6 +87,9 @@ public:
     bool DoRveKeyDown(PageEditor *Editor, QKeyEvent *Key);
     void DoRveKeyPress(PageEditor *Editor, QKeyEvent *Key);
     void DoRveJump(const QString &Target);
+    // Mime data a page is about to insert: rows dragged from the reference book
+    // are pasted as chosen entries; true when taken.
+    bool DoRveOleDrop(PageEditor *Editor, const QMimeData *Data);
     void RVAPopupMenuPopup();
     void actSplitTableExecute();
     void ColorPickerShow(QAction *Action);

@@ -4,6 +4,7 @@
 
 #include "RichText/PageEditor.h"
 #include "udmRvActions.h"
+#include "ufDirectory.h"
 #include "uRvEditingAids.h"
 #include "uZvControlFunctions.h"
 #include "uZvRVUtils.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -248,6 +250,7 @@ void TfUMK::setupEditorEvents(PageEditor *Editor)
     connect(Editor, &PageEditor::currentTextStyleChanged, this, &TfUMK::DoRveCurTextStyleChanged,
             Qt::UniqueConnection);
     connect(Editor, &PageEditor::jump, this, &TfUMK::DoRveJump, Qt::UniqueConnection);
+    Editor->setMimeHook([this, Editor](const QMimeData *Data) { return DoRveOleDrop(Editor, Data); });
     connect(Editor, &QWidget::customContextMenuRequested, this, [this, Editor](const QPoint &at) {
         if (Editor != FCurrentEditor)
             return;
@@ -259,6 +262,12 @@ void TfUMK::setupEditorEvents(PageEditor *Editor)
 
 bool TfUMK::editingEventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+Ins is the page's own copy key too: the window's command comes first.
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<PageEditor *>(watched)) {
+        const QKeyCombination key = static_cast<QKeyEvent *>(event)->keyCombination();
+        if (actPasteFromDirectory->shortcuts().contains(QKeySequence(key)))
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (auto *editor = qobject_cast<PageEditor *>(watched)) {
@@ -351,6 +360,20 @@ void TfUMK::DoRveKeyPress(PageEditor *Editor, QKeyEvent *Key)
         return;
     if (RvEditingAids::EndsAddress(Key))
         RvEditingAids::DetectHyperlink(Editor);
+}
+
+bool TfUMK::DoRveOleDrop(PageEditor *Editor, const QMimeData *Data)
+{
+    // Rows of the reference book: their texts as "Вставить из справочника" pastes
+    // them, at the caret the page had before the drop, not at the drop point.
+    if (!Data->hasFormat(DirectoryDragMimeType) || !DirectoryDragActive())
+        return false;
+    if (!Editor->isReadOnly() && Editor == GetCurrentEditor()) {
+        if (!Editor->caretBeforeDrop().isNull())
+            Editor->setTextCursor(Editor->caretBeforeDrop());
+        DirectorySelectDragged(std::bind_front(&TfUMK::PasteDirectoryEntry, this));
+    }
+    return true;
 }
 
 void TfUMK::DoRveJump(const QString &Target)

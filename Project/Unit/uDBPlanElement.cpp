@@ -10,17 +10,49 @@
 namespace {
 
 // The theme_plan columns of a statement, looked up once for all its rows.
+// A statement may also give DESCRIPTION_LONG: the description's blob, read only
+// where DESCRIPTION is NULL (see kTreeSQL).
 struct ElementColumns {
     FbField &id, &title, &hours, &checkHours, &orderPosition, &description, &kind, &flags, &body;
+    FbField *descriptionLong;
     explicit ElementColumns(TDBCmd &Cmd)
         : id(Cmd.FieldByName(QStringLiteral("IDTP"))), title(Cmd.FieldByName(QStringLiteral("TITLE"))),
           hours(Cmd.FieldByName(QStringLiteral("HOURS"))), checkHours(Cmd.FieldByName(QStringLiteral("CHECK_HOURS"))),
           orderPosition(Cmd.FieldByName(QStringLiteral("ORDER_POSITION"))),
           description(Cmd.FieldByName(QStringLiteral("DESCRIPTION"))), kind(Cmd.FieldByName(QStringLiteral("KIND"))),
-          flags(Cmd.FieldByName(QStringLiteral("FLAGS"))), body(Cmd.FieldByName(QStringLiteral("BODY")))
+          flags(Cmd.FieldByName(QStringLiteral("FLAGS"))), body(Cmd.FieldByName(QStringLiteral("BODY"))),
+          descriptionLong(Cmd.Query->FindField(QStringLiteral("DESCRIPTION_LONG")))
     {
     }
 };
+
+// The whole tree in one statement, its texts kept short (a value costs the engine
+// as many bytes as its type could hold, 16,000 for a UTF-8 VARCHAR(4000)): a
+// title's first kTitleInRow + 1 characters (a title that fills them is read again
+// whole), a description of up to kDescriptionInRow bytes as text and a longer one
+// as its blob. No ORDER BY: the engine would sort whole rows; siblings are
+// ordered in memory.
+constexpr int kTitleInRow = 250;
+constexpr int kDescriptionInRow = 500;
+const QString kTreeSQL =
+    QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, SUBSTRING(title FROM 1 FOR %1) AS title, "
+                   "hours, check_hours, order_position, "
+                   "CASE WHEN OCTET_LENGTH(description) <= %2 THEN CAST(description AS VARCHAR(%2)) END "
+                   "AS description, description AS description_long, body, kind, flags FROM theme_plan")
+        .arg(kTitleInRow + 1)
+        .arg(kDescriptionInRow);
+
+// More characters (not UTF-16 units) than Limit.
+bool longerThan(const QString &Text, int Limit)
+{
+    if (Text.size() <= Limit)
+        return false;
+    int characters = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        if (!Text[i].isLowSurrogate() && ++characters > Limit)
+            return true;
+    return false;
+}
 
 // Reads the columns of the current theme_plan row into an element.
 void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
@@ -30,7 +62,8 @@ void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
     E.Hours = C.hours.AsInteger();
     E.CheckHours = C.checkHours.AsInteger();
     E.OrderPosition = C.orderPosition.AsInteger();
-    E.Description = C.description.AsString();
+    E.Description = C.description.IsNull() && C.descriptionLong ? C.descriptionLong->AsString()
+                                                                : C.description.AsString();
     E.Kind = uint8_t(C.kind.AsInteger());
     E.Flags = C.flags.AsInteger();
     Cmd.ReadBlob(C.body, E.Body);
@@ -69,13 +102,7 @@ void requireWritten(TDBCmd &Cmd, const QString &Table, int Id)
 
 bool TDBPlanElementReadCmd::Execute()
 {
-    // Short descriptions come inline, long ones as blobs: a blob costs a round of its own per row.
-    // No ORDER BY: the engine would sort whole wide rows; siblings are ordered here.
-    SetSQL(QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, title, hours, check_hours, order_position, "
-                          "CASE WHEN OCTET_LENGTH(description) <= 4000 THEN CAST(description AS VARCHAR(4000)) END "
-                          "AS short_description, "
-                          "CASE WHEN OCTET_LENGTH(description) > 4000 THEN description END AS description, "
-                          "body, kind, flags FROM theme_plan"));
+    SetSQL(kTreeSQL);
     return Guarded([&] {
         // Rows in the order returned, grouped by parent; a row that cannot be read is left out.
         std::vector<std::unique_ptr<TPlanElement>> rows;
@@ -83,20 +110,30 @@ bool TDBPlanElementReadCmd::Execute()
         bool rowFailed = false;
         // Looked up at the first row (a missing column fails every row, as before).
         std::optional<ElementColumns> columns;
-        FbField *parentId = nullptr, *shortDescription = nullptr;
+        FbField *parentId = nullptr;
+        std::unique_ptr<FbQuery> wholeTitle; // for the few long titles, in this transaction
         for (Exec(); !Query->Eof(); Query->Next()) {
             auto e = std::make_unique<TPlanElement>();
             int parent = 0;
             try {
                 if (!columns) {
                     parentId = &FieldByName(QStringLiteral("PARENT_ID"));
-                    shortDescription = &FieldByName(QStringLiteral("SHORT_DESCRIPTION"));
                     columns.emplace(*this);
                 }
                 parent = parentId->AsInteger();
                 readElementRow(*this, *columns, *e);
-                if (!shortDescription->IsNull())
-                    e->Description = shortDescription->AsString();
+                if (longerThan(e->Title, kTitleInRow)) {
+                    if (!wholeTitle) {
+                        wholeTitle = std::make_unique<FbQuery>(Query->Database(), Transaction);
+                        wholeTitle->SetSQL(QStringLiteral("SELECT title FROM theme_plan WHERE idtp = :idtp"));
+                    }
+                    wholeTitle->ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
+                    wholeTitle->Open();
+                    if (wholeTitle->Eof())
+                        throw FbError(QStringLiteral("Строка плана исчезла при чтении"));
+                    e->Title = wholeTitle->FieldByName(QStringLiteral("TITLE")).AsString();
+                    wholeTitle->Close();
+                }
             } catch (const FbError &err) {
                 rowFailed = true;
                 DBLog(QStringLiteral("Строка плана не прочитана (idtp %1): %2")

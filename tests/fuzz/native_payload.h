@@ -17,12 +17,12 @@ inline quint32 nativeCrc32(const QByteArray &data)
     return c ^ 0xFFFFFFFFu;
 }
 
-inline QByteArray nativeStreamOf(const QByteArray &payload)
+inline QByteArray nativeStreamOf(const QByteArray &payload, quint32 version = 1)
 {
     QByteArray out;
     QDataStream h(&out, QIODevice::WriteOnly);
     h.writeRawData("WPRTF\x1A\r\n", 8);
-    h << quint32(1) << quint64(payload.size())
+    h << version << quint64(payload.size())
       << nativeCrc32(payload);
     out.append(payload);
     return out;
