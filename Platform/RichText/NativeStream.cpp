@@ -630,28 +630,31 @@ private:
         QString btag;
         m_s >> ps >> flags >> list >> bts >> btag;
         check();
-        QTextBlockFormat bf = blockFormat(index(ps, m_doc.paraStyles().size()));
-        if (flags & BfPageBreak)
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (flags & BfBreak)
-            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-        if (flags & BfVoid)
-            bf.setProperty(RichProp::Void, true);
-        // The empty paragraph's item in the block format, as setBlockItemFormat keeps it.
+        const int para = index(ps, m_doc.paraStyles().size());
         const QTextCharFormat &bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
-        bf.setProperty(RichProp::TextStyle, bts);
-        if (!btag.isEmpty())
-            bf.setProperty(RichProp::Tag, btag);
         // A cell's first block of the first styles with no more to it stays as Qt
         // makes it: it reads as those styles when style 0 has the default look.
         const bool plainCell = firstInCell && ps == 0 && bts == 0 && btag.isEmpty() && flags == 0 && list == -1
             && m_plainStyle0;
-        if (!plainCell && !reuse) {
-            c.insertBlock(bf, bcf);
-        } else if (!plainCell) {
-            c.setBlockFormat(bf);
-            if (!firstInCell) // a cell's first block keeps the cell's own char format
-                c.setBlockCharFormat(bcf);
+        if (!plainCell) {
+            QTextBlockFormat bf = blockFormat(para);
+            if (flags & BfPageBreak)
+                bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            if (flags & BfBreak)
+                bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+            if (flags & BfVoid)
+                bf.setProperty(RichProp::Void, true);
+            // The empty paragraph's item in the block format, as setBlockItemFormat keeps it.
+            bf.setProperty(RichProp::TextStyle, bts);
+            if (!btag.isEmpty())
+                bf.setProperty(RichProp::Tag, btag);
+            if (!reuse) {
+                c.insertBlock(bf, bcf);
+            } else {
+                c.setBlockFormat(bf);
+                if (!firstInCell) // a cell's first block keeps the cell's own char format
+                    c.setBlockCharFormat(bcf);
+            }
         }
         list = index(list, m_lists.size(), true);
         if (list >= 0) {
