@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -145,9 +146,7 @@ public:
         if (n <= 0)
             return *this;
         v.resize(qsizetype(n / 2));
-        char16_t *d = reinterpret_cast<char16_t *>(v.data());
-        for (qint64 i = 0; i < n / 2; ++i)
-            d[i] = char16_t(m_p[2 * i] << 8 | m_p[2 * i + 1]);
+        qFromBigEndian<char16_t>(m_p, qsizetype(n / 2), v.data());
         m_p += n;
         return *this;
     }
@@ -777,9 +776,15 @@ private:
     // Formats of the styles, made once per style (and tag).
     const QTextCharFormat &charFormat(int style, const QString &tag)
     {
+        // Runs mostly repeat the style of the run before.
+        if (m_lastCharFormat && m_lastStyle == style && m_lastTag == tag)
+            return *m_lastCharFormat;
         auto it = m_charFormats.find({style, tag});
         if (it == m_charFormats.end())
             it = m_charFormats.insert({style, tag}, m_doc.charFormat(style, tag));
+        m_lastStyle = style;
+        m_lastTag = tag;
+        m_lastCharFormat = &*it;
         return *it;
     }
 
@@ -801,6 +806,9 @@ private:
     bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
+    const QTextCharFormat *m_lastCharFormat = nullptr; // in m_charFormats, until its next insertion
+    int m_lastStyle = 0;
+    QString m_lastTag;
     QHash<int, QTextBlockFormat> m_blockFormats;
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;
