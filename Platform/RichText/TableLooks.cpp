@@ -69,7 +69,7 @@ void TableLooks::apply(RichDocument &doc)
 void TableLooks::setLooks(RichTable &rt, const TableLook &l, bool spanning)
 {
     // The table's format once, after its cells.
-    const QList<QTextLength> before = l.table->format().columnWidthConstraints();
+    const QList<QTextLength> before = rt.columnWidths();
     QList<QTextLength> widths = before;
     RichCellLooks looks(rt);
     for (const CellLook &c : l.cells)
