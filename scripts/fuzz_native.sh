@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 OUT=build/fuzz-native
 mkdir -p "$OUT/corpus"
 cp tests/data/native_cases/* "$OUT/corpus/"
-tail -c +25 tests/data/native_v1.wpd > "$OUT/corpus/native_v1.payload"
+for v in 1 2; do tail -c +25 tests/data/native_v$v.wpd > "$OUT/corpus/native_v$v.payload"; done
 MOC=/usr/lib/qt6/libexec/moc
 [ -x "$MOC" ] || MOC=/usr/lib/qt6/bin/moc
 "$MOC" Platform/RichText/RichDocument.h -o "$OUT/moc_RichDocument.cpp"

@@ -10,6 +10,7 @@
 #include "uZvRVUtils.h"
 
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
@@ -341,6 +342,42 @@ TEST(Generator, FillCellAndCopyCellProperties)
     CopyCellProperties(t.cell(0, 1), t.cell(1, 0));
     EXPECT_TRUE(t.cellProps(1, 0) == p);
     EXPECT_EQ(t.cell(1, 0).text(0), QString()); // the look only
+}
+
+// A value written straight into an empty cell ends as adding it as a paragraph and
+// joining that to the cell's one leaves it, down to Qt's formats; a cell that is
+// not empty is left to that way.
+TEST(Generator, FillEmptyCellMatchesAddingAndJoining)
+{
+    const QString values[] = {QString(), QStringLiteral("5 ч"), QStringLiteral("Раздел\r\nпродолжение"),
+                              QStringLiteral("\nпосле разрыва"), QStringLiteral("до разрыва\r"),
+                              QStringLiteral("\n"), QStringLiteral("a") + QChar::ParagraphSeparator + QStringLiteral("b")};
+    const auto blocks = [](const RichTable &t, int c) {
+        QList<std::tuple<QString, QTextBlockFormat, QTextCharFormat, QList<QTextCharFormat>>> out;
+        const QTextTableCell cell = t.qtTable()->cellAt(0, c);
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            const QTextBlock b = it.currentBlock();
+            QList<QTextCharFormat> runs;
+            for (QTextBlock::iterator f = b.begin(); !f.atEnd(); ++f)
+                runs << f.fragment().charFormat();
+            out.append({b.text(), b.blockFormat(), b.charFormat(), runs});
+        }
+        return out;
+    };
+    for (const QString &v : values) {
+        RichDocument d;
+        d.addTextStyle(RichTextStyle{});
+        RichTable t = d.root().addTable(1, 3);
+        RichData joined = t.cell(0, 0);
+        joined.addText(v, 6, 1, true);
+        JoinParagraphAt(joined, 1, true);
+        ASSERT_TRUE(FillEmptyCell(t.cell(0, 1), v, 6, 1, 6));
+        EXPECT_EQ(richDumpItems(t.cell(0, 1)), richDumpItems(t.cell(0, 0))) << qPrintable(v);
+        EXPECT_TRUE(blocks(t, 1) == blocks(t, 0)) << qPrintable(v);
+        t.cell(0, 2).setText(0, QStringLiteral("занято"));
+        EXPECT_FALSE(FillEmptyCell(t.cell(0, 2), v, 6, 1, 6));
+        EXPECT_EQ(t.cell(0, 2).text(0), QStringLiteral("занято"));
+    }
 }
 
 TEST(RVUtils, JoinParagraphAtRefusesWhatCannotBeJoined)

@@ -56,12 +56,12 @@ TEST(PageEditor, LaysTextOutAtThePrintableWidth)
     p.marginRight = 15;
     e.setPageSetup(p);
     const int portrait = e.printableWidthPx();
-    EXPECT_EQ(portrait, int(mmToPx(165, e.logicalDpiX())));
+    EXPECT_EQ(portrait, qRound(mmToPx(165, e.logicalDpiX())));
     EXPECT_EQ(e.lineWrapMode(), QTextEdit::FixedPixelWidth);
     EXPECT_EQ(e.lineWrapColumnOrWidth(), portrait);
     p.landscape = true;
     e.setPageSetup(p);
-    EXPECT_EQ(e.lineWrapColumnOrWidth(), int(mmToPx(252, e.logicalDpiX())));
+    EXPECT_EQ(e.lineWrapColumnOrWidth(), qRound(mmToPx(252, e.logicalDpiX())));
     e.setMinTextWidth(5000);
     EXPECT_EQ(e.lineWrapColumnOrWidth(), 5000);
 }

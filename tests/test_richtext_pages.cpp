@@ -3,8 +3,10 @@
 #include "RichText/RtfReader.h"
 #include "testutil.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +152,49 @@ TEST(RichPages, PagesAreTheSameAtEveryResolution)
         EXPECT_NEAR(pages.paperSize().width(), mmToPx(210, dpi), 0.01);
         for (int n = 1; n <= qMin(count, pages.pageCount()); ++n)
             EXPECT_EQ(lineAt(d, pages.pageStart(n)), starts[n - 1]) << dpi << " page " << n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A table as wide as the text, as word processors write it, fits the page
+// editor's line (no horizontal scroll bar) and the printed page shows all its
+// vertical borders.
+TEST(TableBorders, FullWidthTableFitsTheLine)
+{
+    struct Case {
+        int paperW, marginL, marginR, border; // twips
+    };
+    for (const Case &c : std::vector<Case>{{11906, 1701, 850, 10}, {11906, 1701, 850, 30}, {11906, 1134, 567, 0},
+                                           {16838, 1134, 1134, 10}, {16838, 1134, 1134, 30}, {11906, 1700, 850, 15}}) {
+        const int text = c.paperW - c.marginL - c.marginR;
+        QByteArray rtf = "{\\rtf1\\ansi\\paperw" + QByteArray::number(c.paperW) + "\\paperh"
+                         + QByteArray::number(c.paperW == 11906 ? 16838 : 11906) + "\\margl" + QByteArray::number(c.marginL)
+                         + "\\margr" + QByteArray::number(c.marginR) + "\\trowd";
+        for (int k = 1; k <= 3; ++k) {
+            for (const char *side : {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"})
+                rtf += QByteArray(side) + (c.border ? "\\brdrs\\brdrw" + QByteArray::number(c.border) : QByteArray("\\brdrnone"));
+            rtf += "\\cellx" + QByteArray::number(k == 3 ? text : k * text / 4);
+        }
+        rtf += "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard\\par}";
+        const std::string what = "paper " + std::to_string(c.paperW) + " border " + std::to_string(c.border);
+        PageEditor e;
+        ASSERT_TRUE(e.loadBytes(rtf)) << what;
+        e.setPageSetup(e.doc().pageSetup());
+        EXPECT_LE(e.document()->size().width(), e.printableWidthPx()) << what;
+        const RichTable t = e.doc().root().table(0);
+        ASSERT_TRUE(t.isValid()) << what;
+        EXPECT_GE(e.document()->documentLayout()->frameBoundingRect(t.qtTable()).width(), e.printableWidthPx() - 6) << what;
+        if (!c.border)
+            continue;
+        const QImage img = drawFirstPage(e.doc());
+        const std::vector<int> v = lines(img, Qt::Vertical, 15);
+        ASSERT_EQ(v.size(), 4u) << what;
+        const QRectF text96 = RichPages(e.doc(), 96).printableRect();
+        EXPECT_GE(v.front(), qFloor(text96.left()) - 1) << what;
+        EXPECT_LE(v.back(), qCeil(text96.right())) << what;
     }
 }
 

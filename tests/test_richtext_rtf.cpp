@@ -33,7 +33,7 @@ QString loadDump(const QByteArray &rtf, RichDocument &d)
 // (<name>.dump beside it; WP_WRITE_DUMPS=1 writes them anew).
 TEST(RtfRead, FixturesLoadWithTheirDumps)
 {
-    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells", "lo_borders"}) {
+    for (const char *f : {"cyrillic", "tables", "picture_landscape", "lo_text", "lo_tables", "lo_picture_landscape", "lo_picture_inline", "lo_sections", "lo_cells", "lo_borders", "lo_relative"}) {
         const QString name = QString::fromLatin1(f);
         RichDocument d;
         const QString dump = loadDump(testutil::readFile(testutil::dataPath(name + ".rtf")), d);
@@ -145,6 +145,63 @@ TEST(RtfRead, SectionsListsAndCellsOfAWordProcessor)
     ASSERT_TRUE(first.textList() && second.textList());
     EXPECT_EQ(first.charFormat().fontPointSize(), 12);
     EXPECT_EQ(first.charFormat().fontPointSize(), second.charFormat().fontPointSize());
+}
+
+// The widths of the first table's first row, in twips.
+std::vector<int> firstRowWidths(RichDocument &d)
+{
+    std::vector<int> w;
+    for (int i = 0; i < d.root().count(); ++i)
+        if (d.root().kind(i) == RichItemKind::Table) {
+            const RichTable t = d.root().table(i);
+            for (int c = 0; c < t.cols(); ++c)
+                w.push_back(qRound(t.cellProps(0, c).bestWidth * 20));
+            break;
+        }
+    return w;
+}
+
+// Widths relative to the text width (65532 for the whole), as a word processor
+// writes a table of percent widths (lo_relative, from HTML): scaled to the text
+// width of their section, or of the cell a nested table lies in; other widths are
+// kept as they are.
+TEST(RtfRead, RelativeWidthsTakeTheTextWidth)
+{
+    RichDocument lo;
+    loadDump(testutil::readFile(testutil::dataPath("lo_relative.rtf")), lo);
+    EXPECT_EQ(firstRowWidths(lo), (std::vector<int>{2040, 3061, 5104})); // 20 %, 30 %, 50 % of 10205
+    const RichTable outer = lo.root().table(3);
+    ASSERT_TRUE(outer.isValid());
+    EXPECT_EQ(outer.cols(), 2); // no column for the empty cell end after the nested table
+    const double outerFirst = outer.cellProps(0, 0).bestWidth;
+    EXPECT_NEAR(outerFirst + outer.cellProps(0, 1).bestWidth, 510.25, 0.1);
+    const RichTable inner = outer.cell(0, 0).table(1);
+    ASSERT_TRUE(inner.isValid());
+    EXPECT_NEAR(inner.cellProps(0, 0).bestWidth + inner.cellProps(0, 1).bestWidth, outerFirst - 2 * 1.4, 0.1);
+
+    struct Case {
+        QByteArray page, cellx;
+        std::vector<int> widths;
+    };
+    const QByteArray a4 = "\\paperw11906\\paperh16838\\margl1701\\margr850"; // text width 9355
+    const std::vector<Case> cases = {
+        {a4, "\\cellx32766\\cellx65532", {4678, 4677}},
+        {a4, "\\cellx13107\\cellx65535", {1871, 7484}},
+        {a4, "\\cellx3000\\cellx9355", {3000, 6355}},           // an ordinary table
+        {a4, "\\cellx6000\\cellx11906", {6000, 5906}},          // as wide as the paper: not relative
+        {a4, "\\cellx10000\\cellx70000", {10000, 60000}},       // beyond 65535: as written
+        {"", "\\cellx6000\\cellx12240", {6000, 6240}},           // the default paper
+        {"", "\\cellx6000\\cellx12241", {882, 918}},             // the model's page: 170 mm of text
+        {"\\paperw16838\\paperh11906\\margl1134\\margr1134", "\\cellx6000\\cellx15000", {6000, 9000}},
+        // the second section's text width (landscape), not the page's
+        {a4 + "\\sectd\\sbknone\\pard x\\par\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn1134\\margrsxn1134",
+         "\\cellx32766\\cellx65532", {7285, 7285}},
+    };
+    for (const Case &c : cases) {
+        RichDocument d;
+        loadDump("{\\rtf1\\ansi" + c.page + "\\trowd\\trgaph108" + c.cellx + "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}", d);
+        EXPECT_EQ(firstRowWidths(d), c.widths) << c.page.constData() << c.cellx.constData();
+    }
 }
 
 TEST(RtfRead, StylesAreAddedOnlyWhenNoneLooksTheSame)
@@ -536,6 +593,85 @@ TEST(RtfWrite, WordProcessorKeepsMergesNestedWidthsAndPlaceholders)
         }
     EXPECT_EQ(pictures, 1) << qPrintable(richDump(b, lookDump()));
     EXPECT_EQ(s.text(s.count() - 1), QStringLiteral("Конец"));
+}
+
+} // namespace
+
+namespace {
+
+// The \cellx values of an RTF text, in order.
+std::vector<int> cellxOf(const QByteArray &rtf)
+{
+    std::vector<int> v;
+    const QRegularExpression re(QStringLiteral("\\\\cellx(-?\\d+)"));
+    for (auto it = re.globalMatch(QString::fromLatin1(rtf)); it.hasNext();)
+        v.push_back(it.next().captured(1).toInt());
+    return v;
+}
+
+// Full-width tables with borders of several widths, one column, none, a nested
+// table and a merge, as a word processor writes them on A4 (text width 9355).
+QByteArray fullWidthTables()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1701\\margr850\n";
+    const auto borders = [](int w) {
+        QByteArray b;
+        for (const char *side : {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"})
+            b += QByteArray(side) + (w ? "\\brdrs\\brdrw" + QByteArray::number(w) : QByteArray("\\brdrnone"));
+        return b;
+    };
+    const auto row = [&](int w, std::vector<int> cellx, const QByteArray &merge = QByteArray()) {
+        QByteArray r = "\\trowd\\trgaph108";
+        for (size_t k = 0; k < cellx.size(); ++k)
+            r += (k < size_t(merge.size()) ? QByteArray(merge[k] == 'f' ? "\\clmgf" : merge[k] == 'r' ? "\\clmrg" : "") : QByteArray())
+                + borders(w) + "\\cellx" + QByteArray::number(cellx[k]);
+        return r + "\n";
+    };
+    const auto cells = [](int n) { return QByteArray("\\pard\\intbl x\\cell").repeated(n) + "\\row\n"; };
+    for (int w : {10, 30, 0})
+        rtf += row(w, {3000, 6000, 9355}) + cells(3) + row(w, {3000, 6000, 9355}) + cells(3) + "\\pard\\par\n";
+    rtf += row(15, {9355}) + cells(1) + "\\pard\\par\n";
+    rtf += row(10, {4000, 9355}) + "\\pard\\intbl a\\par\\pard\\intbl\\itap2 b\\nestcell c\\nestcell"
+           "{\\*\\nesttableprops" + row(10, {2000, 3850}).trimmed() + "\\nestrow}{\\nonesttables\\par}"
+           "\\pard\\intbl\\cell d\\cell\\row\n\\pard\\par\n";
+    rtf += row(10, {2000, 5000, 9355}, "fr ") + "\\pard\\intbl x\\cell\\cell y\\cell\\row\n" + row(10, {2000, 5000, 9355}) + cells(3);
+    return rtf + "\\pard\\par}";
+}
+
+// Widths do not drift over save and load: Qt's columns are narrower than the
+// model's at the table's outer edges, and the writers give the model's.
+TEST(RtfWrite, ColumnWidthsSurviveRoundTrips)
+{
+    const QByteArray source = fullWidthTables();
+    RichDocument first;
+    loadDump(source, first);
+    const QByteArray rtf1 = RtfWriter::write(first);
+    EXPECT_EQ(cellxOf(rtf1), cellxOf(source)) << rtf1.constData();
+    RichDocument second;
+    loadDump(rtf1, second);
+    EXPECT_EQ(cellxOf(RtfWriter::write(second)), cellxOf(rtf1));
+    const QByteArray native = NativeStream::write(first);
+    RichDocument third;
+    ASSERT_TRUE(NativeStream::read(native, third));
+    EXPECT_EQ(NativeStream::write(third), native);
+    EXPECT_EQ(cellxOf(RtfWriter::write(third)), cellxOf(rtf1));
+    RichDocument fourth;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(second), fourth));
+    EXPECT_EQ(NativeStream::write(fourth), NativeStream::write(second));
+
+    // A new border, a column inserted and removed again: the same widths.
+    RichTable t = first.root().table(0);
+    RichTableProps tp = t.props();
+    tp.borderWidth = 3;
+    t.setProps(tp);
+    t.insertColumns(3, 1);
+    t.removeColumns(3, 1);
+    t.insertColumns(0, 1);
+    t.removeColumns(0, 1);
+    tp.borderWidth = 0.5;
+    t.setProps(tp);
+    EXPECT_EQ(cellxOf(RtfWriter::write(first)), cellxOf(rtf1));
+    EXPECT_EQ(NativeStream::write(first), native);
 }
 
 } // namespace

@@ -215,7 +215,7 @@ void PageEditor::setPageSetup(const RichPageSetup &p)
 int PageEditor::printableWidthPx() const
 {
     const RichPageSetup &p = m_doc->pageSetup();
-    return int(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, logicalDpiX()));
+    return qRound(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, logicalDpiX()));
 }
 
 void PageEditor::setMinTextWidth(int px)

@@ -27,6 +27,46 @@ double toPt(double px) { return twipRound(px / kPxPerPt); }
 // Qt leaves out borders under one unit of its layout: a thin border is one pixel.
 double borderPx(double pt) { return pt > 0 ? qMax(1.0, toPx(pt)) : 0; }
 
+// Qt lays a table's outer borders outside its columns, one and a half borders a
+// side in whole pixels, and rounds the table's width up to a pixel.
+double overhangPx(double border) { return (border > 0 ? 2 * std::ceil(1.5 * border - 1e-6) : 0) + 1; }
+
+// Qt's column constraints for the model's widths: a table of fixed columns that
+// would stand out of the width it may take gives the overhang up, half in its first
+// column and half in its last; the amount is kept to give it back.
+void setModelColumnWidths(QTextTableFormat &f, QList<QTextLength> widths, double available)
+{
+    double total = 0;
+    bool fixed = !widths.isEmpty() && widths.size() >= f.columns();
+    for (const QTextLength &l : widths) {
+        fixed = fixed && l.type() == QTextLength::FixedLength;
+        total += l.rawValue();
+    }
+    const double over = overhangPx(f.border());
+    const double side = widths.size() == 1 ? over : over / 2;
+    if (fixed && total + over > available + 0.01 && widths.front().rawValue() > side + 1
+        && widths.back().rawValue() > side + 1) {
+        widths.front() = QTextLength(QTextLength::FixedLength, widths.front().rawValue() - side);
+        widths.back() = QTextLength(QTextLength::FixedLength, widths.back().rawValue() - side);
+        f.setProperty(RichProp::TableEdgeTrim, over);
+    } else {
+        f.clearProperty(RichProp::TableEdgeTrim);
+    }
+    f.setColumnWidthConstraints(widths);
+}
+
+QList<QTextLength> modelColumnWidths(const QTextTableFormat &f)
+{
+    QList<QTextLength> widths = f.columnWidthConstraints();
+    const double over = f.doubleProperty(RichProp::TableEdgeTrim);
+    if (over > 0 && !widths.isEmpty()) {
+        const double side = widths.size() == 1 ? over : over / 2;
+        widths.front() = QTextLength(QTextLength::FixedLength, widths.front().rawValue() + side);
+        widths.back() = QTextLength(QTextLength::FixedLength, widths.back().rawValue() + side);
+    }
+    return widths;
+}
+
 bool sameColor(const QColor &a, const QColor &b)
 {
     if (a.isValid() != b.isValid())
@@ -584,6 +624,23 @@ void RichDocument::clear()
 bool RichDocument::isEmpty()
 {
     return root().count() == 0;
+}
+
+void RichDocument::setPageSetup(const RichPageSetup &p)
+{
+    const bool refit = p.pageWidth() - p.marginLeft - p.marginRight != m_page.pageWidth() - m_page.marginLeft - m_page.marginRight;
+    m_page = p;
+    if (!refit)
+        return;
+    for (QTextFrame *f : m_doc->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f)) {
+            RichTable rt(this, t);
+            const QTextTableFormat before = t->format();
+            QTextTableFormat after = before;
+            setModelColumnWidths(after, rt.columnWidths(), rt.availableWidthPx());
+            if (after != before)
+                t->setFormat(after);
+        }
 }
 
 void RichDocument::setBackground(const RichBackground &b)
@@ -1503,15 +1560,29 @@ void RichTable::removeRows(int at, int n)
     m_doc->touch();
 }
 
+// A new column is as wide as the one before it (the first as the first), as in Qt.
 void RichTable::insertColumns(int at, int n)
 {
+    EditBlock step(m_doc->qt());
+    QList<QTextLength> widths = columnWidths();
     m_table->insertColumns(at, n);
+    if (!widths.isEmpty() && at >= 0 && at <= widths.size()) {
+        for (int i = 0; i < n; ++i)
+            widths.insert(at, widths.at(qMax(0, at - 1)));
+        setColumnWidths(widths);
+    }
     m_doc->touch();
 }
 
 void RichTable::removeColumns(int at, int n)
 {
+    EditBlock step(m_doc->qt());
+    QList<QTextLength> widths = columnWidths();
     m_table->removeColumns(at, n);
+    if (!widths.isEmpty() && at >= 0 && at < widths.size()) {
+        widths.remove(at, qMin(n, int(widths.size()) - at));
+        setColumnWidths(widths);
+    }
     m_doc->touch();
 }
 
@@ -1547,28 +1618,51 @@ RichCellProps RichTable::cellPropsOf(const QTextTableCellFormat &f)
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p)
 {
-    const QList<QTextLength> before = m_table->format().columnWidthConstraints();
+    const QList<QTextLength> before = columnWidths();
     QList<QTextLength> widths = before;
     setCellProps(r, c, p, widths);
     if (widths != before)
         setColumnWidths(widths);
 }
 
+QList<QTextLength> RichTable::columnWidths() const { return modelColumnWidths(m_table->format()); }
+
+// The page's text width, or in a table the width inside its cell (unbounded when
+// that cell's columns have no fixed width).
+double RichTable::availableWidthPx() const
+{
+    auto *outer = qobject_cast<QTextTable *>(m_table->parentFrame());
+    if (!outer) {
+        const RichPageSetup &p = m_doc->pageSetup();
+        return (p.pageWidth() - p.marginLeft - p.marginRight) * 96 / 25.4;
+    }
+    const QTextTableCell cell = outer->cellAt(m_table->firstPosition());
+    const QList<QTextLength> widths = RichTable(m_doc, outer).columnWidths();
+    double w = -2 * outer->format().cellPadding();
+    for (int c = cell.column(); c < cell.column() + cell.columnSpan(); ++c) {
+        if (c >= widths.size() || widths[c].type() != QTextLength::FixedLength)
+            return qInf();
+        w += widths[c].rawValue();
+    }
+    return w;
+}
+
 void RichTable::setColumnWidths(const QList<QTextLength> &widths)
 {
     QTextTableFormat tf = m_table->format();
-    tf.setColumnWidthConstraints(widths);
+    setModelColumnWidths(tf, widths, availableWidthPx());
     m_table->setFormat(tf);
     m_doc->touch();
 }
 
 void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
 {
-    EditBlock step(m_doc->qt());
-    QTextTableCell cell = m_table->cellAt(r, c);
-    if (!cell.isValid())
-        return;
-    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    RichCellLooks(*this).set(r, c, p, widths);
+}
+
+// The format that gives a cell of format f the look p in a table of props tp.
+static QTextTableCellFormat cellLook(QTextTableCellFormat f, const RichCellProps &p, const RichTableProps &tp)
+{
     if (p.color.isValid())
         f.setBackground(p.color);
     else
@@ -1606,7 +1700,6 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLe
             f.clearProperty(kCellPadding[k]);
     }
     // What Qt draws: a side without a style takes the table's border, whatever its width.
-    const RichTableProps tp = props();
     const double w = borderPx(p.borderWidth >= 0 ? p.borderWidth : tp.borderWidth);
     const QBrush br(p.borderColor.isValid() ? p.borderColor : tp.borderColor);
     const auto style = [&](int k) {
@@ -1621,15 +1714,41 @@ void RichTable::setCellProps(int r, int c, const RichCellProps &p, QList<QTextLe
     f.setRightBorderStyle(style(2));
     f.setBottomBorderStyle(style(3));
     f.setBorderBrush(br);
-    cell.setFormat(f);
+    return f;
+}
+
+RichCellLooks::RichCellLooks(const RichTable &t) : m_table(t), m_props(t.props()) {}
+
+// Colours also as Qt compares them in a format.
+bool RichCellLooks::Made::same(int fromIndex, const RichCellProps &q) const
+{
+    return from == fromIndex && p == q && p.color == q.color && p.borderColor == q.borderColor;
+}
+
+void RichCellLooks::set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
+{
+    QTextTableCell cell = m_table.m_table->cellAt(r, c);
+    if (!cell.isValid())
+        return;
+    const int from = cell.tableCellFormatIndex();
+    auto made = std::find_if(m_made.begin(), m_made.end(), [&](const Made &m) { return m.same(from, p); });
+    if (made == m_made.end()) {
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        // A table of many looks: only the latest are kept.
+        if (m_made.size() >= 16)
+            m_made.erase(m_made.begin());
+        m_made.push_back(Made{from, p, cellLook(f, p, m_props), f.tableCellColumnSpan()});
+        made = m_made.end() - 1;
+    }
+    cell.setFormat(made->format);
     // Column widths follow the cells' best widths.
-    if (p.bestWidth != 0 && cell.columnSpan() == 1) {
-        while (widths.size() < cols())
+    if (p.bestWidth != 0 && made->colSpan == 1) {
+        while (widths.size() < m_table.cols())
             widths.append(QTextLength());
         widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
                                     : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
     }
-    m_doc->touch();
+    m_table.m_doc->touch();
 }
 
 RichTableProps RichTable::props() const
@@ -1656,6 +1775,7 @@ void RichTable::setProps(const RichTableProps &p)
 void RichTable::setProps(const RichTableProps &p, bool pageBreak)
 {
     QTextTableFormat f = m_table->format();
+    const QList<QTextLength> widths = modelColumnWidths(f);
     f.setPageBreakPolicy(pageBreak ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
     f.setBorderCollapse(true);
     f.setBorder(borderPx(p.borderWidth));
@@ -1676,6 +1796,7 @@ void RichTable::setProps(const RichTableProps &p, bool pageBreak)
         f.setBackground(p.color);
     else
         f.clearBackground();
+    setModelColumnWidths(f, widths, availableWidthPx()); // the overhang follows the border
     m_table->setFormat(f);
     m_doc->touch();
 }

@@ -262,11 +262,17 @@ public:
     RichCellProps cellProps(int r, int c) const;
     static RichCellProps cellPropsOf(const QTextTableCellFormat &f);
     void setCellProps(int r, int c, const RichCellProps &p);
-    // The same with the column width kept in widths (the table's constraints), for
+    // The same with the column width kept in widths (the table's columnWidths()), for
     // one setColumnWidths after many cells: a table format change costs a pass over
     // the table.
     void setCellProps(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+    // The columns' widths as the model has them. Qt draws the outer borders outside
+    // the columns: a table of fixed columns that would so stand out of the page's
+    // text width (or its cell's) has Qt's first and last columns narrower by that
+    // overhang. The writers give the model's widths.
+    QList<QTextLength> columnWidths() const;
     void setColumnWidths(const QList<QTextLength> &widths);
+    double availableWidthPx() const;
     RichTableProps props() const;
     void setProps(const RichTableProps &p);
     void setProps(const RichTableProps &p, bool pageBreak); // both in one change
@@ -275,8 +281,29 @@ public:
     bool operator==(const RichTable &o) const { return m_table == o.m_table; }
 
 private:
+    friend class RichCellLooks;
     RichDocument *m_doc = nullptr;
     QTextTable *m_table = nullptr;
+};
+
+// setCellProps for many cells of one table whose props stay: the props are read
+// once and each look's format is made once per format the cells start from.
+class RichCellLooks {
+public:
+    explicit RichCellLooks(const RichTable &t);
+    void set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+
+private:
+    struct Made {
+        int from;              // the cell's format before, by its index
+        RichCellProps p;
+        QTextCharFormat format;
+        int colSpan;
+        bool same(int fromIndex, const RichCellProps &q) const;
+    };
+    RichTable m_table;
+    RichTableProps m_props;
+    std::vector<Made> m_made;
 };
 
 // An item position for the caret: the list, the item and the offset in it.
@@ -341,7 +368,7 @@ public:
     void clear();                                // no items, default page set-up kept
     bool isEmpty();                              // count() == 0
     const RichPageSetup &pageSetup() const { return m_page; }
-    void setPageSetup(const RichPageSetup &p) { m_page = p; }
+    void setPageSetup(const RichPageSetup &p);   // tables are fitted to the new text width
     const RichBackground &background() const { return m_back; }
     void setBackground(const RichBackground &b);
     // Copies another document (styles, content, page set-up, background).
@@ -377,6 +404,7 @@ signals:
 private:
     friend class RichData;
     friend class RichTable;
+    friend class RichCellLooks;
     void touch() { ++m_rev; }
     void markUsedStyles(std::vector<char> &text, std::vector<char> &para);
     void attach();
@@ -412,6 +440,7 @@ enum {
     ParaBorderColor,
     ParaBorderSides, // 4 bits
     ParaBorderPadding,
+    TableEdgeTrim,   // table: pixels Qt's first and last columns are narrower than the model's
 };
 }
 

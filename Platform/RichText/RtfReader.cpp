@@ -28,6 +28,7 @@ constexpr int kMaxCols = 1000;
 
 double twipsToMm(int t) { return std::round(t * 25.4 / 1440.0 * 10.0) / 10.0; }
 double twipsToPt(int t) { return std::round(t) / 20.0; }
+int mmToTwips(double mm) { return int(std::lround(mm * 1440.0 / 25.4)); }
 
 // ---------------------------------------------------------------- code pages
 
@@ -117,7 +118,7 @@ enum Word {
     W_listoverride, W_s, W_cs, W_nesttableprops, W_nonesttables, W_object, W_result, W_skipdest, W_listtext, W_pntext,
     // document
     W_ansi, W_ansicpg, W_deff, W_paperw, W_paperh, W_margl, W_margr, W_margt, W_margb, W_landscape,
-    W_pgwsxn, W_pghsxn, W_marglsxn, W_margrsxn, W_margtsxn, W_margbsxn, W_lndscpsxn, W_headery, W_footery,
+    W_pgwsxn, W_pghsxn, W_marglsxn, W_margrsxn, W_margtsxn, W_margbsxn, W_lndscpsxn, W_sectd, W_headery, W_footery,
     W_uc, W_u, W_bin,
     // font and colour tables
     W_f, W_fcharset, W_cpg, W_red, W_green, W_blue,
@@ -170,7 +171,7 @@ const std::unordered_map<std::string_view, Word> &words()
         {"ansi", W_ansi}, {"ansicpg", W_ansicpg}, {"deff", W_deff}, {"paperw", W_paperw}, {"paperh", W_paperh},
         {"margl", W_margl}, {"margr", W_margr}, {"margt", W_margt}, {"margb", W_margb}, {"landscape", W_landscape},
         {"pgwsxn", W_pgwsxn}, {"pghsxn", W_pghsxn}, {"marglsxn", W_marglsxn}, {"margrsxn", W_margrsxn},
-        {"margtsxn", W_margtsxn}, {"margbsxn", W_margbsxn}, {"lndscpsxn", W_lndscpsxn}, {"headery", W_headery},
+        {"margtsxn", W_margtsxn}, {"margbsxn", W_margbsxn}, {"lndscpsxn", W_lndscpsxn}, {"sectd", W_sectd}, {"headery", W_headery},
         {"footery", W_footery}, {"uc", W_uc}, {"u", W_u}, {"bin", W_bin},
         {"f", W_f}, {"fcharset", W_fcharset}, {"cpg", W_cpg}, {"red", W_red}, {"green", W_green}, {"blue", W_blue},
         {"plain", W_plain}, {"fs", W_fs}, {"b", W_b}, {"i", W_i}, {"ul", W_ul}, {"ulnone", W_ulnone},
@@ -242,6 +243,14 @@ struct Node {
     std::unique_ptr<Table> table;
 };
 using Container = std::vector<Node>;
+
+bool hasText(const Container &c)
+{
+    for (const Node &n : c)
+        if (n.table || (n.para && !n.para->runs.empty()))
+            return true;
+    return false;
+}
 
 struct Border {
     bool set = false;
@@ -822,8 +831,83 @@ private:
         r.cells = std::move(l.cells);
         l.cells.clear();
         r.def = m_rowDefs[lv];
+        // An empty cell end beyond the row's cells (written after a nested table) is none.
+        while (!r.def.cells.empty() && r.cells.size() > r.def.cells.size() && !hasText(r.cells.back()))
+            r.cells.pop_back();
+        if (isRelative(r.def))
+            scaleRow(r.def, availableWidth(lv));
         if (!r.cells.empty() && int(l.table->rows.size()) < kMaxRows)
             l.table->rows.push_back(std::move(r));
+    }
+
+    // Page geometry in twips as its words give it; -1: not given.
+    struct Geometry {
+        int paperW = -1, paperH = -1, margL = -1, margR = -1, landscape = 0;
+    };
+    void geometry(bool doc, int Geometry::*field, int n)
+    {
+        if (doc)
+            m_docGeo.*field = n;
+        m_secGeo.*field = n;
+    }
+
+    int sectionPaperW() const
+    {
+        const int w = m_secGeo.paperW > 0 ? m_secGeo.paperW : 12240;
+        return m_secGeo.landscape ? qMax(w, m_secGeo.paperH) : w;
+    }
+
+    // The text width of the section, on the model's default page where not given.
+    int sectionTextW() const
+    {
+        const RichPageSetup def;
+        int w = m_secGeo.paperW > 0 ? m_secGeo.paperW : mmToTwips(def.paperWidth);
+        if (m_secGeo.landscape)
+            w = qMax(w, m_secGeo.paperH);
+        w -= m_secGeo.margL >= 0 ? m_secGeo.margL : mmToTwips(def.marginLeft);
+        w -= m_secGeo.margR >= 0 ? m_secGeo.margR : mmToTwips(def.marginRight);
+        return qMax(1, w);
+    }
+
+    // Word processors may write a row's widths relative to the width the row may
+    // take, 65532 for the whole: a row whose last edge lies beyond the paper, and
+    // within 65535, is such a row.
+    bool isRelative(const RowDef &d) const
+    {
+        return !d.cells.empty() && d.cells.back().right > sectionPaperW() && d.cells.back().right <= 65535;
+    }
+
+    static void scaleRow(RowDef &d, int width)
+    {
+        const auto scale = [width](int v) { return qMin(width, int(std::lround(v * double(width) / 65532))); };
+        d.left = scale(d.left);
+        for (CellDef &c : d.cells) {
+            c.right = scale(c.right);
+            if (c.widthType == 3)
+                c.width = scale(c.width);
+        }
+        if (d.widthType == 3)
+            d.width = scale(d.width);
+    }
+
+    // The width a row of table level lv may take: the section's text width, or
+    // the inside of the cell it lies in.
+    int availableWidth(int lv) const
+    {
+        if (lv <= 1)
+            return sectionTextW();
+        RowDef outer = m_rowDefs[lv - 1];
+        if (isRelative(outer))
+            scaleRow(outer, availableWidth(lv - 1));
+        const size_t k = m_levels[size_t(lv - 1)].cells.size(); // the cell being filled
+        if (k >= outer.cells.size())
+            return sectionTextW();
+        const CellDef &cell = outer.cells[k];
+        const int left = k ? outer.cells[k - 1].right : outer.left;
+        const auto pad = [&](int side) {
+            return cell.pad[side] >= 0 ? cell.pad[side] : outer.pad[side] >= 0 ? outer.pad[side] : qMax(0, outer.gaph);
+        };
+        return qMax(1, cell.right - left - pad(0) - pad(2));
     }
 
     void endCell(int level)
@@ -1155,13 +1239,29 @@ private:
         case W_ansicpg: m_docCp = n; m_cpDirty = true; break;
         case W_deff: m_deff = n; break;
         // The page is the first section's: later sections' set-ups are not kept.
-        case W_paperw: case W_pgwsxn: if (!m_sections) m_paperW = n, pageSeen = true; break;
-        case W_paperh: case W_pghsxn: if (!m_sections) m_paperH = n, pageSeen = true; break;
-        case W_margl: case W_marglsxn: if (!m_sections) page.marginLeft = twipsToMm(n), pageSeen = true; break;
-        case W_margr: case W_margrsxn: if (!m_sections) page.marginRight = twipsToMm(n), pageSeen = true; break;
+        case W_paperw: case W_pgwsxn:
+            geometry(w == W_paperw, &Geometry::paperW, n);
+            if (!m_sections) m_paperW = n, pageSeen = true;
+            break;
+        case W_paperh: case W_pghsxn:
+            geometry(w == W_paperh, &Geometry::paperH, n);
+            if (!m_sections) m_paperH = n, pageSeen = true;
+            break;
+        case W_margl: case W_marglsxn:
+            geometry(w == W_margl, &Geometry::margL, n);
+            if (!m_sections) page.marginLeft = twipsToMm(n), pageSeen = true;
+            break;
+        case W_margr: case W_margrsxn:
+            geometry(w == W_margr, &Geometry::margR, n);
+            if (!m_sections) page.marginRight = twipsToMm(n), pageSeen = true;
+            break;
+        case W_sectd: m_secGeo = m_docGeo; break;
         case W_margt: case W_margtsxn: if (!m_sections) page.marginTop = twipsToMm(n), pageSeen = true; break;
         case W_margb: case W_margbsxn: if (!m_sections) page.marginBottom = twipsToMm(n), pageSeen = true; break;
-        case W_landscape: case W_lndscpsxn: if (!m_sections) m_landscape = true, pageSeen = true; break;
+        case W_landscape: case W_lndscpsxn:
+            geometry(w == W_landscape, &Geometry::landscape, 1);
+            if (!m_sections) m_landscape = true, pageSeen = true;
+            break;
         case W_headery: page.headerY = twipsToMm(n); break;
         case W_footery: page.footerY = twipsToMm(n); break;
         case W_uc: m_st.uc = qBound(0, n, 10); break;
@@ -1522,6 +1622,7 @@ public:
 private:
     int m_paperW = 0, m_paperH = 0;
     bool m_landscape = false;
+    Geometry m_docGeo, m_secGeo; // the document's defaults, the current section's
 };
 
 // ---------------------------------------------------------------- building the document
@@ -1869,14 +1970,6 @@ private:
             }
         }
         c.setPosition(qt->lastPosition() + 1);
-    }
-
-    static bool hasText(const Container &c)
-    {
-        for (const Node &n : c)
-            if (n.table || (n.para && !n.para->runs.empty()))
-                return true;
-        return false;
     }
 
     static Node copyNode(const Node &n)

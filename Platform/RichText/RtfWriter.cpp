@@ -529,7 +529,7 @@ private:
         else if (tp.width < 0)
             width = int(m_textWidth * -tp.width / 100.0);
         const int cols = t->columns();
-        const QList<QTextLength> cw = t->format().columnWidthConstraints();
+        const QList<QTextLength> cw = rt.columnWidths();
         std::vector<int> w(cols, -1);
         int fixed = 0, free = 0;
         for (int c = 0; c < cols; ++c) {

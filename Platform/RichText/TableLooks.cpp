@@ -69,11 +69,12 @@ void TableLooks::apply(RichDocument &doc)
 void TableLooks::setLooks(RichTable &rt, const TableLook &l, bool spanning)
 {
     // The table's format once, after its cells.
-    const QList<QTextLength> before = l.table->format().columnWidthConstraints();
+    const QList<QTextLength> before = rt.columnWidths();
     QList<QTextLength> widths = before;
+    RichCellLooks looks(rt);
     for (const CellLook &c : l.cells)
         if (l.spans(c.row, c.col) == spanning && !(c.props == RichCellProps()))
-            rt.setCellProps(c.row, c.col, c.props, widths);
+            looks.set(c.row, c.col, c.props, widths);
     if (widths != before)
         rt.setColumnWidths(widths);
 }

@@ -12,6 +12,8 @@
 #include <QTextTable>
 #include <QWidget>
 
+#include <algorithm>
+
 QWidget *OffscreenParentForm = nullptr;
 
 void RVGeneratorsInitialize()
@@ -227,6 +229,9 @@ bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
     m_generated.setProps(T.props());
     CopyTableRows(T, 0, R - K, m_generated, 0);
     MoveCaretToEnd(*Editor);
+    m_templates.clear();
+    m_looks = std::make_unique<RichCellLooks>(m_generated);
+    m_widths = m_generated.qtTable()->format().columnWidthConstraints();
 
     const auto addAllRows = [&] {
         if (PlanElement)
@@ -251,6 +256,8 @@ bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
     if (index >= 0)
         container.deleteItems(index, 1);
     m_generated = RichTable();
+    m_looks.reset();
+    m_templates.clear();
     Table->Clear();
     MoveCaretToEnd(*Editor);
     return true;
@@ -332,6 +339,20 @@ bool TRvUMKGenerator::GenerateTitlePage(TPlanElement *Level1, TPlanElement *Leve
 
 // ---------------------------------------------------------------- template rows
 
+TRvUMKGenerator::CellTemplate &TRvUMKGenerator::Template(const TZvRVTableCell &Cell, int TemplateRow)
+{
+    auto it = m_templates.find(&Cell);
+    if (it != m_templates.end())
+        return it->second;
+    CellTemplate &t = m_templates[&Cell];
+    const RichTable &T = Table->TableItem;
+    t.col = Cell.GetInt(QStringLiteral("COLUMN"));
+    int rs = 1;
+    T.spanOf(TemplateRow, t.col, &rs, &t.colSpan);
+    t.props = T.cellProps(Cell.CellData.cellRow(), Cell.CellData.cellCol());
+    return t;
+}
+
 void TRvUMKGenerator::AppendTemplateRow(int TemplateRow, const std::function<void(const TZvRVTableCell &, const RichData &)> &Fill)
 {
     const int row = m_generatedRows++;
@@ -340,22 +361,23 @@ void TRvUMKGenerator::AppendTemplateRow(int TemplateRow, const std::function<voi
     if (row >= m_generated.rows())
         m_generated.appendRows(row + 1 - m_generated.rows());
     const TZvRVTableRow *tr = Table->Row(TemplateRow);
-    const RichTable &T = Table->TableItem;
     for (int i = 0; i < tr->Count(); ++i) {
         const TZvRVTableCell *cell = tr->Cell(i);
         if (!cell->CellData.isValid())
             continue;
-        const int col = cell->GetInt(QStringLiteral("COLUMN"));
-        int rs = 1, cs = 1;
-        T.spanOf(TemplateRow, col, &rs, &cs);
-        cs = qMin(cs, m_generated.cols() - col);
-        if (cs > 1 && !m_generated.isCovered(row, col))
-            m_generated.merge(row, col, 1, cs);
-        const RichData target = m_generated.cell(row, col);
+        const CellTemplate &t = Template(*cell, TemplateRow);
+        const int cs = qMin(t.colSpan, m_generated.cols() - t.col);
+        if (cs > 1 && !m_generated.isCovered(row, t.col))
+            m_generated.merge(row, t.col, 1, cs);
+        const RichData target = m_generated.cell(row, t.col);
         if (!target.isValid())
             continue;
         Fill(*cell, target);
-        CopyCellProperties(cell->CellData, target);
+        // The template cell's look.
+        const QList<QTextLength> before = m_widths;
+        m_looks->set(row, t.col, t.props, m_widths);
+        if (m_widths != before)
+            m_generated.setColumnWidths(m_widths);
     }
 }
 
@@ -468,28 +490,34 @@ bool TRvUMKGenerator::GenerateCalendarPlan(const QString &TemplateFile)
 void TRvUMKGenerator::AddCalendarRows(TPlanElement *Element, int TemplateRow)
 {
     AppendTemplateRow(TemplateRow, [&](const TZvRVTableCell &cell, const RichData &target) {
-        const QString word = cell.GetValue(QStringLiteral("RESERVED_WORD")).toUpper();
+        CellTemplate &t = Template(cell, TemplateRow);
+        if (t.textStyle < 0) {
+            // The value takes the looks of the template cell's first item.
+            t.word = cell.GetValue(QStringLiteral("RESERVED_WORD")).toUpper();
+            const RichData &src = cell.CellData;
+            t.textStyle = qMax(0, src.count() > 0 && src.kind(0) == RichItemKind::Text ? src.textStyle(0) : 0);
+            t.paraStyle = src.count() > 0 ? src.paraStyle(0) : 0;
+            t.emptyStyle = Editor->textStyleOf(Editor->charFormat(t.textStyle));
+        }
         QString value;
-        if (word == QStringLiteral("ФАЗА") || word == QStringLiteral("ТЕМА")) {
+        if (t.word == QStringLiteral("ФАЗА") || t.word == QStringLiteral("ТЕМА")) {
             if (Element)
                 value = Element->Title;
-        } else if (word == QStringLiteral("ВРЕМЯ")) {
+        } else if (t.word == QStringLiteral("ВРЕМЯ")) {
             if (Element)
                 value = QString::number(SumHours(Element, false)) + QStringLiteral(" ч");
-        } else if (word == QStringLiteral("N1")) {
+        } else if (t.word == QStringLiteral("N1")) {
             value = QString::number(m_lessonNumber);
-        } else if (word == QStringLiteral("N2")) {
+        } else if (t.word == QStringLiteral("N2")) {
             value = QString::number(m_lessonInElement);
         }
-        // The value in the looks of the template cell's first item, as the
-        // cell's only paragraph.
-        const RichData &src = cell.CellData;
-        const int textStyle = src.count() > 0 && src.kind(0) == RichItemKind::Text ? src.textStyle(0) : 0;
-        const int paraStyle = src.count() > 0 ? src.paraStyle(0) : 0;
-        RichData t = target;
-        const int n = t.count();
-        t.addText(value, qMax(0, textStyle), paraStyle, true);
-        JoinParagraphAt(t, n, true);
+        if (FillEmptyCell(target, value, t.textStyle, t.paraStyle, t.emptyStyle))
+            return;
+        // The value as the cell's only paragraph.
+        RichData d = target;
+        const int n = d.count();
+        d.addText(value, t.textStyle, t.paraStyle, true);
+        JoinParagraphAt(d, n, true);
     });
     if (!Element)
         return;
@@ -542,6 +570,36 @@ void FillCell(RichTable &Table, int Row, int Col, const QString &Text, int TextS
     p.color = Color;
     p.vAlign = VAlign;
     Table.setCellProps(Row, Col, p);
+}
+
+bool FillEmptyCell(const RichData &Target, const QString &Value, int TextStyle, int ParaStyle, int EmptyStyle)
+{
+    if (!Target.isCell())
+        return false;
+    const QTextTableCell cell = Target.qtTable()->cellAt(Target.cellRow(), Target.cellCol());
+    if (cell.firstPosition() != cell.lastPosition())
+        return false;
+    RichDocument *doc = Target.document();
+    QString text = Value;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QTextBlockFormat para = doc->blockFormat(ParaStyle);
+    QTextCursor c = cell.firstCursorPosition();
+    QTextBlockFormat first = para;
+    first.setPageBreakPolicy(c.blockFormat().pageBreakPolicy());
+    // Qt gives the paragraphs after a line break the format of the one it splits.
+    const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar ch) {
+        return ch == QLatin1Char('\n') || ch == QChar::ParagraphSeparator || ch == QChar(0xfdd0) || ch == QChar(0xfdd1);
+    });
+    if (breaks)
+        c.setBlockFormat(para);
+    if (!text.isEmpty())
+        c.insertText(text, doc->charFormat(TextStyle));
+    c = cell.firstCursorPosition();
+    if (c.block().length() == 1)
+        first.setProperty(RichProp::TextStyle, EmptyStyle);
+    c.setBlockFormat(first);
+    return true;
 }
 
 void CopyCellProperties(const RichData &Source, const RichData &Target)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QWidget;
@@ -141,6 +142,19 @@ private:
     // cell, whose look it then takes.
     void AppendTemplateRow(int TemplateRow,
                            const std::function<void(const TZvRVTableCell &, const RichData &)> &Fill);
+    // What a template cell gives every row made from it, found at its first use.
+    struct CellTemplate {
+        int col = 0, colSpan = 1;
+        RichCellProps props;
+        QString word;          // RESERVED_WORD in capitals
+        int textStyle = -1;    // of its first item; -1 not known yet
+        int paraStyle = 0;
+        int emptyStyle = 0;    // of an empty value
+    };
+    CellTemplate &Template(const TZvRVTableCell &Cell, int TemplateRow);
+    std::map<const TZvRVTableCell *, CellTemplate> m_templates;
+    std::unique_ptr<RichCellLooks> m_looks; // of the generated table
+    QList<QTextLength> m_widths;            // its column widths
     RichTable m_generated;
     int m_generatedRows = 0;  // rows filled (or counted)
     bool m_countOnly = false; // AppendTemplateRow counts rows without adding them
@@ -159,5 +173,11 @@ void StyleGeneratedTable(RichTable &Table);
 // BestWidth 0 keeps the width (negative: per cent); VAlign 0 top, 1 middle, 2 bottom.
 void FillCell(RichTable &Table, int Row, int Col, const QString &Text, int TextStyle, int FirstParaStyle,
               int OtherParaStyle, double BestWidth, const QColor &Color, int VAlign);
+// Writes Value into an empty cell as adding it as a paragraph of the styles and
+// joining that to the cell's paragraph does: its first line in the cell's
+// paragraph, which takes the paragraph style (keeping its page break) and, when
+// that line is empty, text style EmptyStyle. False (nothing done) for a cell
+// that is not empty.
+bool FillEmptyCell(const RichData &Target, const QString &Value, int TextStyle, int ParaStyle, int EmptyStyle);
 // Copies the look of a template cell onto a generated one.
 void CopyCellProperties(const RichData &Source, const RichData &Target);
