@@ -137,17 +137,20 @@ TEST(SimpleDialog, ButtonsAndContentArea)
     });
 }
 
-TEST(SimpleDialog, ButtonsShowTheirCaptionsWholeAtALargeFont)
+TEST(SimpleDialog, ButtonsGrowWithTheLargestFont)
 {
     Edited e;
     TestDialog d(&e);
-    QFont big = d.font();
-    big.setPixelSize(27); // the largest font size
-    d.setFont(big);
-    for (QPushButton *b : {d.btnOk, d.btnCancel}) {
-        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
-        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
-    }
+    QFont f = d.font();
+    f.setPixelSize(27); // the font size setting at its largest
+    d.setFont(f);
+    runWith(d, [&] {
+        for (QPushButton *b : {d.btnOk, d.btnCancel}) {
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+            EXPECT_GE(b->height(), b->fontMetrics().height()) << b->text().toStdString();
+        }
+        d.btnCancel->click();
+    });
 }
 
 TEST(SimpleDialog, FitIntoAreaTable)

@@ -38,9 +38,12 @@ TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {btnOk, btnCancel})
+    for (QPushButton *b : {btnOk, btnCancel}) {
+        // 100 x 30, larger only when a large font needs it.
+        b->setMinimumSize(100, 30);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setAutoDefault(false);
-    FitButtons();
+    }
     buttons->addWidget(btnOk);
     buttons->addStretch(1);
     buttons->addWidget(btnCancel);
@@ -102,19 +105,6 @@ void TfSimpleDialog::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         KeepOnScreen();
     TfZvForm::showEvent(event);
-}
-
-void TfSimpleDialog::FitButtons()
-{
-    for (QPushButton *b : {btnOk, btnCancel})
-        b->setFixedSize(QSize(100, 30).expandedTo(b->sizeHint()));
-}
-
-void TfSimpleDialog::changeEvent(QEvent *event)
-{
-    TfZvForm::changeEvent(event);
-    if (event->type() == QEvent::FontChange && btnOk)
-        FitButtons(); // captions at a large font show whole
 }
 
 void TfSimpleDialog::okClicked()

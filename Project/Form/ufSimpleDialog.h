@@ -35,7 +35,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     virtual void LoadData() {}
     virtual void SaveData() {}
     // Runs with the modal result already OK; an override may set it to mrNone to refuse.
@@ -49,6 +48,4 @@ protected:
 
 private:
     void okClicked();
-    // OK and Cancel at their designed 100 x 30, larger when their captions need it.
-    void FitButtons();
 };
