@@ -235,6 +235,7 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
         UmkFolder f({true, true, true, true, true}, {0, 0, 0, 1, 0}, c.marginMode);
         TfUMK w;
         w.show(); // the small offscreen screen maximises it
+        w.tmr->stop(); // its placing again after start would undo the size below
         w.setWindowState(Qt::WindowNoState);
         w.resize(1400, 700);
         w.tc->setCurrentIndex(c.tab);
@@ -267,6 +268,7 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     UmkFolder f;
     TfUMK w;
     w.show();
+    w.tmr->stop();
     w.setWindowState(Qt::WindowNoState);
     w.resize(640, 500);
     w.tc->setCurrentIndex(3);
