@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -251,8 +252,10 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
         EXPECT_EQ(w.FDocParameters, p);
         // Centred in its sheet at the printable width (plus the editor's frame).
         QWidget *sheet = e->parentWidget();
-        const int printable = int(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, e->logicalDpiX()));
+        const int printable = e->printableWidthPx();
+        EXPECT_EQ(printable, qRound(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, e->logicalDpiX())));
         EXPECT_EQ(e->width(), printable + e->width() - e->viewport()->width());
+        EXPECT_EQ(e->horizontalScrollBar()->maximum(), 0); // the text's width is the viewport's
         EXPECT_EQ(e->x(), (sheet->width() - e->width()) / 2);
         // The ruler above it, as wide as the page.
         EXPECT_EQ(w.rvr->parentWidget(), sheet);

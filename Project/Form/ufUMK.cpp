@@ -504,14 +504,13 @@ void TfUMK::LayoutPage()
     FDocParameters.marginRight = paper.RightMargin;
     FDocParameters.marginBottom = paper.BottomMargin;
 
-    const double dpi = FCurrentEditor->logicalDpiX();
-    int w = int(mmToPx(FDocParameters.pageWidth() - FDocParameters.marginLeft - FDocParameters.marginRight, dpi));
     // The page set-up is part of the document: set it only when it changes, so
     // that laying out never marks a page modified.
     const bool wasModified = FCurrentEditor->isModified();
     if (!(FCurrentEditor->doc().pageSetup() == FDocParameters))
         FCurrentEditor->setPageSetup(FDocParameters);
     FCurrentEditor->setModified(wasModified);
+    int w = FCurrentEditor->printableWidthPx(); // the width the editor lays text out at
     FCurrentEditor->setMinTextWidth(w - FCurrentEditor->verticalScrollBar()->sizeHint().width());
     w += FCurrentEditor->width() - FCurrentEditor->viewport()->width();
 
