@@ -281,6 +281,24 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     EXPECT_GE(e->lineWrapColumnOrWidth(), e->printableWidthPx() - 40);
 }
 
+// A file opened on a page brings its own page set-up: the window's page comes
+// back, and a full-width table of the file fits it without a horizontal scroll bar.
+TEST(DocumentWindow, OpenedFileTakesTheWindowsPage)
+{
+    UmkFolder f;
+    TfUMK w;
+    w.show();
+    w.tc->setCurrentIndex(1);
+    QApplication::processEvents();
+    PageEditor *e = w.GetCurrentEditor();
+    const RichPageSetup page = e->doc().pageSetup();
+    ASSERT_TRUE(e->loadBytes(testutil::readFile(testutil::dataPath("lo_relative.rtf"))));
+    EXPECT_FALSE(e->doc().pageSetup() == page); // the file's margins
+    QApplication::processEvents();
+    EXPECT_TRUE(e->doc().pageSetup() == page);
+    EXPECT_EQ(e->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST(DocumentWindow, CloseAsksOnlyWithChanges)
 {
     UmkFolder f;

@@ -242,6 +242,11 @@ void TfUMK::createPages()
         editor->setTag(i + 1);
         editor->doc().resetToDefaultStyles();
         editor->setModified(false);
+        // A loaded page brings its own page set-up: the window's comes back.
+        connect(&editor->doc(), &RichDocument::documentReplaced, this, [this, editor] {
+            if (m_created && editor == GetCurrentEditor())
+                LayoutPage();
+        }, Qt::QueuedConnection);
         tc->addTab(sheet, tabText(QString::fromUtf8(kPages[i].caption)));
         m_sheets[i] = sheet;
         m_editors[i] = editor;
