@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -520,10 +521,18 @@ void SetStayOnTop(QWidget *wnd, bool onTop)
 {
     if (!wnd)
         return;
-    const bool visible = wnd->isVisible();
-    wnd->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        wnd->show(); // changing window flags hides a shown window
+    Qt::WindowFlags flags = wnd->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (flags == wnd->windowFlags())
+        return;
+    if (QWindow *native = wnd->windowHandle()) {
+        // Told to the window system in place: re-creating the window would take the
+        // activation and the keyboard focus away from it.
+        wnd->overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
+    }
+    wnd->setWindowFlags(flags);
 }
 
 void BringAppToFront()

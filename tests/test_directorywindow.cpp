@@ -4,16 +4,24 @@
 #include "directory_testutil.h"
 #include "mainfixture.h"
 #include "ufDirectory.h"
+#include "ufDirectoryImport.h"
 #include "ufDirectoryParams.h"
+#include "uGlobals.h"
+#include "uPlanElement.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +78,17 @@ struct Window {
             }
     }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w().vst, Qt::Key(k), m); }
+};
+
+struct EventCounter : QObject {
+    QEvent::Type type;
+    int &count;
+    EventCounter(QObject *target, QEvent::Type t, int &c) : type(t), count(c) { target->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == type;
+        return false;
+    }
 };
 
 } // namespace
@@ -323,6 +342,96 @@ TEST(DirectoryWindow, MainWindowOpensIt)
     EXPECT_FALSE(fDirectory->actSelect->isVisible());
     EXPECT_EQ(fDirectory->lblCount->text(), "Кол-во: 1");
     FreeDirectoryForm();
+}
+
+TEST(DirectoryWindow, TheListSpansTheWindowWidth)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    w.resize(700, 400);
+    QApplication::processEvents();
+    // A long title is not cut to a narrow column.
+    EXPECT_GE(w.vst->ColumnWidth(0), w.vst->viewport()->width() - 1);
+    EXPECT_GT(w.vst->ColumnWidth(0), 500);
+    // The drop-down "Создать" button shows its caption like the other buttons.
+    w.actShowButtonCaptions->setChecked(true);
+    w.actShowButtonCaptions->trigger();
+    const Qt::ToolButtonStyle shown = w.tb->toolButtonStyle();
+    EXPECT_EQ(w.btnNew->toolButtonStyle(), shown);
+    w.actShowButtonCaptions->trigger();
+    EXPECT_NE(w.tb->toolButtonStyle(), shown);
+    EXPECT_EQ(w.btnNew->toolButtonStyle(), w.tb->toolButtonStyle());
+}
+
+TEST(DirectoryWindow, TheListKeepsTheKeyboardAfterItsDialogs)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    QApplication::setActiveWindow(&w);
+    w.vst->setFocus();
+    f.focus("Звук");
+    // Stepping off and back on top is told to the window system in place: a window hidden
+    // and shown again comes back without the activation, and keys no longer reach the list.
+    int hidden = 0;
+    EventCounter counter(&w, QEvent::Hide, hidden);
+    auto dialog = whenShown<TfDirectoryParams>([](TfDirectoryParams *d) {
+        d->eTitle->setText("Эхо a² π ≤ √");
+        d->btnOk->click();
+    });
+    w.actNew->trigger();
+    EXPECT_EQ(hidden, 0);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w.FocusedDirectory()->Title, "Эхо a² π ≤ √");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), w.vst);
+    // Escape in the list hides the window again.
+    QTest::keyClick(w.vst, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(DirectoryWindow, FollowsTheFontSizeAtEachOpening)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    w.close();
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 20);
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    QApplication::processEvents();
+    // The text grows with the rows, and every button of both bars is in sight.
+    EXPECT_EQ(w.vst->font().pixelSize(), PointsToPixels(20));
+    EXPECT_EQ(w.vst->DefaultNodeHeight(), 50);
+    for (QToolBar *bar : {w.tb, w.sb1})
+        for (QAction *a : bar->actions())
+            if (a->isVisible() && bar->widgetForAction(a))
+                EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->text().toStdString();
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
+}
+
+TEST(DirectoryWindow, QuickInsertTakesTheKeyboardAndFitsTheScreenAtLargeFonts)
+{
+    Window f;
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 20);
+    TDirectoryList list;
+    TfDirectoryImport q;
+    q.SetList(&list);
+    QWidget *first = nullptr, *afterTab = nullptr;
+    int width = 0, screenWidth = 0;
+    QTimer::singleShot(0, &q, [&] {
+        QApplication::setActiveWindow(&q);
+        first = QApplication::focusWidget();
+        QTest::keyClick(q.e, Qt::Key_Tab);
+        afterTab = QApplication::focusWidget();
+        width = q.frameGeometry().width();
+        screenWidth = q.screen()->availableGeometry().width();
+        q.btnCancel->click();
+    });
+    q.ShowModal();
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
+    EXPECT_EQ(first, static_cast<QWidget *>(q.e));
+    EXPECT_EQ(afterTab, static_cast<QWidget *>(q.btnOk)); // Tab leaves the list for OK
+    EXPECT_LE(width, screenWidth);
+    EXPECT_LE(q.minimumSizeHint().width(), screenWidth);
 }
 
 TEST(DirectoryWindow, WrappedRowsFillTheWidthAndKeepTheirHeightAfterAMessage)

@@ -1,6 +1,7 @@
 // The page editor over the model, and pages laid out off-screen.
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "richtext_util.h"
 #include "testutil.h"
@@ -251,5 +252,48 @@ TEST(PageEditor, EndInAnEmptyParagraphOrCellKeepsItsFormat)
     ASSERT_TRUE(again.loadBytes(e.saveNative()));
     EXPECT_EQ(again.doc().root().textStyle(1), 2);
     EXPECT_EQ(again.doc().root().table(2).cell(0, 0).textStyle(0), 2);
+}
+} // namespace
+
+namespace {
+// A document put into a page (a library file, a generated page) keeps the look of its
+// paragraphs' empty items: the style numbers of the page and of the document differ.
+TEST(PageEditor, InsertedParagraphsKeepTheLookOfTheirEmptyItems)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n"
+                           "{\\fonttbl{\\f0\\fnil\\fcharset204 Times New Roman;}}\n"
+                           "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}\n"
+                           "\\pard\\plain\\ql {\\f0\\fs20 one }\\par\n"
+                           "\\pard\\plain\\ql {\\f0\\fs20 site }{\\field{\\*\\fldinst HYPERLINK \"http://www.example.ru\"}"
+                           "{\\fldrslt {\\f0\\fs20\\ul\\cf2 www.example.ru}}}{\\f0\\fs20  end}\\par\n}";
+    // The page was saved once with a link in it, and opened again.
+    PageEditor first;
+    ASSERT_TRUE(first.loadBytes(rtf));
+    PageEditor e;
+    e.resize(600, 400);
+    e.show();
+    ASSERT_TRUE(e.loadBytes(first.saveNative()));
+    RichDocument loaded;
+    ASSERT_TRUE(RtfReader::read(rtf, loaded));
+    QList<RichTextStyle> looks;
+    for (QTextBlock b = loaded.qt()->begin(); b.isValid(); b = b.next())
+        looks << RichDocument::styleFromFormat(loaded.blockItemFormat(b));
+    e.selectAll();
+    ASSERT_TRUE(e.insertBytes(NativeStream::write(loaded)));
+    int i = 0;
+    for (QTextBlock b = e.document()->begin(); b.isValid() && i < looks.size(); b = b.next(), ++i)
+        EXPECT_TRUE(RichDocument::styleFromFormat(e.doc().blockItemFormat(b)).sameLook(looks[i])) << i;
+    // A new paragraph after the first one is not a link.
+    QTextCursor c(e.document()->begin());
+    c.movePosition(QTextCursor::EndOfBlock);
+    e.setTextCursor(c);
+    e.setFocus();
+    QTest::keyClick(e.viewport(), Qt::Key_Return);
+    QTest::keyClicks(e.viewport(), QStringLiteral("x"));
+    QTextCursor x(e.document()->begin().next());
+    x.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(e.document()->begin().next().text(), QStringLiteral("x"));
+    EXPECT_FALSE(x.charFormat().isAnchor());
+    EXPECT_FALSE(x.charFormat().fontUnderline());
 }
 } // namespace

@@ -237,6 +237,41 @@ TEST(RichModel, CaretByItemAndOffset)
     EXPECT_EQ(d.selectionEnd().offset, 4);
 }
 
+// Looks set on many cells at once give each cell what setCellProps gives it alone,
+// whatever the cells looked like and spanned before.
+TEST(RichModel, CellLooksOfManyCellsMatchOneByOne)
+{
+    RichCellProps wide;
+    wide.bestWidth = 50;
+    wide.color = QColor(200, 220, 240);
+    RichCellProps framed = wide;
+    framed.bestWidth = 0;
+    framed.borderWidth = 2;
+    framed.padding[1] = 3;
+    // Cell, look, in the order set: a merged cell first, then a single one of its
+    // look; a cell that had another look before.
+    const std::vector<std::pair<std::pair<int, int>, RichCellProps>> steps = {
+        {{1, 0}, wide}, {{0, 0}, wide}, {{0, 1}, framed}, {{2, 1}, wide}, {{2, 0}, framed}};
+    RichDocument a, b;
+    RichTable ta = a.root().addTable(3, 2), tb = b.root().addTable(3, 2);
+    for (RichTable *t : {&ta, &tb}) {
+        t->merge(1, 0, 1, 2);
+        t->setCellProps(2, 1, framed);
+    }
+    QList<QTextLength> widths = tb.qtTable()->format().columnWidthConstraints();
+    RichCellLooks looks(tb);
+    for (const auto &s : steps) {
+        ta.setCellProps(s.first.first, s.first.second, s.second);
+        looks.set(s.first.first, s.first.second, s.second, widths);
+    }
+    tb.setColumnWidths(widths);
+    EXPECT_EQ(richDump(b), richDump(a));
+    EXPECT_EQ(tb.qtTable()->format().columnWidthConstraints(), ta.qtTable()->format().columnWidthConstraints());
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(tb.qtTable()->cellAt(r, c).format(), ta.qtTable()->cellAt(r, c).format()) << r << "," << c;
+}
+
 TEST(RichNative, RoundTripIsExact)
 {
     RichDocument a;

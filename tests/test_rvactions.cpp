@@ -7,11 +7,13 @@
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "udmRvActions.h"
+#include "ufRvDialogs.h"
 #include "ufUMK.h"
 #include "uRvEditingAids.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QBuffer>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -577,4 +580,23 @@ TEST(RvActions, MenusHoldTheActionsInOrderWithRussianCaptions)
         walk(m);
     for (QAction *a : f.a->ActionList1)
         EXPECT_EQ(inMenus.contains(a), a != f.a->rvActionSave1) << a->objectName().toStdString();
+}
+
+TEST(RvDialogs, PointsTakeADecimalCommaWhateverTheSystemLocale)
+{
+    const QLocale system;
+    QLocale::setDefault(QLocale::c());
+    RichParaBorder border;
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *width = dialog->findChild<QDoubleSpinBox *>();
+        width->selectAll();
+        QTest::keyClicks(width, "1,5");
+        dialog->accept();
+    });
+    const bool accepted = RvDialogs::ParaBorder(nullptr, border);
+    QLocale::setDefault(system);
+    EXPECT_TRUE(accepted);
+    EXPECT_DOUBLE_EQ(border.width, 1.5);
 }

@@ -137,6 +137,22 @@ TEST(SimpleDialog, ButtonsAndContentArea)
     });
 }
 
+TEST(SimpleDialog, ButtonsGrowWithTheLargestFont)
+{
+    Edited e;
+    TestDialog d(&e);
+    QFont f = d.font();
+    f.setPixelSize(27); // the font size setting at its largest
+    d.setFont(f);
+    runWith(d, [&] {
+        for (QPushButton *b : {d.btnOk, d.btnCancel}) {
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+            EXPECT_GE(b->height(), b->fontMetrics().height()) << b->text().toStdString();
+        }
+        d.btnCancel->click();
+    });
+}
+
 TEST(SimpleDialog, FitIntoAreaTable)
 {
     const QRect area(0, 30, 1280, 870); // a screen of 1280x900 under a panel

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -419,4 +420,40 @@ TEST(DocumentWindowSpelling, F7SwitchesUnderliningOnAndOpensTheDialog)
     EXPECT_EQ(boxes.Requests[0].Text, "Проверка орфографии завершена.");
     w.rveTitul->setModified(false);
     w.rveNotes->setModified(false);
+}
+
+TEST(SpellCheckWalk, DialogAnswersEnterAndEscape)
+{
+    SpellPage page("Превет пил малако.");
+    page.e.setSpeller(&page.c);
+    TfSpellCheck d(&page.e, &page.c);
+    ASSERT_TRUE(d.Start());
+    QWidget *first = nullptr;
+    QTimer::singleShot(0, &d, [&] {
+        QApplication::setActiveWindow(&d);
+        first = QApplication::focusWidget();
+        // Enter changes the word, Enter on another button presses that button.
+        d.cmbReplace->setCurrentText("Привет");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(d.edtWord->text(), "малако");
+        d.btnIgnore->setFocus();
+        QTest::keyClick(d.btnIgnore, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.ShowModal(), mrOk);
+    // The keyboard started in the replacement.
+    EXPECT_EQ(first, d.cmbReplace);
+    EXPECT_TRUE(d.Finished());
+    EXPECT_EQ(page.e.document()->toPlainText(), "Привет пил малако.");
+
+    // Escape ends the check with nothing changed.
+    SpellPage other("Превет");
+    other.e.setSpeller(&other.c);
+    TfSpellCheck cancel(&other.e, &other.c);
+    ASSERT_TRUE(cancel.Start());
+    QTimer::singleShot(0, &cancel, [&] {
+        QApplication::setActiveWindow(&cancel);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(cancel.ShowModal(), mrCancel);
+    EXPECT_EQ(other.e.document()->toPlainText(), "Превет");
 }

@@ -102,14 +102,13 @@ QString characters(const QString &Pattern, int Count)
     return out;
 }
 
-// The tree read takes short titles and descriptions in the row and long ones
-// whole: every length around the cuts (250 characters of a title, 500 stored
-// bytes of a description) comes back exactly, in either file's character set.
-TEST(StoredText, TextsAroundTheShortReadLimitsComeBackWhole)
+// The tree read gives back every character of texts of any length, counted in
+// characters or in stored bytes, in either file's character set, and the bodies.
+TEST(StoredText, TextsOfEveryLengthComeBackWhole)
 {
     // Title and description lengths in characters.
-    const QList<QPair<int, int>> lengths = {{250, 0},   {251, 125}, {249, 126}, {252, 250}, {1, 251},
-                                            {600, 499}, {250, 500}, {251, 501}, {250, 1200}};
+    const QList<QPair<int, int>> lengths = {{250, 0},   {251, 125}, {249, 126}, {252, 250},  {1, 251},
+                                            {600, 499}, {250, 500}, {251, 501}, {4000, 1200}};
     const QMap<QString, QStringList> patterns = {
         // 1 to 4 bytes a character, 😀 two UTF-16 units; 2 bytes; 1 byte
         {QStringLiteral("UTF8"), {QStringLiteral("a² π ≤ 😀 "), QStringLiteral("ж"), QStringLiteral("x")}},
@@ -128,6 +127,8 @@ TEST(StoredText, TextsAroundTheShortReadLimitsComeBackWhole)
                 e->OrderPosition = e->Id * 100;
                 e->Title = characters(pattern, titleLength);
                 e->Description = characters(pattern, descriptionLength);
+                if (e->Id % 2)
+                    e->Body = characters(pattern, titleLength).toUtf8(); // written enciphered; empty ones too
                 saved.Children.Add(e);
                 ASSERT_TRUE(SavePlanElement(e, 0, &tr)) << set.key().toStdString() << " " << e->Id;
             }
@@ -143,6 +144,7 @@ TEST(StoredText, TextsAroundTheShortReadLimitsComeBackWhole)
             EXPECT_EQ(got->Id, want->Id) << where;
             EXPECT_EQ(got->Title.toUtf8(), want->Title.toUtf8()) << where;
             EXPECT_EQ(got->Description.toUtf8(), want->Description.toUtf8()) << where;
+            EXPECT_EQ(got->Body, want->Body) << where;
         }
     }
 }

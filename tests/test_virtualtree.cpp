@@ -130,6 +130,24 @@ TEST(VirtualTree, CollapsingCanBeRefused)
     EXPECT_FALSE(f.tree.isExpanded(f.tree.IndexOf(f.na, 0)));
 }
 
+// Leaves expanded within an update show a first child added or moved in later,
+// as nodes that had children then do.
+TEST(VirtualTree, ExpandedLeavesShowTheirFirstChild)
+{
+    Fixture f;
+    f.tree.BeginUpdate();
+    f.tree.FullExpand();
+    f.tree.EndUpdate();
+    ASSERT_TRUE(f.tree.isExpanded(f.tree.IndexOf(f.na2, 0)));
+    Obj x;
+    VirtualNode *added = VTVInsertObjectNode(&f.tree, &x, f.na1, amAddChildLast);
+    EXPECT_TRUE(f.tree.isExpanded(f.tree.IndexOf(f.na1, 0)));
+    EXPECT_TRUE(f.tree.visualRect(f.tree.IndexOf(added, 0)).isValid());
+    f.tree.MoveTo(f.nb, f.na21, amAddChildLast);
+    EXPECT_TRUE(f.tree.isExpanded(f.tree.IndexOf(f.na21, 0)));
+    EXPECT_TRUE(f.tree.visualRect(f.tree.IndexOf(f.nb, 0)).isValid());
+}
+
 TEST(VirtualTree, HeightsAndCellRects)
 {
     Fixture f;

@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -145,9 +146,7 @@ public:
         if (n <= 0)
             return *this;
         v.resize(qsizetype(n / 2));
-        char16_t *d = reinterpret_cast<char16_t *>(v.data());
-        for (qint64 i = 0; i < n / 2; ++i)
-            d[i] = char16_t(m_p[2 * i] << 8 | m_p[2 * i + 1]);
+        qFromBigEndian<char16_t>(m_p, qsizetype(n / 2), v.data());
         m_p += n;
         return *this;
     }
@@ -630,28 +629,31 @@ private:
         QString btag;
         m_s >> ps >> flags >> list >> bts >> btag;
         check();
-        QTextBlockFormat bf = blockFormat(index(ps, m_doc.paraStyles().size()));
-        if (flags & BfPageBreak)
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        if (flags & BfBreak)
-            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-        if (flags & BfVoid)
-            bf.setProperty(RichProp::Void, true);
-        // The empty paragraph's item in the block format, as setBlockItemFormat keeps it.
+        const int para = index(ps, m_doc.paraStyles().size());
         const QTextCharFormat &bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
-        bf.setProperty(RichProp::TextStyle, bts);
-        if (!btag.isEmpty())
-            bf.setProperty(RichProp::Tag, btag);
         // A cell's first block of the first styles with no more to it stays as Qt
         // makes it: it reads as those styles when style 0 has the default look.
         const bool plainCell = firstInCell && ps == 0 && bts == 0 && btag.isEmpty() && flags == 0 && list == -1
             && m_plainStyle0;
-        if (!plainCell && !reuse) {
-            c.insertBlock(bf, bcf);
-        } else if (!plainCell) {
-            c.setBlockFormat(bf);
-            if (!firstInCell) // a cell's first block keeps the cell's own char format
-                c.setBlockCharFormat(bcf);
+        if (!plainCell) {
+            QTextBlockFormat bf = blockFormat(para);
+            if (flags & BfPageBreak)
+                bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            if (flags & BfBreak)
+                bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+            if (flags & BfVoid)
+                bf.setProperty(RichProp::Void, true);
+            // The empty paragraph's item in the block format, as setBlockItemFormat keeps it.
+            bf.setProperty(RichProp::TextStyle, bts);
+            if (!btag.isEmpty())
+                bf.setProperty(RichProp::Tag, btag);
+            if (!reuse) {
+                c.insertBlock(bf, bcf);
+            } else {
+                c.setBlockFormat(bf);
+                if (!firstInCell) // a cell's first block keeps the cell's own char format
+                    c.setBlockCharFormat(bcf);
+            }
         }
         list = index(list, m_lists.size(), true);
         if (list >= 0) {
@@ -774,9 +776,15 @@ private:
     // Formats of the styles, made once per style (and tag).
     const QTextCharFormat &charFormat(int style, const QString &tag)
     {
+        // Runs mostly repeat the style of the run before.
+        if (m_lastCharFormat && m_lastStyle == style && m_lastTag == tag)
+            return *m_lastCharFormat;
         auto it = m_charFormats.find({style, tag});
         if (it == m_charFormats.end())
             it = m_charFormats.insert({style, tag}, m_doc.charFormat(style, tag));
+        m_lastStyle = style;
+        m_lastTag = tag;
+        m_lastCharFormat = &*it;
         return *it;
     }
 
@@ -798,6 +806,9 @@ private:
     bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
+    const QTextCharFormat *m_lastCharFormat = nullptr; // in m_charFormats, until its next insertion
+    int m_lastStyle = 0;
+    QString m_lastTag;
     QHash<int, QTextBlockFormat> m_blockFormats;
     QList<QTextListFormat> m_listFormats;
     QList<QTextList *> m_lists;

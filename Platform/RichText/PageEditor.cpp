@@ -287,6 +287,23 @@ void carryPictures(RichDocument &from, RichDocument &to)
         }
 }
 
+// An empty paragraph's item names its style by number, and the numbers are those of the
+// document read: give each paragraph the number of the same look in the other document.
+void carryBlockItemStyles(RichDocument &from, RichDocument &to)
+{
+    for (QTextBlock b = from.qt()->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        const int n = bf.hasProperty(RichProp::TextStyle) ? bf.intProperty(RichProp::TextStyle) : -1;
+        if (n < 0 || n >= from.textStyles().size())
+            continue;
+        const int m = to.findTextStyle(from.textStyles()[n], true);
+        if (m == n || m < 0)
+            continue;
+        bf.setProperty(RichProp::TextStyle, m);
+        QTextCursor(b).setBlockFormat(bf);
+    }
+}
+
 bool isDocumentFile(const QUrl &u)
 {
     const QString s = u.toLocalFile().toLower();
@@ -304,6 +321,7 @@ bool PageEditor::insertBytes(const QByteArray &bytes, QString *error)
     if (tmp.root().count() == 0)
         return true;
     carryPictures(tmp, *m_doc);
+    carryBlockItemStyles(tmp, *m_doc);
     QTextCursor c = textCursor();
     c.insertFragment(QTextDocumentFragment(tmp.qt()));
     setTextCursor(c);

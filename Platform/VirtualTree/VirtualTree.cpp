@@ -252,6 +252,7 @@ void VirtualTree::insertAt(VirtualNode *parent, int position, std::unique_ptr<Vi
     ++m_total;
     if (notify)
         m_model->endInsert();
+    syncFirstChild(parent);
     initNode(raw);
 }
 
@@ -374,6 +375,7 @@ void VirtualTree::MoveTo(VirtualNode *node, VirtualNode *target, VirtualAttachMo
         parent->Child(i)->Index = i;
     if (notify)
         m_model->endMove();
+    syncFirstChild(parent);
     for (VirtualNode *a = node->Parent; a && a != m_root.get(); a = a->Parent)
         if (!a->Expanded)
             SetExpanded(a, true);
@@ -484,13 +486,21 @@ void VirtualTree::EndUpdate()
     syncExpansion(m_root.get());
 }
 
+// The view keeps the expansion of nodes with children only (one persistent index
+// each); a node that gets its first child takes its flag to the view then.
 void VirtualTree::syncExpansion(VirtualNode *node)
 {
     for (auto &child : node->Children) {
-        if (child->Expanded)
+        if (child->Expanded && !child->Children.empty())
             expand(IndexOf(child.get(), 0));
         syncExpansion(child.get());
     }
+}
+
+void VirtualTree::syncFirstChild(VirtualNode *parent)
+{
+    if (m_updateCount == 0 && parent != m_root.get() && parent->Expanded && parent->ChildCount() == 1)
+        expand(IndexOf(parent, 0));
 }
 
 // Expansion.

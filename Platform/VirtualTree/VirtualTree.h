@@ -186,6 +186,7 @@ private:
     void initNode(VirtualNode *node) const;
     void freeNodes(VirtualNode *node);
     void syncExpansion(VirtualNode *node);
+    void syncFirstChild(VirtualNode *parent);
     void attachPlace(VirtualNode *ref, VirtualAttachMode mode, VirtualNode *&parent, int &position) const;
     void insertAt(VirtualNode *parent, int position, std::unique_ptr<VirtualNode> node);
     void moveColumnFocus(int step);

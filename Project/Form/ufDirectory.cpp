@@ -43,9 +43,7 @@ TfDirectory::TfDirectory(QWidget *parent) : TfZvForm(parent)
     resize(542, 393);
     createActions();
     createWidgets();
-    QFont f = font();
-    f.setPixelSize(PointsToPixels(ProgramFontSize()));
-    setFont(f);
+    ApplyFontSize();
     SetHintPauses(100, 50, 10000);
     actWordWrap->setChecked(ProgramSettings && ProgramSettings->GetBool(QStringLiteral("DirectoryWordWrap")));
     ApplyWordWrap();
@@ -148,6 +146,9 @@ void TfDirectory::createWidgets()
     mnuNew->addAction(actNewFolder);
     btnNew->setMenu(mnuNew);
     btnNew->setPopupMode(QToolButton::MenuButtonPopup);
+    btnNew->setIconSize(tb->iconSize());
+    // A button added as a widget does not follow the tool bar's caption style by itself.
+    connect(tb, &QToolBar::toolButtonStyleChanged, btnNew, &QToolButton::setToolButtonStyle);
     tb->addWidget(btnNew);
     tb->addAction(actEdit);
     tb->addAction(actDelete);
@@ -294,9 +295,26 @@ void TfDirectory::FormShow()
 {
     TfZvForm::FormShow();
     const int size = ProgramFontSize();
+    // The window lives on between openings: its font follows the setting as it is now,
+    // like the row height below.
+    ApplyFontSize();
     vst->SetDefaultNodeHeight(size * 20 / 8);
     ResetNodeHeights();
     SpTBXSetFormFontSize(this, size);
+    // Wide enough for every button of its bars at large fonts; the right edge stays.
+    const int need = std::max(tb->sizeHint().width(), sb1->sizeHint().width());
+    if (width() < need) {
+        const int right = x() + width();
+        resize(need, height());
+        move(right - need, y());
+    }
+}
+
+void TfDirectory::ApplyFontSize()
+{
+    QFont f = font();
+    f.setPixelSize(PointsToPixels(ProgramFontSize()));
+    setFont(f);
 }
 
 void TfDirectory::closeEvent(QCloseEvent *event)
@@ -686,13 +704,11 @@ void TfDirectory::SuspendStayOnTop(bool On)
 {
     if (On) {
         m_wasStayOnTop = windowFlags() & Qt::WindowStaysOnTopHint;
-        if (m_wasStayOnTop) {
-            setWindowFlag(Qt::WindowStaysOnTopHint, false);
-            show();
-        }
+        if (m_wasStayOnTop)
+            SetStayOnTop(this, false);
     } else if (m_wasStayOnTop) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        show();
+        SetStayOnTop(this, true);
+        raise();
         activateWindow();
     }
 }
@@ -722,7 +738,7 @@ void ShowDirectoryForm(const TDirectory *Folder, bool Modal, bool Show, TDirecto
         fDirectory->ShowModal();
         return;
     }
-    fDirectory->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetStayOnTop(fDirectory, true);
     if (Show) {
         fDirectory->show();
         if (fDirectory->isMinimized())

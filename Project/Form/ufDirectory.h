@@ -90,6 +90,7 @@ private:
     void ApplyFilter();
     void UpdateStatus();
     void ApplyWordWrap();
+    void ApplyFontSize();
     // Rows back to the default height, wrapped ones measured again.
     void ResetNodeHeights();
     void ApplyButtonCaptions();

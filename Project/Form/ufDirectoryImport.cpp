@@ -13,6 +13,7 @@ TfDirectoryImport::TfDirectoryImport(QWidget *parent) : TfSimpleDialog(parent)
     lbl = new QLabel(QStringLiteral("Список записей (одна строка=одна запись). Для импорта папки нужно добавить + в "
                                     "начале строки."),
                      grp);
+    lbl->setWordWrap(true); // at large fonts the dialog stays inside the screen
     lbl->setToolTip(QStringLiteral(
         "Пример:\n+Основное содержание\nНаблюдают явление электризации тел при соприкосновении\nОбъясняют явления "
         "электризации тел и взаимодействия электрических зарядов\nИсследуют действие электрического поля на "
@@ -24,11 +25,13 @@ TfDirectoryImport::TfDirectoryImport(QWidget *parent) : TfSimpleDialog(parent)
     e->setLineWrapMode(QPlainTextEdit::NoWrap);
     e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    e->setTabChangesFocus(true); // Tab leads on to OK, as in the entry dialog
     auto *layout = new QVBoxLayout(grp);
     layout->addWidget(lbl);
     layout->addWidget(e, 1);
     SetFontSizeFromSettings();
     resize(764, 475);
+    e->setFocus(); // typed or pasted lines go straight into the list
 }
 
 void TfDirectoryImport::SaveData()

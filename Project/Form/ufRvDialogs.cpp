@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,6 +51,8 @@ struct FormDialog {
 QDoubleSpinBox *points(double value, double min = 0, double max = 500)
 {
     auto *s = new QDoubleSpinBox;
+    // A decimal comma whatever the system's locale: "1,5" is one and a half points.
+    s->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     s->setRange(min, max);
     s->setDecimals(1);
     s->setSuffix(QStringLiteral(" пт"));

@@ -39,7 +39,9 @@ TfSimpleDialog::TfSimpleDialog(QWidget *parent) : TfZvForm(parent)
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     for (QPushButton *b : {btnOk, btnCancel}) {
-        b->setFixedSize(100, 30);
+        // 100 x 30, larger only when a large font needs it.
+        b->setMinimumSize(100, 30);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setAutoDefault(false);
     }
     buttons->addWidget(btnOk);

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,6 +59,7 @@ TfSpellCheck::TfSpellCheck(PageEditor *editor, TSpellChecker *checker)
     grid->addWidget(btnCancel, 7, 1);
     grid->setRowStretch(6, 1);
     resize(460, 300);
+    cmbReplace->setFocus(); // the keyboard starts where the replacement is typed
 }
 
 TfSpellCheck::~TfSpellCheck() = default;
@@ -100,6 +102,27 @@ void TfSpellCheck::advance()
     }
     m_finished = true;
     SetModalResult(mrOk);
+}
+
+bool TfSpellCheck::FormKeyDown(QKeyEvent *event)
+{
+    if (TfZvForm::FormKeyDown(event))
+        return true;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Enter presses the focused button, elsewhere the default one; Escape ends the check.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        QPushButton *button = focused ? focused : btnChange;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        btnCancel->click();
+        return true;
+    }
+    return false;
 }
 
 void TfSpellCheck::btnIgnoreClick() { advance(); }

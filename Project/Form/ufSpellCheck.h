@@ -40,6 +40,9 @@ public:
     void btnChangeAllClick();
     void btnAddClick();
 
+protected:
+    bool FormKeyDown(QKeyEvent *event) override;
+
 private:
     void showWord();
     void advance();

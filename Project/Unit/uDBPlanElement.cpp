@@ -26,33 +26,19 @@ struct ElementColumns {
     }
 };
 
-// The whole tree in one statement, its texts kept short (a value costs the engine
-// as many bytes as its type could hold, 16,000 for a UTF-8 VARCHAR(4000)): a
-// title's first kTitleInRow + 1 characters (a title that fills them is read again
-// whole), a description of up to kDescriptionInRow bytes as text and a longer one
-// as its blob. No ORDER BY: the engine would sort whole rows; siblings are
-// ordered in memory.
-constexpr int kTitleInRow = 250;
+// The whole tree in one statement. Blobs are costly a row: a description of up
+// to kDescriptionInRow stored bytes comes as text (cast to a short VARCHAR: the
+// engine fills as many bytes as the type could hold), a longer one as its blob;
+// an empty body (as every element is written) comes as NULL, so that only bodies
+// with bytes are opened. No ORDER BY: the engine would sort whole rows; siblings
+// are ordered in memory.
 constexpr int kDescriptionInRow = 500;
 const QString kTreeSQL =
-    QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, SUBSTRING(title FROM 1 FOR %1) AS title, "
-                   "hours, check_hours, order_position, "
-                   "CASE WHEN OCTET_LENGTH(description) <= %2 THEN CAST(description AS VARCHAR(%2)) END "
-                   "AS description, description AS description_long, body, kind, flags FROM theme_plan")
-        .arg(kTitleInRow + 1)
+    QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, title, hours, check_hours, order_position, "
+                   "CASE WHEN OCTET_LENGTH(description) <= %1 THEN CAST(description AS VARCHAR(%1)) END "
+                   "AS description, description AS description_long, "
+                   "CASE WHEN OCTET_LENGTH(body) > 0 THEN body END AS body, kind, flags FROM theme_plan")
         .arg(kDescriptionInRow);
-
-// More characters (not UTF-16 units) than Limit.
-bool longerThan(const QString &Text, int Limit)
-{
-    if (Text.size() <= Limit)
-        return false;
-    int characters = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i)
-        if (!Text[i].isLowSurrogate() && ++characters > Limit)
-            return true;
-    return false;
-}
 
 // Reads the columns of the current theme_plan row into an element.
 void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
@@ -111,7 +97,6 @@ bool TDBPlanElementReadCmd::Execute()
         // Looked up at the first row (a missing column fails every row, as before).
         std::optional<ElementColumns> columns;
         FbField *parentId = nullptr;
-        std::unique_ptr<FbQuery> wholeTitle; // for the few long titles, in this transaction
         for (Exec(); !Query->Eof(); Query->Next()) {
             auto e = std::make_unique<TPlanElement>();
             int parent = 0;
@@ -122,18 +107,6 @@ bool TDBPlanElementReadCmd::Execute()
                 }
                 parent = parentId->AsInteger();
                 readElementRow(*this, *columns, *e);
-                if (longerThan(e->Title, kTitleInRow)) {
-                    if (!wholeTitle) {
-                        wholeTitle = std::make_unique<FbQuery>(Query->Database(), Transaction);
-                        wholeTitle->SetSQL(QStringLiteral("SELECT title FROM theme_plan WHERE idtp = :idtp"));
-                    }
-                    wholeTitle->ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
-                    wholeTitle->Open();
-                    if (wholeTitle->Eof())
-                        throw FbError(QStringLiteral("Строка плана исчезла при чтении"));
-                    e->Title = wholeTitle->FieldByName(QStringLiteral("TITLE")).AsString();
-                    wholeTitle->Close();
-                }
             } catch (const FbError &err) {
                 rowFailed = true;
                 DBLog(QStringLiteral("Строка плана не прочитана (idtp %1): %2")
