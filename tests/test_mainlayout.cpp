@@ -4,6 +4,8 @@
 #include "mainfixture.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,6 +82,9 @@ TEST(MainLayout, HeaderAndToolBarAtLargeFontSizes)
             EXPECT_TRUE(tb->rect().contains(w->geometry())) << size << " " << w->objectName().toStdString();
         }
         EXPECT_TRUE(f.window.btnHelp->isVisible());
+        // The status bar shows the font size spinner and its label whole.
+        for (QWidget *w : {static_cast<QWidget *>(f.window.lblFontSize), static_cast<QWidget *>(f.window.eFontSize)})
+            EXPECT_GE(f.window.sb1->height(), w->sizeHint().height()) << size;
         // The header shows the whole of every caption.
         QHeaderView *h = f.vst->header();
         for (int c : {TfMain::colHours, TfMain::colCheckHours, TfMain::colTitle}) {

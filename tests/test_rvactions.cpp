@@ -10,6 +10,8 @@
 #include "ufRvDialogs.h"
 #include "ufUMK.h"
 #include "uRvEditingAids.h"
+#include "uZvGlobals.h"
+#include "uZvKestrin.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +19,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
@@ -222,6 +230,35 @@ TEST(EditingAids, LinkTargetsSurviveNativeAndRtf)
     EXPECT_EQ(rtf.root().tag(0), QStringLiteral("http://www.mail.ru"));
 }
 
+TEST(EditingAids, TabStepsThroughTableCells)
+{
+    Window f;
+    twoRunsAndTable(f); // 3 rows x 2 columns
+    QTextTable *t = firstTable(f.e);
+    ASSERT_NE(t, nullptr);
+    t->mergeCells(1, 0, 1, 2);
+    auto at = [&] {
+        const QTextTableCell c = t->cellAt(f.e->textCursor());
+        return std::pair{c.row(), c.column()};
+    };
+    f.e->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    const std::pair<int, int> forward[] = {{0, 1}, {1, 0}, {2, 0}, {2, 1}, {2, 1}}; // the merged row once; stays at the end
+    for (const auto &cell : forward) {
+        f.press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        EXPECT_EQ(at(), cell);
+    }
+    const std::pair<int, int> back[] = {{2, 0}, {1, 0}, {0, 1}, {0, 0}, {0, 0}};
+    for (const auto &cell : back) {
+        f.press(Qt::Key_Backtab, Qt::ShiftModifier, QString());
+        EXPECT_EQ(at(), cell);
+    }
+    EXPECT_FALSE(f.text().contains(QLatin1Char('\t')));
+    // Outside a table Tab types a tab character.
+    f.caret(3);
+    f.press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(f.text().left(4), QStringLiteral("Обы\t"));
+}
+
 TEST(EditingAids, SplitTableAtTheCaretRow)
 {
     Window f;
@@ -412,6 +449,100 @@ TEST(RvActions, FontBoxesFollowTheCaretAndApplyToTheSelection)
     f.w.cbFontClick();
     EXPECT_EQ(f.e->doc().textStyles()[f.e->doc().root().textStyle(0)].fontName, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(f.e->doc().textStyles()[f.e->doc().root().textStyle(1)].fontName, QStringLiteral("Arial"));
+}
+
+TEST(RvActions, SelectionMadeBackwardsShowsAndTogglesItsOwnFormat)
+{
+    Window f;
+    twoRunsAndTable(f);
+    RichDocument &d = f.e->doc();
+    f.caret(8, 14); // "жирный" selected from its end to its start
+    EXPECT_TRUE(f.a->rvActionFontBold1->isChecked());
+    EXPECT_EQ(f.w.cbFontSize->currentText(), QStringLiteral("14"));
+    f.a->rvActionFontBold1->trigger(); // bold comes off, as for a selection made forwards
+    EXPECT_FALSE(d.textStyles()[d.root().textStyle(1)].bold);
+    EXPECT_FALSE(f.a->rvActionFontBold1->isChecked());
+    f.caret(14, 8);
+    f.a->rvActionFontBold1->trigger();
+    EXPECT_TRUE(d.textStyles()[d.root().textStyle(1)].bold);
+    EXPECT_TRUE(f.a->rvActionFontBold1->isChecked());
+    // Reaching backwards into the plain run shows the plain run's format.
+    f.caret(2, 12);
+    EXPECT_FALSE(f.a->rvActionFontBold1->isChecked());
+    EXPECT_EQ(f.w.cbFontSize->currentText(), QStringLiteral("10"));
+}
+
+TEST(RvActions, TableSizeDialogTakesTheTypedNumbers)
+{
+    AppFolder folder;
+    int rows = 2, cols = 2;
+    QTimer::singleShot(0, [] {
+        QWidget *d = QApplication::activeModalWidget();
+        QWidget *w = d ? d->focusWidget() : nullptr;
+        if (!w) {
+            if (d)
+                d->close();
+            return;
+        }
+        QApplication::setActiveWindow(d);
+        QTest::keyClicks(w, QStringLiteral("3")); // over the shown value
+        QTest::keyClick(w, Qt::Key_Tab);
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("4"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(RvDialogs::TableSize(nullptr, rows, cols));
+    EXPECT_EQ(cols, 3);
+    EXPECT_EQ(rows, 4);
+}
+
+TEST(RvActions, ExportedFileTakesTheExtensionOfItsType)
+{
+    Window f;
+    f.type(QStringLiteral("текст"));
+    QTemporaryDir dir;
+    for (const auto &[type, ext] : {std::pair{0, "rtf"}, std::pair{2, "txt"}}) {
+        const QString name = dir.filePath(QStringLiteral("программа ") + QLatin1String(ext));
+        QTimer::singleShot(0, [&, type = type, name] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            d->selectNameFilter(d->nameFilters().value(type));
+            emit d->filterSelected(d->nameFilters().value(type));
+            d->selectFile(name);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        f.a->rvActionExport1->trigger();
+        const QString path = name + QLatin1Char('.') + QLatin1String(ext);
+        EXPECT_TRUE(QFile::exists(path)) << ext;
+        const QByteArray bytes = testutil::readFile(path);
+        EXPECT_EQ(bytes.startsWith("{\\rtf"), ext == QLatin1String("rtf")) << ext; // written in the type's own form
+    }
+}
+
+TEST(RvActions, CommandsMenuStaysReachableAtTheLargestFont)
+{
+    AppFolder folder;
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 20);
+    TfUMK w;
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    auto *more = w.tbMenu->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(more->isVisible()); // the items do not all fit
+    ASSERT_NE(more->menu(), nullptr);
+    // "Команды" is a button on the bar or an item of its overflow list.
+    bool onBar = false;
+    for (QToolButton *b : w.tbMenu->findChildren<QToolButton *>())
+        onBar = onBar || (b->isVisible() && b->menu() == w.mnuFile);
+    bool listed = false;
+    for (QAction *a : more->menu()->actions())
+        listed = listed || a->menu() == w.mnuFile;
+    EXPECT_TRUE(onBar || listed);
+    // The menu buttons keep their access keys ("&Правка": Alt+П).
+    for (QToolButton *b : w.tbMain->findChildren<QToolButton *>())
+        if (b->menu() == w.mnuEdit)
+            EXPECT_EQ(b->text(), QStringLiteral("&Правка"));
 }
 
 TEST(RvActions, PictureInsertedResizedSavedAndReloaded)

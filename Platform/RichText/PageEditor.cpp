@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTextTable>
 #include <QFile>
@@ -236,7 +237,17 @@ int PageEditor::currentTextStyle()
     QTextCursor c = textCursor();
     if (c.block().length() == 1)
         return m_doc->textStyleOf(m_doc->blockItemFormat(c.block()));
-    return m_doc->textStyleOf(c.charFormat());
+    return m_doc->textStyleOf(caretCharFormat());
+}
+
+QTextCharFormat PageEditor::caretCharFormat() const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection() || c.position() > c.anchor())
+        return c.charFormat();
+    QTextCursor first(document());
+    first.setPosition(c.position() + 1);
+    return first.charFormat();
 }
 
 int PageEditor::currentParaStyle() { return m_doc->paraStyleOf(textCursor().blockFormat()); }
@@ -410,8 +421,34 @@ void PageEditor::endUndoGroup()
         QTextCursor(m_doc->qt()).endEditBlock();
 }
 
+bool PageEditor::stepTableCell(bool forward)
+{
+    const QTextCursor c = textCursor();
+    QTextTable *t = c.currentTable();
+    if (!t)
+        return false;
+    const int cols = t->columns(), count = t->rows() * cols;
+    const QTextTableCell here = t->cellAt(c);
+    const int at = here.row() * cols + here.column();
+    // Cells in reading order, each by its top-left grid place (merged cells once).
+    for (int i = forward ? at + 1 : at - 1; i >= 0 && i < count; i += forward ? 1 : -1) {
+        const QTextTableCell cell = t->cellAt(i / cols, i % cols);
+        if (cell.row() * cols + cell.column() == i) {
+            setTextCursor(cell.firstCursorPosition());
+            return true;
+        }
+    }
+    return true; // the first or the last cell: the caret stays
+}
+
 void PageEditor::keyPressEvent(QKeyEvent *e)
 {
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        stepTableCell(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier))) {
+        e->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(e);
     // A move that leaves the caret where it was (End in an empty cell) still
     // drops the caret's format: give it back.

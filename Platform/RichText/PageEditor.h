@@ -46,6 +46,10 @@ public:
     // paragraph for paragraph styles).
     int currentTextStyle();
     int currentParaStyle();
+    // The character format the caret stands for: that of the character before
+    // it, but of the selection's first character when the selection was made
+    // backwards (the caret then stands before it).
+    QTextCharFormat caretCharFormat() const;
     void applyTextStyle(int style);
     void applyParaStyle(int style);
 
@@ -107,6 +111,8 @@ private:
     void attachDocument(QTextDocument *d);
     void relayout();
     void useEmptyParagraphFormat();
+    // Tab and Shift+Tab in a table: the caret goes to the next or previous cell.
+    bool stepTableCell(bool forward);
     RichDocument *m_doc;
     int m_tag = 0;
     int m_minWidth = 0;

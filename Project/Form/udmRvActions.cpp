@@ -193,7 +193,7 @@ void TdmRvActions::setupTextActions()
     connect(rvActionFontEx1, &QAction::triggered, this, [this] {
         if (!m_editor)
             return;
-        QFont f = m_editor->currentCharFormat().font();
+        QFont f = m_editor->caretCharFormat().font();
         if (dialogs.font(dialogParent(), f)) {
             QTextCharFormat cf;
             cf.setFont(f, QTextCharFormat::FontPropertiesSpecifiedOnly);
@@ -231,7 +231,7 @@ void TdmRvActions::setupTextActions()
         connect(a, &QAction::triggered, this, [this, a, title, back] {
             if (!m_editor)
                 return;
-            const QTextCharFormat now = m_editor->currentCharFormat();
+            const QTextCharFormat now = m_editor->caretCharFormat();
             const QColor c = pickColor(a, (back ? now.background() : now.foreground()).color(), title);
             if (!c.isValid())
                 return;
@@ -671,7 +671,7 @@ void TdmRvActions::setupDefaultDialogs()
         return QColorDialog::getColor(initial, parent, title);
     };
     dialogs.file = [](QWidget *parent, const QString &title, const QString &filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
+        return save ? RvDialogs::SaveFileName(parent, title, filter)
                     : QFileDialog::getOpenFileName(parent, title, QString(), filter);
     };
     dialogs.tableSize = RvDialogs::TableSize;
@@ -706,6 +706,7 @@ void TdmRvActions::AttachEditor(PageEditor *Editor)
                       << connect(Editor, &QTextEdit::cursorPositionChanged, this, &TdmRvActions::paragraphChanged)
                       << connect(Editor, &QTextEdit::cursorPositionChanged, this, &TdmRvActions::tableChanged)
                       << connect(Editor, &QTextEdit::selectionChanged, this, &TdmRvActions::tableChanged)
+                      << connect(Editor, &QTextEdit::selectionChanged, this, &TdmRvActions::formatChanged)
                       << connect(Editor, &QTextEdit::copyAvailable, rvActionCut1, &QAction::setEnabled)
                       << connect(Editor, &QTextEdit::copyAvailable, rvActionCopy1, &QAction::setEnabled)
                       << connect(Editor, &QTextEdit::undoAvailable, rvActionUndo1, &QAction::setEnabled)
@@ -743,7 +744,7 @@ void TdmRvActions::formatChanged()
 {
     if (!m_editor)
         return;
-    const QTextCharFormat f = m_editor->currentCharFormat();
+    const QTextCharFormat f = m_editor->caretCharFormat();
     rvActionFontBold1->setChecked(f.fontWeight() >= QFont::DemiBold);
     rvActionFontItalic1->setChecked(f.fontItalic());
     rvActionFontUnderline1->setChecked(f.fontUnderline());

@@ -631,6 +631,7 @@ void TfMain::ApplyFontSize(int size)
     eFontSize->setMinimumWidth(0);
     eFontSize->setMaximumWidth(QWIDGETSIZE_MAX);
     eFontSize->setFixedWidth(std::max(40, eFontSize->sizeHint().width())); // two digits stay readable
+    sb1->setFixedHeight(std::max(25, sb1->layout()->sizeHint().height())); // the spinner shows whole
     m_fontSize = size;
     FitHeaderHeight();
     // One pixel wider and back: everything lays itself out for the new size

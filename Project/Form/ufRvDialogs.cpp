@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLocale>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -45,7 +47,19 @@ struct FormDialog {
         v->addLayout(form);
         addButtons(&dialog, v, QStringLiteral("OK"));
     }
-    bool exec() { return dialog.exec() == QDialog::Accepted; }
+    bool exec()
+    {
+        // The first field takes the keyboard, its text selected to be typed over.
+        if (QLayoutItem *first = form->rowCount() > 0 ? form->itemAt(0, QFormLayout::FieldRole) : nullptr)
+            if (QWidget *w = first->widget()) {
+                w->setFocus(Qt::TabFocusReason);
+                if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+                    spin->selectAll();
+                else if (auto *edit = qobject_cast<QLineEdit *>(w))
+                    edit->selectAll();
+            }
+        return dialog.exec() == QDialog::Accepted;
+    }
 };
 
 QDoubleSpinBox *points(double value, double min = 0, double max = 500)
@@ -102,6 +116,20 @@ bool TableSize(QWidget *parent, int &rows, int &cols)
     rows = r->value();
     cols = c->value();
     return true;
+}
+
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter)
+{
+    QFileDialog d(parent, title, QString(), filter);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    // "RTF (*.rtf)" -> "rtf": the first extension of the type.
+    auto suffixOf = [&d](const QString &type) {
+        static const QRegularExpression ext(QStringLiteral("\\*\\.(\\w+)"));
+        d.setDefaultSuffix(ext.match(type).captured(1));
+    };
+    suffixOf(d.selectedNameFilter());
+    QObject::connect(&d, &QFileDialog::filterSelected, &d, suffixOf);
+    return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
 }
 
 bool Paragraph(QWidget *parent, RichParaStyle &style)

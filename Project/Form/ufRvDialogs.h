@@ -22,6 +22,9 @@ bool Hyperlink(QWidget *parent, QString &text, QString &target);
 // The chosen character, empty when cancelled.
 QString Symbol(QWidget *parent);
 bool PictureSize(QWidget *parent, QSizeF &size);
+// The file to save to, "" when cancelled; a name typed without extension gets
+// that of the chosen file type.
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter);
 } // namespace RvDialogs
 
 // Find and replace in the attached editor; stays open beside the page.

@@ -23,17 +23,21 @@
 
 void addMenuButton(QToolBar *bar, QMenu *menu)
 {
-    auto *button = new QToolButton(bar);
-    button->setText(menu->title());
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::InstantPopup);
-    QFont bold = button->font();
-    bold.setBold(true);
-    button->setFont(bold);
-    bar->addWidget(button)->setObjectName(menu->objectName());
-    // The title follows the menu's (Localize sets it after the button exists).
-    QObject::connect(menu->menuAction(), &QAction::changed, button,
-                     [button, menu] { button->setText(menu->title()); });
+    // The menu's own action: its button shows the title, and a bar too narrow
+    // for it still offers the menu in its overflow list.
+    QAction *item = menu->menuAction();
+    item->setObjectName(menu->objectName());
+    bar->addAction(item);
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(item))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        // The title with its access key (the action's own text drops the "&").
+        auto title = [button, menu] { button->setText(menu->title()); };
+        title();
+        QObject::connect(item, &QAction::changed, button, title);
+    }
 }
 
 namespace {
@@ -307,7 +311,7 @@ void TfUMK::cbFontClick()
     const int i = cbFont->findText(name, Qt::MatchFixedString);
     if (i >= 0) {
         cbFont->setCurrentIndex(i);
-        if (FCurrentEditor && FCurrentEditor->currentCharFormat().fontFamilies().toStringList().value(0) != name)
+        if (FCurrentEditor && FCurrentEditor->caretCharFormat().fontFamilies().toStringList().value(0) != name)
             dmRvActions->ApplyFont(name, 0, TdmRvActions::fpName);
     }
     if (FCurrentEditor)
@@ -331,7 +335,7 @@ void TfUMK::DoRveCurTextStyleChanged()
     if (!FCurrentEditor || sender() != FCurrentEditor || !cbFont)
         return;
     FlagGuard guard(FUpdatingFont);
-    const QTextCharFormat f = FCurrentEditor->currentCharFormat();
+    const QTextCharFormat f = FCurrentEditor->caretCharFormat();
     const QString family = f.fontFamilies().toStringList().value(0, f.fontFamily());
     cbFont->setCurrentIndex(cbFont->findText(family, Qt::MatchFixedString));
     cbFont->setPlaceholderText(family); // a font not installed is still named
