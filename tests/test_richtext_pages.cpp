@@ -196,6 +196,17 @@ TEST(TableBorders, FullWidthTableFitsTheLine)
         EXPECT_GE(v.front(), qFloor(text96.left()) - 1) << what;
         EXPECT_LE(v.back(), qCeil(text96.right())) << what;
     }
+    // A table of relative widths fits whatever page the editor shows it on.
+    PageEditor e;
+    ASSERT_TRUE(e.loadBytes(testutil::readFile(testutil::dataPath("lo_relative.rtf"))));
+    for (double margin : {10.0, 20.0, 30.0}) {
+        RichPageSetup p;
+        p.marginLeft = p.marginRight = margin;
+        e.setPageSetup(p);
+        EXPECT_LE(e.document()->size().width(), e.printableWidthPx()) << margin;
+        const RichTable t = e.doc().root().table(1);
+        EXPECT_GE(e.document()->documentLayout()->frameBoundingRect(t.qtTable()).width(), e.printableWidthPx() - 6) << margin;
+    }
 }
 
 } // namespace

@@ -147,60 +147,61 @@ TEST(RtfRead, SectionsListsAndCellsOfAWordProcessor)
     EXPECT_EQ(first.charFormat().fontPointSize(), second.charFormat().fontPointSize());
 }
 
-// The widths of the first table's first row, in twips.
-std::vector<int> firstRowWidths(RichDocument &d)
+// The first table's width and the widths of its first row's cells (points, or
+// negative percents).
+std::vector<double> firstTableWidths(RichDocument &d)
 {
-    std::vector<int> w;
+    std::vector<double> w;
     for (int i = 0; i < d.root().count(); ++i)
         if (d.root().kind(i) == RichItemKind::Table) {
             const RichTable t = d.root().table(i);
+            w.push_back(t.props().width);
             for (int c = 0; c < t.cols(); ++c)
-                w.push_back(qRound(t.cellProps(0, c).bestWidth * 20));
+                w.push_back(t.cellProps(0, c).bestWidth);
             break;
         }
     return w;
 }
 
 // Widths relative to the text width (65532 for the whole), as a word processor
-// writes a table of percent widths (lo_relative, from HTML): scaled to the text
-// width of their section, or of the cell a nested table lies in; other widths are
-// kept as they are.
+// writes a table of percent widths (lo_relative, from HTML): read as percents of
+// the text width of their section, or of the cell a nested table lies in, so that
+// they fit whatever page the document is shown on; other widths are kept as written.
 TEST(RtfRead, RelativeWidthsTakeTheTextWidth)
 {
     RichDocument lo;
     loadDump(testutil::readFile(testutil::dataPath("lo_relative.rtf")), lo);
-    EXPECT_EQ(firstRowWidths(lo), (std::vector<int>{2040, 3061, 5104})); // 20 %, 30 %, 50 % of 10205
+    EXPECT_EQ(firstTableWidths(lo), (std::vector<double>{-100, -19.99, -30, -50.01}));
     const RichTable outer = lo.root().table(3);
     ASSERT_TRUE(outer.isValid());
     EXPECT_EQ(outer.cols(), 2); // no column for the empty cell end after the nested table
-    const double outerFirst = outer.cellProps(0, 0).bestWidth;
-    EXPECT_NEAR(outerFirst + outer.cellProps(0, 1).bestWidth, 510.25, 0.1);
+    EXPECT_EQ(outer.cellProps(0, 0).bestWidth, -60.01);
     const RichTable inner = outer.cell(0, 0).table(1);
     ASSERT_TRUE(inner.isValid());
-    EXPECT_NEAR(inner.cellProps(0, 0).bestWidth + inner.cellProps(0, 1).bestWidth, outerFirst - 2 * 1.4, 0.1);
+    EXPECT_EQ(inner.props().width, -100);
+    EXPECT_EQ(inner.cellProps(0, 0).bestWidth, -40);
 
     struct Case {
         QByteArray page, cellx;
-        std::vector<int> widths;
+        std::vector<double> widths; // the table's, then its cells'
     };
     const QByteArray a4 = "\\paperw11906\\paperh16838\\margl1701\\margr850"; // text width 9355
     const std::vector<Case> cases = {
-        {a4, "\\cellx32766\\cellx65532", {4678, 4677}},
-        {a4, "\\cellx13107\\cellx65535", {1871, 7484}},
-        {a4, "\\cellx3000\\cellx9355", {3000, 6355}},           // an ordinary table
-        {a4, "\\cellx6000\\cellx11906", {6000, 5906}},          // as wide as the paper: not relative
-        {a4, "\\cellx10000\\cellx70000", {10000, 60000}},       // beyond 65535: as written
-        {"", "\\cellx6000\\cellx12240", {6000, 6240}},           // the default paper
-        {"", "\\cellx6000\\cellx12241", {882, 918}},             // the model's page: 170 mm of text
-        {"\\paperw16838\\paperh11906\\margl1134\\margr1134", "\\cellx6000\\cellx15000", {6000, 9000}},
-        // the second section's text width (landscape), not the page's
+        {a4, "\\cellx32766\\cellx65532", {-100, -50.01, -49.99}},
+        {a4, "\\cellx13107\\cellx65535", {-100, -20, -80}},
+        {a4, "\\cellx3000\\cellx9355", {0, 150, 317.75}},          // an ordinary table
+        {a4, "\\cellx6000\\cellx11906", {0, 300, 295.3}},          // as wide as the paper: not relative
+        {a4, "\\cellx10000\\cellx70000", {0, 500, 3000}},          // beyond 65535: as written
+        {"", "\\cellx6000\\cellx12240", {0, 300, 312}},             // the default paper
+        {"", "\\cellx6000\\cellx12241", {-18.68, -49, -51}},        // the model's page: 170 mm of text
+        {"\\paperw16838\\paperh11906\\margl1134\\margr1134", "\\cellx6000\\cellx15000", {0, 300, 450}},
         {a4 + "\\sectd\\sbknone\\pard x\\par\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn1134\\margrsxn1134",
-         "\\cellx32766\\cellx65532", {7285, 7285}},
+         "\\cellx32766\\cellx49149", {-75, -66.66, -33.34}},     // three quarters of the second section's text
     };
     for (const Case &c : cases) {
         RichDocument d;
         loadDump("{\\rtf1\\ansi" + c.page + "\\trowd\\trgaph108" + c.cellx + "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}", d);
-        EXPECT_EQ(firstRowWidths(d), c.widths) << c.page.constData() << c.cellx.constData();
+        EXPECT_EQ(firstTableWidths(d), c.widths) << c.page.constData() << c.cellx.constData();
     }
 }
 

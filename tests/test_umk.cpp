@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -252,8 +253,10 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
         EXPECT_EQ(w.FDocParameters, p);
         // Centred in its sheet at the printable width (plus the editor's frame).
         QWidget *sheet = e->parentWidget();
-        const int printable = int(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, e->logicalDpiX()));
+        const int printable = e->printableWidthPx();
+        EXPECT_EQ(printable, qRound(mmToPx(p.pageWidth() - p.marginLeft - p.marginRight, e->logicalDpiX())));
         EXPECT_EQ(e->width(), printable + e->width() - e->viewport()->width());
+        EXPECT_EQ(e->horizontalScrollBar()->maximum(), 0); // the text's width is the viewport's
         EXPECT_EQ(e->x(), (sheet->width() - e->width()) / 2);
         // The ruler above it, as wide as the page.
         EXPECT_EQ(w.rvr->parentWidget(), sheet);
@@ -278,6 +281,24 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     EXPECT_EQ(e->width(), e->parentWidget()->width());
     EXPECT_EQ(w.rvr->geometry(), QRect(0, 0, e->width(), w.rvr->height()));
     EXPECT_GE(e->lineWrapColumnOrWidth(), e->printableWidthPx() - 40);
+}
+
+// A file opened on a page brings its own page set-up: the window's page comes
+// back, and a full-width table of the file fits it without a horizontal scroll bar.
+TEST(DocumentWindow, OpenedFileTakesTheWindowsPage)
+{
+    UmkFolder f;
+    TfUMK w;
+    w.show();
+    w.tc->setCurrentIndex(1);
+    QApplication::processEvents();
+    PageEditor *e = w.GetCurrentEditor();
+    const RichPageSetup page = e->doc().pageSetup();
+    ASSERT_TRUE(e->loadBytes(testutil::readFile(testutil::dataPath("lo_relative.rtf"))));
+    EXPECT_FALSE(e->doc().pageSetup() == page); // the file's margins
+    QApplication::processEvents();
+    EXPECT_TRUE(e->doc().pageSetup() == page);
+    EXPECT_EQ(e->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(DocumentWindow, CloseAsksOnlyWithChanges)

@@ -1482,8 +1482,10 @@ int RichTable::cols() const { return m_table ? m_table->columns() : 0; }
 
 bool RichTable::isCovered(int r, int c) const
 {
+    // A span reaches (r, c) from above or from the left: Qt's grid holds the same
+    // cell there (cheaper than asking the cell for its row and column).
     const QTextTableCell cell = m_table->cellAt(r, c);
-    return !cell.isValid() || cell.row() != r || cell.column() != c;
+    return !cell.isValid() || (r > 0 && m_table->cellAt(r - 1, c) == cell) || (c > 0 && m_table->cellAt(r, c - 1) == cell);
 }
 
 RichData RichTable::cell(int r, int c) const

@@ -281,6 +281,7 @@ struct RowDef {
     int widthType = -1, width = 0;
     QColor color;
     Border borders[6]; // left, top, right, bottom, inside h, inside v
+    int relativeTo = 0; // twips: widths written relative to this width, scaled to it
 };
 
 struct Row {
@@ -834,8 +835,10 @@ private:
         // An empty cell end beyond the row's cells (written after a nested table) is none.
         while (!r.def.cells.empty() && r.cells.size() > r.def.cells.size() && !hasText(r.cells.back()))
             r.cells.pop_back();
-        if (isRelative(r.def))
-            scaleRow(r.def, availableWidth(lv));
+        if (isRelative(r.def)) {
+            r.def.relativeTo = availableWidth(lv);
+            scaleRow(r.def, r.def.relativeTo);
+        }
         if (!r.cells.empty() && int(l.table->rows.size()) < kMaxRows)
             l.table->rows.push_back(std::move(r));
     }
@@ -1888,6 +1891,11 @@ private:
             tp.width = -d0.width / 50.0;
         else if (d0.widthType == 3 && d0.width > 0 && !(d0.cells.size() && std::abs(d0.cells.back().right - d0.left - d0.width) <= 20))
             tp.width = twipsToPt(d0.width); // a width that is just the cells' total is automatic
+        // Relative widths stay relative: percents of the text (or cell) width.
+        const int relativeTotal = d0.relativeTo > 0 && !d0.cells.empty() ? d0.cells.back().right - d0.left : 0;
+        const auto percent = [](double part, double whole) { return std::round(part / whole * 10000) / 100; };
+        if (relativeTotal > 0)
+            tp.width = -qMin(100.0, percent(relativeTotal, d0.relativeTo));
         tp.align = d0.align;
         tp.color = d0.color;
         const int look = m_looks.addTable(qt, tp, t.pageBreak);
@@ -1910,17 +1918,16 @@ private:
             if (const CellDef *def = cl.def) {
                 cp.color = def->color;
                 cp.vAlign = def->vAlign;
-                if (def->widthType == 3)
+                const int left = cl.col < int(grid.size()) ? grid[cl.col] : 0;
+                const int right = cl.col + cl.colSpan < int(grid.size()) ? grid[cl.col + cl.colSpan] : left;
+                if (relativeTotal > 0)
+                    cp.bestWidth = -percent(qMax(0, right - left), relativeTotal);
+                else if (def->widthType == 3)
                     cp.bestWidth = twipsToPt(def->width);
                 else if (def->widthType == 2)
                     cp.bestWidth = -def->width / 50.0;
-                else if (def->widthType < 0) {
-                    const int r = cl.row;
-                    const int left = cl.col < int(grid.size()) ? grid[cl.col] : 0;
-                    const int right = cl.col + cl.colSpan < int(grid.size()) ? grid[cl.col + cl.colSpan] : left;
-                    Q_UNUSED(r);
+                else if (def->widthType < 0)
                     cp.bestWidth = twipsToPt(qMax(0, right - left));
-                }
                 const Border *first = nullptr;
                 for (int k = 0; k < 4; ++k) {
                     cp.visibleBorders[k] = def->borders[k].visible;

@@ -242,6 +242,11 @@ void TfUMK::createPages()
         editor->setTag(i + 1);
         editor->doc().resetToDefaultStyles();
         editor->setModified(false);
+        // A loaded page brings its own page set-up: the window's comes back.
+        connect(&editor->doc(), &RichDocument::documentReplaced, this, [this, editor] {
+            if (m_created && editor == GetCurrentEditor())
+                LayoutPage();
+        }, Qt::QueuedConnection);
         tc->addTab(sheet, tabText(QString::fromUtf8(kPages[i].caption)));
         m_sheets[i] = sheet;
         m_editors[i] = editor;
@@ -504,14 +509,13 @@ void TfUMK::LayoutPage()
     FDocParameters.marginRight = paper.RightMargin;
     FDocParameters.marginBottom = paper.BottomMargin;
 
-    const double dpi = FCurrentEditor->logicalDpiX();
-    int w = int(mmToPx(FDocParameters.pageWidth() - FDocParameters.marginLeft - FDocParameters.marginRight, dpi));
     // The page set-up is part of the document: set it only when it changes, so
     // that laying out never marks a page modified.
     const bool wasModified = FCurrentEditor->isModified();
     if (!(FCurrentEditor->doc().pageSetup() == FDocParameters))
         FCurrentEditor->setPageSetup(FDocParameters);
     FCurrentEditor->setModified(wasModified);
+    int w = FCurrentEditor->printableWidthPx(); // the width the editor lays text out at
     FCurrentEditor->setMinTextWidth(w - FCurrentEditor->verticalScrollBar()->sizeHint().width());
     w += FCurrentEditor->width() - FCurrentEditor->viewport()->width();
 
