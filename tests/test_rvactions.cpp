@@ -29,6 +29,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -601,6 +604,23 @@ TEST(RvActions, InsertedTableHasCellBordersOnly)
     EXPECT_EQ(rt.props().cellPadding, 2);
     EXPECT_EQ(rt.props().cellSpacing, 0);
     EXPECT_EQ(rt.cellProps(1, 2).borderWidth, 1);
+    // Across the page in equal columns, on screen as in the saved file.
+    f.w.show();
+    QApplication::processEvents();
+    const QRectF frame = f.e->document()->documentLayout()->frameBoundingRect(t);
+    EXPECT_LE(frame.width(), f.e->printableWidthPx());
+    EXPECT_GE(frame.width(), f.e->printableWidthPx() - 8);
+    const double left = t->cellAt(0, 0).firstCursorPosition().block().layout()->position().x();
+    const double mid = t->cellAt(0, 1).firstCursorPosition().block().layout()->position().x();
+    const double right = t->cellAt(0, 2).firstCursorPosition().block().layout()->position().x();
+    EXPECT_NEAR(mid - left, right - mid, 1.5);
+    QRegularExpression cellx(QStringLiteral("\\\\cellx(\\d+)"));
+    QList<int> edges;
+    for (auto m = cellx.globalMatch(QString::fromLatin1(RtfWriter::write(f.e->doc()))); m.hasNext() && edges.size() < 3;)
+        edges << m.next().captured(1).toInt();
+    ASSERT_EQ(edges.size(), 3);
+    EXPECT_NEAR(edges[1] - edges[0], edges[0], 2);
+    EXPECT_NEAR(edges[2] - edges[1], edges[0], 2);
     // The caret waits in the first cell, and the looks survive saving.
     EXPECT_EQ(f.e->textCursor().currentTable(), t);
     RichDocument back;

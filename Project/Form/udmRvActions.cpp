@@ -1329,12 +1329,14 @@ void TdmRvActions::rvActionInsertTable1Inserting(RichTable &Table)
     p.borderWidth = 0;
     p.cellSpacing = 0; // cells share their borders
     p.cellPadding = 2;
+    p.width = -100; // across the page, in equal columns: as it is saved
     Table.setProps(p);
     for (int r = 0; r < Table.rows(); ++r)
         for (int c = 0; c < Table.cols(); ++c)
             if (!Table.isCovered(r, c)) {
                 RichCellProps cp = Table.cellProps(r, c);
                 cp.borderWidth = 1;
+                cp.bestWidth = -100.0 / Table.cols();
                 Table.setCellProps(r, c, cp);
             }
 }
