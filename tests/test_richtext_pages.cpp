@@ -1,9 +1,11 @@
 // Tables as drawn, and pages laid out off-screen.
 #include "RichText/PageEditor.h"
 #include "RichText/RtfReader.h"
+#include "richtext_util.h"
 #include "testutil.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextTable>
@@ -210,3 +212,26 @@ TEST(TableBorders, FullWidthTableFitsTheLine)
 }
 
 } // namespace
+
+TEST(ParagraphBorders, SideLinesOfAParagraphAtTheMarginShowInTheEditor)
+{
+    PageEditor e;
+    richtest::paraWithBorder(e.doc(), richtest::border(1.5, Qt::blue, "1111", 4), QStringLiteral("рамка"));
+    e.resize(e.printableWidthPx() + 40, 200);
+    e.show();
+    QApplication::processEvents();
+    const QImage img = e.viewport()->grab().toImage();
+    const int width = qRound(e.document()->textWidth());
+    auto blueIn = [&](int x0, int x1) {
+        for (int x = qMax(0, x0); x <= x1 && x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(blueIn(0, 2));
+    EXPECT_TRUE(blueIn(width - 3, width - 1));
+    EXPECT_FALSE(blueIn(width + 1, img.width()));
+}

@@ -550,7 +550,7 @@ void drawTableGrid(QPainter *p, QTextDocument *doc, QTextFrame *frame)
 }
 } // namespace
 
-void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip)
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip, qreal right)
 {
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
@@ -562,11 +562,16 @@ void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip)
             continue;
         const QRectF r = layout->blockBoundingRect(b);
         const qreal pad = border.padding * kPxPerPt;
-        const QRectF box(QPointF(r.left() + f.leftMargin() - pad, r.top() + f.topMargin() - pad),
-                         QPointF(r.right() - f.rightMargin() + pad, r.bottom() - f.bottomMargin() + pad));
+        QRectF box(QPointF(r.left() + f.leftMargin() - pad, r.top() + f.topMargin() - pad),
+                   QPointF(r.right() - f.rightMargin() + pad, r.bottom() - f.bottomMargin() + pad));
+        const qreal pen = qMax(1.0, border.width * kPxPerPt);
+        if (right > 0) { // no margin to stand in: the side lines stay on the page
+            box.setLeft(qMax(box.left(), pen / 2));
+            box.setRight(qMin(box.right(), right - pen / 2));
+        }
         if (!box.intersects(clip))
             continue;
-        p->setPen(QPen(border.color, qMax(1.0, border.width * kPxPerPt)));
+        p->setPen(QPen(border.color, pen));
         if (border.sides[0])
             p->drawLine(box.topLeft(), box.bottomLeft());
         if (border.sides[1])
@@ -585,7 +590,7 @@ void PageEditor::paintEvent(QPaintEvent *e)
     const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     p.translate(offset);
     const QRectF clip = QRectF(e->rect()).translated(-offset);
-    drawParagraphBorders(&p, document(), clip);
+    drawParagraphBorders(&p, document(), clip, document()->textWidth());
     if (m_showGrid) {
         p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);

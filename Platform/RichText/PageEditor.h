@@ -127,8 +127,9 @@ private:
 };
 
 // Draws the borders of the document's paragraphs that have one, in document
-// coordinates, within clip.
-void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip);
+// coordinates, within clip; with right > 0 the side lines are kept between 0 and
+// right (a page shown without its margins).
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip, qreal right = 0);
 
 class RichPages {
 public:
