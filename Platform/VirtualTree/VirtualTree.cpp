@@ -320,6 +320,7 @@ void VirtualTree::DeleteNode(VirtualNode *node)
     VirtualNode *parent = node->Parent;
     const int position = node->Index;
     const int count = countNodes(node);
+    forgetRecheck();
     freeNodes(node);
     const bool notify = m_updateCount == 0;
     // The view moves its current cell off removed rows, to column 0: the focused column stays.
@@ -387,6 +388,7 @@ void VirtualTree::Clear()
     if (IsEditing())
         CancelEditNode();
     freeNodes(m_root.get());
+    m_recheck.clear(); // the view lays out afresh
     m_model->beginReset();
     m_root->Children.clear();
     m_total = 0;
@@ -587,12 +589,36 @@ void VirtualTree::ClearSelection()
 void VirtualTree::ScrollIntoView(VirtualNode *node)
 {
     if (node)
-        scrollTo(IndexOf(node, m_focusedColumn));
+        scrollToCell(IndexOf(node, m_focusedColumn));
+}
+
+// Scrolling lays out every row first: a hidden tree leaves that to its first show,
+// when the rows are laid out in any case and its size is known.
+void VirtualTree::scrollToCell(const QModelIndex &index)
+{
+    if (isVisible()) {
+        scrollTo(index);
+        return;
+    }
+    m_scrollOnShow = index;
+}
+
+void VirtualTree::showEvent(QShowEvent *event)
+{
+    QTreeView::showEvent(event);
+    const QModelIndex pending = m_scrollOnShow;
+    m_scrollOnShow = QPersistentModelIndex();
+    if (pending.isValid())
+        scrollTo(pending);
 }
 
 void VirtualTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTreeView::currentChanged(current, previous);
+    // QTreeView repaints the two rows, which lays out every row; a hidden tree has none to repaint.
+    if (isVisible())
+        QTreeView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     if (current.isValid())
         m_focusedColumn = current.column();
     viewport()->update();
@@ -631,12 +657,57 @@ void VirtualTree::RemeasureNode(VirtualNode *node)
         scheduleDelayedItemsLayout();
 }
 
+// The view keeps the heights of the rows it has laid out, and only rows that have
+// been measured can be among them. Those rows are measured again once the change
+// that called for it is complete (a header signals a new width before it holds
+// it); the view lays out all its rows anew only when one of them changed height.
+// Past a few screens of such rows that check costs more than it saves.
 void VirtualTree::RemeasureNodes()
 {
-    for (VirtualNode *n = GetFirst(); n; n = GetNext(n))
+    constexpr size_t kRecheckLimit = 2000;
+    bool all = m_updateCount > 0 || m_recheck.size() > kRecheckLimit;
+    for (VirtualNode *n = GetFirst(); n; n = GetNext(n)) {
+        if (!n->HeightMeasured)
+            continue;
         n->HeightMeasured = false;
-    if (m_updateCount == 0)
-        scheduleDelayedItemsLayout();
+        if (all)
+            continue;
+        m_recheck.emplace_back(n, n->Height > 0 ? n->Height : m_defaultHeight);
+        all = m_recheck.size() > kRecheckLimit;
+    }
+    if (all) {
+        m_recheck.clear();
+        if (m_updateCount == 0)
+            scheduleDelayedItemsLayout();
+    } else if (!m_recheck.empty()) {
+        QMetaObject::invokeMethod(this, &VirtualTree::recheckHeights, Qt::QueuedConnection);
+    }
+    viewport()->update(); // texts wrap anew
+}
+
+void VirtualTree::recheckHeights()
+{
+    const auto rows = std::move(m_recheck);
+    m_recheck.clear();
+    for (const auto &[node, before] : rows)
+        if (NodeHeight(node) != before) {
+            scheduleDelayedItemsLayout();
+            return;
+        }
+}
+
+void VirtualTree::forgetRecheck()
+{
+    if (m_recheck.empty())
+        return;
+    m_recheck.clear();
+    scheduleDelayedItemsLayout();
+}
+
+void VirtualTree::paintEvent(QPaintEvent *event)
+{
+    recheckHeights();
+    QTreeView::paintEvent(event);
 }
 
 int VirtualTree::ComputeNodeHeight(const QFont &font, int column, const QString &text) const
@@ -796,7 +867,7 @@ void VirtualTree::moveColumnFocus(int step)
         if (!header()->isSectionHidden(column)) {
             SetFocusedColumn(column);
             if (VirtualNode *n = FocusedNode())
-                scrollTo(IndexOf(n, column));
+                scrollToCell(IndexOf(n, column));
             return;
         }
     }

@@ -4,6 +4,7 @@
 // the focus, and cells are edited in place through an edit link the owner
 // supplies. The owner fills cells through events, as a virtual list does.
 #include <QFont>
+#include <QPersistentModelIndex>
 #include <QRect>
 #include <QString>
 #include <QTreeView>
@@ -148,6 +149,8 @@ public:
     void SetNodeHeight(VirtualNode *node, int h);
     // The row is measured again (OnMeasureItem) before it is next laid out.
     void RemeasureNode(VirtualNode *node);
+    // Every row is measured again before it is next laid out; the rows are laid
+    // out anew only when a height changed.
     void RemeasureNodes();
     // Height of a text wrapped in a column's width, in the given font.
     int ComputeNodeHeight(const QFont &font, int column, const QString &text) const;
@@ -179,6 +182,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     friend class VirtualTreeModel;
@@ -195,6 +200,12 @@ private:
     void paintCell(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
     void paintCellAndAfter(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
     void clampSection(int logical, int oldSize, int newSize);
+    // Scrolls to the cell; a hidden tree does so when it is shown.
+    void scrollToCell(const QModelIndex &index);
+    // Measures the rows RemeasureNodes found measured; lays out all rows when one changed height.
+    void recheckHeights();
+    // Rows go: their heights are no longer checked, and all rows are laid out.
+    void forgetRecheck();
 
     std::unique_ptr<VirtualNode> m_root;
     VirtualTreeModel *m_model = nullptr;
@@ -205,4 +216,7 @@ private:
     int m_focusedColumn = 0;
     int m_defaultHeight = 18;
     bool m_ending = false;
+    QPersistentModelIndex m_scrollOnShow;
+    std::vector<std::pair<VirtualNode *, int>> m_recheck; // rows and the heights the view may hold
+
 };

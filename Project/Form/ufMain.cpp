@@ -590,8 +590,10 @@ TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
     VTVInitObjectTree(vst);
     ApplyColumnOptions();
     vst->SetDefaultNodeHeight(kDesignRowHeight);
-    if (loadTree)
+    if (loadTree) {
+        LoadFontSize(); // before the rows come: each is measured once, in its final font
         LoadPlanTree();
+    }
     HideMissingVideos();
 
     tmrStart = new QTimer(this);
@@ -636,12 +638,15 @@ void TfMain::ApplyFontSize(int size)
     FitHeaderHeight();
     // One pixel wider and back: everything lays itself out for the new size
     // (a maximised window keeps its size and is laid out all the same).
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        if (layout())
-            layout()->activate();
-    } else {
-        resize(width() + 1, height());
-        resize(width() - 1, height());
+    // A hidden window is laid out when it is shown.
+    if (isVisible()) {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            if (layout())
+                layout()->activate();
+        } else {
+            resize(width() + 1, height());
+            resize(width() - 1, height());
+        }
     }
     FitToolBar();
 }
@@ -1528,6 +1533,7 @@ void TfMain::tmrStartTimer()
     }
     PlaceWindow();
     LoadFontSize();
+    FitToolBar(); // for a size applied while the window was hidden
     QCoreApplication::processEvents();
     if (ProgramSettings && ProgramSettings->GetBool(QStringLiteral("IsFirstStart")))
         actUserGuideExecute();
