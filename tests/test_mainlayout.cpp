@@ -98,3 +98,68 @@ TEST(MainLayout, HeaderAndToolBarAtLargeFontSizes)
         }
     }
 }
+
+// The start applies the stored font size before it reads the rows and shows the
+// window; the first screen is the one the start timer gave when it applied the
+// size to the shown window.
+TEST(MainLayout, StartLooksAsWhenTheSizeCameAfterShowing)
+{
+    const QString wrapped = QStringLiteral("Решение задач на составление уравнений и неравенств с параметром ").repeated(6);
+    testutil::MessageBoxRecorder boxes; // nothing waits for an answer
+    for (int size : {8, 14, 20}) {
+        Folder folder(size);
+        ProgramSettings->SetInt("IsFirstStart", 0); // no guide
+        testutil::TempDatabase db;
+        storeFixtureRow(0, 100, pekProgramme, "Алгебра 7 класс");
+        storeFixtureRow(1, 100, pekSection, wrapped);
+        storeFixtureRow(2, 100, pekTopic, "Числовые выражения", 2, 1);
+        storeFixtureRow(2, 200, pekTopic, wrapped, 3);
+        storeFixtureRow(0, 200, pekProgramme, "Геометрия");
+        // What the user sees: sizes and fonts, rows as the table lays them out, the focused cell.
+        const auto screen = [](TfMain &w) {
+            VirtualTree *vst = w.vst;
+            QStringList s;
+            s << QString("window %1x%2 font %3").arg(w.width()).arg(w.height()).arg(w.font().pixelSize());
+            s << QString("spinner %1 width %2 bar %3").arg(w.eFontSize->value()).arg(w.eFontSize->width()).arg(w.sb1->height());
+            s << QString("header %1 font %2").arg(vst->header()->height()).arg(vst->header()->font().pixelSize());
+            for (int c = 0; c < TfMain::colCount; ++c)
+                s << QString("column %1 width %2").arg(c).arg(vst->ColumnWidth(c));
+            s << QString("tool bar style %1").arg(int(w.tb->toolButtonStyle()));
+            for (QAction *a : w.tb->actions())
+                if (QWidget *b = w.tb->widgetForAction(a))
+                    s << QString("tool %1 font %2 %3").arg(a->text()).arg(b->font().pixelSize()).arg(b->isVisible());
+            for (VirtualNode *n = vst->GetFirst(); n; n = vst->GetNext(n))
+                s << QString("row %1 height %2 laid out %3")
+                         .arg(w.NodeElement(n)->Id)
+                         .arg(vst->NodeHeight(n))
+                         .arg(vst->visualRect(vst->IndexOf(n, TfMain::colTitle)).height());
+            s << QString("focused %1 column %2 selected %3")
+                     .arg(w.FocusedElement() ? w.FocusedElement()->Id : -1)
+                     .arg(vst->FocusedColumn())
+                     .arg(vst->Selected(vst->GetFirst()));
+            return s;
+        };
+        const auto start = [](TfMain &w) {
+            w.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.tmrStartTimer();
+            QApplication::processEvents();
+        };
+        TfMain late(nullptr, false);
+        late.LoadPlanTree();
+        start(late);
+        const QStringList expected = screen(late);
+        late.hide();
+
+        TfMain w(nullptr, true);
+        EXPECT_EQ(w.eFontSize->value(), size); // before the window is shown
+        EXPECT_EQ(w.vst->DefaultNodeHeight(), size == 8 ? 23 : size * 20 / 8);
+        start(w);
+        EXPECT_EQ(screen(w), expected) << size;
+        // Wrapped titles make their rows taller than the rest.
+        VirtualNode *section = w.vst->GetFirst()->Child(0);
+        EXPECT_GT(w.vst->NodeHeight(section), w.vst->DefaultNodeHeight()) << size;
+        EXPECT_GT(w.vst->NodeHeight(section->Child(1)), w.vst->DefaultNodeHeight()) << size;
+    }
+    EXPECT_TRUE(boxes.Requests.empty());
+}

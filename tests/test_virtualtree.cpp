@@ -298,3 +298,81 @@ TEST(VirtualTree, MovesAndLevelNeighbours)
     EXPECT_EQ(nc->ChildCount(), 0);
     EXPECT_EQ(f.tree.TotalCount(), 4);
 }
+
+// Rows measured again after a column got another width are laid out at their new
+// heights, whether the width came from the column itself or from the table's own
+// width taken up by a stretching column (whose header tells of it before it holds it).
+TEST(VirtualTree, RowsTakeTheirNewHeightsAfterRemeasuring)
+{
+    Fixture f;
+    f.tree.SetDefaultNodeHeight(20);
+    // Column 1's text wraps: the narrower the column, the taller the row; a1 has the longest text.
+    f.tree.OnMeasureItem = [&f](VirtualNode *n, int) {
+        const int chars = n == f.na1 ? 120 : 10;
+        const int perLine = std::max(1, f.tree.ColumnWidth(1) / 8);
+        return std::max(20, 20 * ((chars + perLine - 1) / perLine));
+    };
+    QObject::connect(f.tree.header(), &QHeaderView::sectionResized, &f.tree, [&f](int column) {
+        if (column == 1)
+            f.tree.RemeasureNodes();
+    });
+    const auto laidOut = [&f](VirtualNode *n) { return f.tree.visualRect(f.tree.IndexOf(n, 1)); };
+    const auto expectRowsAsMeasured = [&](const char *step) {
+        QApplication::processEvents();
+        int y = laidOut(f.na).top();
+        for (VirtualNode *n = f.tree.GetFirst(); n; n = f.tree.GetNext(n)) {
+            EXPECT_EQ(laidOut(n).height(), f.tree.NodeHeight(n)) << step;
+            EXPECT_EQ(laidOut(n).top(), y) << step;
+            y += f.tree.NodeHeight(n);
+        }
+    };
+    expectRowsAsMeasured("first");
+    const int wide = f.tree.NodeHeight(f.na1);
+
+    f.tree.SetColumnWidth(1, 40); // a1 grows
+    expectRowsAsMeasured("narrow");
+    EXPECT_GT(f.tree.NodeHeight(f.na1), wide);
+
+    f.tree.SetColumnWidth(1, 41); // nothing grows
+    expectRowsAsMeasured("same heights");
+
+    f.tree.SetAutoSizeColumn(1);
+    f.tree.resize(900, 300);
+    expectRowsAsMeasured("stretched");
+    EXPECT_EQ(f.tree.NodeHeight(f.na1), 40) << f.tree.ColumnWidth(1); // two lines in the stretched column
+    f.tree.resize(300, 300);
+    expectRowsAsMeasured("shrunk");
+    EXPECT_GT(f.tree.NodeHeight(f.na1), 20);
+
+    // A measured row that goes is no longer measured again.
+    f.tree.DeleteNode(f.na2);
+    f.tree.resize(500, 300);
+    expectRowsAsMeasured("after a delete");
+    f.tree.Clear();
+    f.tree.RemeasureNodes();
+    QApplication::processEvents();
+}
+
+// A hidden tree scrolls to its focused row once it is shown.
+TEST(VirtualTree, HiddenTreeShowsItsFocusedRow)
+{
+    VirtualTree tree;
+    tree.SetColumnCount(2);
+    tree.SetDefaultNodeHeight(20);
+    tree.BeginUpdate();
+    std::vector<VirtualNode *> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back(tree.AddChild(nullptr));
+    tree.EndUpdate();
+    tree.resize(300, 200);
+    VTVSelectNode(&tree, rows[150]);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&tree, &right);
+    EXPECT_EQ(tree.FocusedNode(), rows[150]);
+    EXPECT_EQ(tree.FocusedColumn(), 1);
+    tree.show();
+    QApplication::processEvents();
+    const QRect row = tree.visualRect(tree.IndexOf(rows[150], 1));
+    EXPECT_TRUE(tree.viewport()->rect().contains(row)) << row.y();
+    EXPECT_TRUE(tree.Selected(rows[150]));
+}

@@ -320,7 +320,7 @@ void VirtualTree::DeleteNode(VirtualNode *node)
     VirtualNode *parent = node->Parent;
     const int position = node->Index;
     const int count = countNodes(node);
-    forgetRecheck();
+    forgetNodes(node);
     freeNodes(node);
     const bool notify = m_updateCount == 0;
     // The view moves its current cell off removed rows, to column 0: the focused column stays.
@@ -388,6 +388,7 @@ void VirtualTree::Clear()
     if (IsEditing())
         CancelEditNode();
     freeNodes(m_root.get());
+    m_measured.clear();
     m_recheck.clear(); // the view lays out afresh
     m_model->beginReset();
     m_root->Children.clear();
@@ -630,6 +631,7 @@ int VirtualTree::NodeHeight(VirtualNode *node)
 {
     if (!node->HeightMeasured) {
         node->HeightMeasured = true;
+        m_measured.push_back(node);
         initNode(node);
         int h = node->Height > 0 ? node->Height : m_defaultHeight;
         if (OnMeasureItem)
@@ -666,15 +668,16 @@ void VirtualTree::RemeasureNodes()
 {
     constexpr size_t kRecheckLimit = 2000;
     bool all = m_updateCount > 0 || m_recheck.size() > kRecheckLimit;
-    for (VirtualNode *n = GetFirst(); n; n = GetNext(n)) {
+    for (VirtualNode *n : m_measured) {
         if (!n->HeightMeasured)
-            continue;
+            continue; // measured again since, or told to be
         n->HeightMeasured = false;
         if (all)
             continue;
         m_recheck.emplace_back(n, n->Height > 0 ? n->Height : m_defaultHeight);
         all = m_recheck.size() > kRecheckLimit;
     }
+    m_measured.clear();
     if (all) {
         m_recheck.clear();
         if (m_updateCount == 0)
@@ -696,12 +699,21 @@ void VirtualTree::recheckHeights()
         }
 }
 
-void VirtualTree::forgetRecheck()
+void VirtualTree::forgetNodes(VirtualNode *node)
 {
-    if (m_recheck.empty())
+    if (m_measured.empty() && m_recheck.empty())
         return;
-    m_recheck.clear();
-    scheduleDelayedItemsLayout();
+    std::vector<VirtualNode *> gone;
+    const auto collect = [&gone](const auto &self, VirtualNode *n) -> void {
+        gone.push_back(n);
+        for (const auto &child : n->Children)
+            self(self, child.get());
+    };
+    collect(collect, node);
+    std::sort(gone.begin(), gone.end());
+    const auto isGone = [&gone](VirtualNode *n) { return std::binary_search(gone.begin(), gone.end(), n); };
+    std::erase_if(m_measured, isGone);
+    std::erase_if(m_recheck, [&isGone](const auto &row) { return isGone(row.first); });
 }
 
 void VirtualTree::paintEvent(QPaintEvent *event)

@@ -204,8 +204,8 @@ private:
     void scrollToCell(const QModelIndex &index);
     // Measures the rows RemeasureNodes found measured; lays out all rows when one changed height.
     void recheckHeights();
-    // Rows go: their heights are no longer checked, and all rows are laid out.
-    void forgetRecheck();
+    // The node and its subtree go: off the lists of measured rows.
+    void forgetNodes(VirtualNode *node);
 
     std::unique_ptr<VirtualNode> m_root;
     VirtualTreeModel *m_model = nullptr;
@@ -217,6 +217,7 @@ private:
     int m_defaultHeight = 18;
     bool m_ending = false;
     QPersistentModelIndex m_scrollOnShow;
+    std::vector<VirtualNode *> m_measured; // rows measured since RemeasureNodes, some told to be again
     std::vector<std::pair<VirtualNode *, int>> m_recheck; // rows and the heights the view may hold
 
 };
