@@ -45,11 +45,12 @@ const QString kDescriptionColumnsSQL =
                    "AS description, description AS description_long")
         .arg(kDescriptionInRow);
 // The whole tree in one statement. An empty body (as every element is written)
-// comes as NULL, so that only bodies with bytes are opened. No ORDER BY: the
-// engine would sort whole rows; siblings are ordered in memory.
+// comes as NULL, so that only bodies with bytes are opened. A NULL parent reads
+// as 0, as programmes are stored either way. No ORDER BY: the engine would sort
+// whole rows; siblings are ordered in memory.
 QString treeSQL(bool WithDescriptions)
 {
-    return QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, title, hours, check_hours, "
+    return QStringLiteral("SELECT idtp, id_parent AS parent_id, title, hours, check_hours, "
                           "order_position, %1CASE WHEN OCTET_LENGTH(body) > 0 THEN body END AS body, kind, flags "
                           "FROM theme_plan")
         .arg(WithDescriptions ? kDescriptionColumnsSQL + QStringLiteral(", ") : QString());
