@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 // 20 programmes of 10 sections of 49 topics: 10,000 rows.
 void fillPlan(TPlanElement *root)
@@ -72,15 +74,18 @@ void BM_StartToPaintedWindow(benchmark::State &state)
 {
     planDatabase(int(state.range(0)));
     for (auto _ : state) {
-        TfMain window(nullptr, true);
-        window.resize(1280, 800);
-        window.show();
+        auto window = std::make_unique<TfMain>(nullptr, true);
+        window->resize(1280, 800);
+        window->show();
         QCoreApplication::processEvents(); // the window is exposed
-        window.tmrStartTimer();
-        QPixmap screen = window.grab();
+        window->tmrStartTimer();
+        QPixmap screen = window->grab();
         benchmark::DoNotOptimize(screen);
-        if (window.tmrStart->isActive() || window.RootElement->Children.Count() != int(state.range(0)) / 100)
+        if (window->tmrStart->isActive() || window->RootElement->Children.Count() != int(state.range(0)) / 100)
             state.SkipWithError("start failed");
+        state.PauseTiming(); // closing the window is no part of the start
+        window.reset();
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(state.range(0));
 }

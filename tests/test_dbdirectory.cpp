@@ -267,6 +267,7 @@ TEST(DirectoryTextImport, MainWindowCopyReadsBack)
 {
     MainFixture f;
     f.t1->Description = "Строка 1\r\nстрока 2";
+    f.t1->DescriptionRead = true; // as the edit dialog leaves it
     f.t2->Title = "Тема \"в кавычках\"";
     MessageBoxRecorder boxes;
     boxes.Answers.push_back({mrNo});

@@ -145,6 +145,75 @@ TEST_F(PlanStore, ReadsTheWholeTreeAsTheRecursiveReadDoes)
     EXPECT_EQ(missing.Title, QStringLiteral("как было"));
 }
 
+// The main window's read leaves descriptions unread; they come when asked for,
+// one by one or in one pass for many, and a save never writes one it has not read.
+TEST_F(PlanStore, DescriptionsAreReadWhenNeededAndNeverWrittenUnread)
+{
+    fixtureTree(t, false);
+    const QString longText = QStringLiteral("a² π ≤ 😀\r\n").repeated(60); // over 500 bytes: read as a blob
+    t.exec(QStringLiteral("UPDATE theme_plan SET description = :d WHERE idtp = 20"), {{"D", longText}});
+    t.exec(QStringLiteral("UPDATE theme_plan SET description = NULL WHERE idtp = 21"));
+    // Enough rows below programme 2 for the pass over the table.
+    t.exec(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, order_position, description, kind) "
+                          "WITH RECURSIVE d AS (SELECT 0 AS i FROM rdb$database UNION ALL "
+                          "SELECT i + 1 FROM d WHERE i < 49) "
+                          "SELECT 1000 + a.i * 50 + b.i, 2, 'Тема', a.i * 50 + b.i, 'Описание ' || (a.i * 50 + b.i), 3 "
+                          "FROM d a CROSS JOIN d b WHERE a.i * 50 + b.i < 2100"));
+    TPlanElement full, lazy;
+    ASSERT_TRUE(ReadPlanElements(&full.Children, 0));
+    ASSERT_TRUE(ReadPlanElements(&lazy.Children, 0, nullptr, false));
+    ASSERT_EQ(shape(lazy.Children), shape(full.Children));
+    std::vector<TPlanElement *> all;
+    for (std::vector<TPlanElement *> stack{&lazy}; !stack.empty();) {
+        TPlanElement *e = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < e->Children.Count(); ++i) {
+            all.push_back(e->Children.GetItem(i));
+            stack.push_back(e->Children.GetItem(i));
+        }
+    }
+    for (const TPlanElement *e : all) {
+        EXPECT_FALSE(e->DescriptionRead) << e->Id;
+        EXPECT_TRUE(e->Description.isEmpty()) << e->Id;
+    }
+    EXPECT_EQ(byId(lazy.Children, 1)->Body, QByteArray("body of A")); // everything else is read
+
+    // A save of an element whose description is unread keeps the stored one.
+    TPlanElement *t1 = byId(lazy.Children, 20);
+    t1->Title = QStringLiteral("Тема 1 изменена");
+    ASSERT_TRUE(SavePlanElement(t1, 10));
+    EXPECT_EQ(t.column(QStringLiteral("SELECT title || '|' || description FROM theme_plan WHERE idtp = 20")),
+              QStringList{QStringLiteral("Тема 1 изменена|") + longText});
+    EXPECT_FALSE(t1->DescriptionRead);
+
+    // One element, then a subtree by keys; a row gone from the table stays unread.
+    ASSERT_TRUE(ReadPlanElementDescriptions(byId(lazy.Children, 10), false));
+    EXPECT_TRUE(byId(lazy.Children, 10)->DescriptionRead);
+    EXPECT_FALSE(t1->DescriptionRead);
+    t.exec(QStringLiteral("DELETE FROM theme_plan WHERE idtp = 22"));
+    EXPECT_FALSE(ReadPlanElementDescriptions(byId(lazy.Children, 1)));
+    EXPECT_FALSE(byId(lazy.Children, 22)->DescriptionRead);
+    EXPECT_TRUE(runLog().contains(QStringLiteral("строки 22 нет в базе данных")));
+    EXPECT_EQ(t1->Description.toUtf8(), longText.toUtf8());
+    EXPECT_TRUE(byId(lazy.Children, 21)->DescriptionRead);
+    EXPECT_TRUE(byId(lazy.Children, 21)->Description.isEmpty());
+
+    // The whole tree in one pass over the table.
+    ASSERT_FALSE(ReadPlanElementDescriptions(&lazy));
+    for (const TPlanElement *e : all)
+        if (e->Id != 22) {
+            EXPECT_TRUE(e->DescriptionRead) << e->Id;
+            EXPECT_EQ(e->Description.toUtf8(), byId(full.Children, e->Id)->Description.toUtf8()) << e->Id;
+        }
+    EXPECT_EQ(byId(lazy.Children, 3000)->Description, QStringLiteral("Описание 2000"));
+
+    // Once read, the description is written again.
+    t1->Description = QStringLiteral("Новое описание");
+    ASSERT_TRUE(SavePlanElement(t1, 10));
+    EXPECT_EQ(t.column(QStringLiteral("SELECT description FROM theme_plan WHERE idtp = 20")),
+              QStringList{QStringLiteral("Новое описание")});
+}
+
 TEST_F(PlanStore, SaveInsertsThenUpdatesEveryColumn)
 {
     TPlanElement e;

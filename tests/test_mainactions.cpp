@@ -148,6 +148,8 @@ TEST(MainActions, CopyToTheReferenceBook)
     f.t2->Title = "Тема \"в кавычках\"";         // quotes doubled
     f.t3->Title = "";                            // kept as ""
     f.t3->Description = "только\nLF";
+    for (TPlanElement *e : {f.s1, f.t1, f.t3})
+        e->DescriptionRead = true; // as the edit dialog leaves them
     f.window.UpdateElementLinks();
 
     MessageBoxRecorder boxes;

@@ -4,6 +4,8 @@
 #include "uZvLogger.h"
 #include "ufPlanParams.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -581,6 +583,43 @@ TEST(PlanEditing, EditInTheDialog)
     EXPECT_EQ(f.db.column(QStringLiteral("SELECT title || '|' || id_parent || '|' || order_position "
                                          "FROM theme_plan WHERE idtp = 4")),
               QStringList{"Тождества и преобразования|2|200"});
+}
+
+// The window reads no descriptions at start: a move keeps the stored one, the
+// dialog shows it and writes it back whole, and the reference book gets it.
+TEST(PlanEditing, DescriptionsComeFromTheDatabaseWhenNeeded)
+{
+    MainFixture f;
+    const QString stored = QStringLiteral("a² π ≤ 😀\r\nвторая строка ").repeated(20); // a blob of over 500 bytes
+    f.db.exec(QStringLiteral("UPDATE theme_plan SET description = :d WHERE idtp = 4"), {{"D", stored}});
+    f.db.exec(QStringLiteral("UPDATE theme_plan SET description = 'Кратко' WHERE idtp = 3"));
+    const auto storedDescription = [&] {
+        return f.db.column(QStringLiteral("SELECT description FROM theme_plan WHERE idtp = 4")).value(0).toUtf8();
+    };
+    EXPECT_FALSE(f.t2->DescriptionRead);
+    focusRow(f, "Тождества");
+    press(f, Key::CtrlUp);
+    EXPECT_EQ(storedDescription(), stored.toUtf8());
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfPlanParams *>(w); d && d->isVisible()) {
+                shown = d->eDesc->toPlainText();
+                d->eTitle->setText(QStringLiteral("Тождества и преобразования"));
+                QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            }
+    });
+    f.window.actEditExecute();
+    EXPECT_EQ(shown, QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(storedDescription(), stored.toUtf8());
+    EXPECT_EQ(f.db.column(QStringLiteral("SELECT title FROM theme_plan WHERE idtp = 4")),
+              QStringList{QStringLiteral("Тождества и преобразования")});
+
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrNo});
+    f.window.actCopyVSTToClipbrd->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("\tКратко\r\n")));
 }
 
 TEST(PlanEditing, IdBelowOneAddsNothing)

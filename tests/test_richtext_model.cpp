@@ -2,6 +2,8 @@
 #include "RichText/NativeStream.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RichDump.h"
+#include "RichText/RtfReader.h"
+#include "qtdump.h"
 #include "richtext_util.h"
 #include "testutil.h"
 
@@ -342,6 +344,38 @@ TEST(RichNative, StoredStreamReadsAndWritesTheSame)
         ASSERT_TRUE(NativeStream::read(stored, d, &err)) << err.toStdString();
         EXPECT_EQ(richDump(d).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
         EXPECT_EQ(NativeStream::write(d), stored);
+    }
+}
+
+// Stored streams read to the same Qt documents as they always did, down to every
+// property of every format (data/native_qt/*.wpd with their Qt dumps): the guard
+// for work on the reader's speed. The tables come from word processors' files.
+TEST(RichNative, StoredStreamsReadToTheSameQtDocument)
+{
+    const struct {
+        const char *name;
+        const char *rtf; // the source of the stream, read when the data are written
+    } cases[] = {{"native_v1", nullptr}, {"native_v2", nullptr}, {"lo_tables", "lo_tables.rtf"},
+                 {"lo_cells", "lo_cells.rtf"}, {"odd_merges", "gen_odd_merges.rtf"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString file = testutil::dataPath(c.rtf ? QStringLiteral("native_qt/%1.wpd").arg(name) : name + QLatin1String(".wpd"));
+        const QString dumpFile = testutil::dataPath(QStringLiteral("native_qt/%1.qtdump").arg(name));
+        if (qEnvironmentVariableIsSet("WP_WRITE_DUMPS")) {
+            if (c.rtf) {
+                RichDocument src;
+                ASSERT_TRUE(RtfReader::read(testutil::readFile(testutil::dataPath(QLatin1String(c.rtf))), src));
+                testutil::writeFile(file, NativeStream::write(src));
+            }
+            RichDocument d;
+            ASSERT_TRUE(NativeStream::read(testutil::readFile(file), d));
+            testutil::writeFile(dumpFile, qtdump::dump(d.qt()).toUtf8());
+        }
+        RichDocument d;
+        QString err;
+        ASSERT_TRUE(NativeStream::read(testutil::readFile(file), d, &err)) << err.toStdString();
+        EXPECT_EQ(qtdump::dump(d.qt()).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
     }
 }
 

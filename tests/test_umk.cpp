@@ -368,6 +368,7 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
     MessageBoxRecorder boxes;
     ShowRecorder shown;
     qApp->installEventFilter(&shown);
+    m.db.exec(QStringLiteral("UPDATE theme_plan SET description = 'Описание темы' WHERE idtp IN (3, 7)"));
     m.focus(m.nt1, TfMain::colTitle);
     m.window.ActionListUpdate();
     EXPECT_TRUE(m.window.actDocs->isEnabled());
@@ -379,6 +380,10 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
         EXPECT_EQ(seen->FPlanElement, m.p1);
         EXPECT_EQ(seen->FFocusedElement, m.t1);
         EXPECT_EQ(seen->FGenerator->PlanElement, m.p1);
+        // The programme's descriptions are read for the generators, no other.
+        EXPECT_TRUE(m.t1->DescriptionRead);
+        EXPECT_EQ(m.t1->Description, QStringLiteral("Описание темы"));
+        EXPECT_FALSE(m.p2->DescriptionRead);
         seen->close();
     });
     m.window.actDocs->trigger();

@@ -831,7 +831,9 @@ void FbQuery::Next()
         m_hasRow = false;
         return;
     }
-    Status st;
+    // One status for every row of the thread: fetching is the hot path.
+    static thread_local Status st;
+    st->init();
     const int rc = m_cursor->fetchNext(st.get(), m_outBuffer.data());
     st.check(QString());
     if (rc == IStatus::RESULT_OK) {

@@ -630,12 +630,13 @@ private:
         m_s >> ps >> flags >> list >> bts >> btag;
         check();
         const int para = index(ps, m_doc.paraStyles().size());
-        const QTextCharFormat &bcf = charFormat(index(bts, m_doc.textStyles().size()), btag);
+        const int itemStyle = index(bts, m_doc.textStyles().size());
         // A cell's first block of the first styles with no more to it stays as Qt
         // makes it: it reads as those styles when style 0 has the default look.
         const bool plainCell = firstInCell && ps == 0 && bts == 0 && btag.isEmpty() && flags == 0 && list == -1
             && m_plainStyle0;
         if (!plainCell) {
+            const QTextCharFormat &bcf = charFormat(itemStyle, btag);
             QTextBlockFormat bf = blockFormat(para);
             if (flags & BfPageBreak)
                 bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -720,6 +721,7 @@ private:
         const int look = m_looks.addTable(t, p, pb);
         // Spans as the cells are read: a covered position must lie in an earlier span.
         std::vector<char> covered(size_t(rows) * cols, 0);
+        QTextCursor cc(m_doc.qt()); // moved to each cell in turn
         for (int r = 0; r < rows; ++r)
             for (int col = 0; col < cols; ++col) {
                 quint8 present;
@@ -766,7 +768,7 @@ private:
                             throw Fail{QStringLiteral("bad cell padding")};
                 }
                 m_looks.cell(look, r, col, cp);
-                QTextCursor cc = t->cellAt(r, col).firstCursorPosition();
+                cc.setPosition(t->cellAt(r, col).firstPosition());
                 frame(cc, depth + 1);
             }
         c.setPosition(t->lastPosition() + 1);

@@ -35,7 +35,10 @@ void TableLooks::merge(int table, int row, int col, int rowSpan, int colSpan)
 
 void TableLooks::cell(int table, int row, int col, const RichCellProps &props)
 {
-    m_tables.at(size_t(table)).cells.push_back({row, col, props});
+    // A cell of the default look keeps Qt's default format, as a new one has.
+    static const RichCellProps plain;
+    if (!(props == plain))
+        m_tables.at(size_t(table)).cells.push_back({row, col, props});
 }
 
 void TableLooks::apply(RichDocument &doc)
@@ -46,7 +49,6 @@ void TableLooks::apply(RichDocument &doc)
         for (const TableLook &l : m_tables) {
             RichTable rt(&doc, l.table);
             rt.setProps(l.props, l.pageBreak);
-            // A cell of the default look keeps Qt's default format, as a new one has.
             setLooks(rt, l, false);
         }
         block.endEditBlock();
@@ -60,6 +62,8 @@ void TableLooks::apply(RichDocument &doc)
         block.endEditBlock();
     }
     for (const TableLook &l : m_tables) {
+        if (l.merges.empty())
+            continue;
         RichTable rt(&doc, l.table);
         setLooks(rt, l, true);
     }
@@ -73,7 +77,7 @@ void TableLooks::setLooks(RichTable &rt, const TableLook &l, bool spanning)
     QList<QTextLength> widths = before;
     RichCellLooks looks(rt);
     for (const CellLook &c : l.cells)
-        if (l.spans(c.row, c.col) == spanning && !(c.props == RichCellProps()))
+        if (l.spans(c.row, c.col) == spanning)
             looks.set(c.row, c.col, c.props, widths);
     if (widths != before)
         rt.setColumnWidths(widths);

@@ -142,6 +142,7 @@ struct EditedValues {
 
 
 namespace MainPlanStore {
+// The window's rows come without descriptions and bodies; they are read where needed.
 bool ReadTree(TPlanElement *root)
 {
     return ReadChildren(&root->Children, 0);
@@ -149,7 +150,7 @@ bool ReadTree(TPlanElement *root)
 
 bool ReadChildren(TPlanElementList *list, int parentId)
 {
-    return ReadPlanElements(list, parentId);
+    return ReadPlanElements(list, parentId, nullptr, false);
 }
 
 int NewId()
@@ -1414,6 +1415,10 @@ QString TfMain::DirectoryExchangeText()
 
 void TfMain::actCopyVSTToClipbrdExecute()
 {
+    if (!ReadPlanElementDescriptions(RootElement)) {
+        storeFailed(QStringLiteral("чтение описаний строк для справочника"));
+        return;
+    }
     QGuiApplication::clipboard()->setText(DirectoryExchangeText());
     if (MessageDlg(QStringLiteral("Интерактивная таблица экспортирована в буфер обмена.\r\n"
                                   "Теперь Вы можете ее импортировать в справочник \"ТАВРЕЛ-ПРО\".\r\n"
@@ -1642,6 +1647,10 @@ void TfMain::actEditExecute()
     TPlanElement *e = FocusedElement();
     if (!e || vst->IsEditing())
         return;
+    if (!ReadPlanElementDescriptions(e, false)) {
+        storeFailed(QStringLiteral("чтение описания строки %1").arg(e->Id));
+        return;
+    }
     if (!TfPlanParams::Execute(e))
         return;
     if (!MainPlanStore::SaveElement(e, ParentElement()->Id)) {

@@ -125,6 +125,7 @@ void TfPlanParams::SaveData()
     m_element->Title = eTitle->text();
     // Stored text keeps CR LF line ends, as the in-place editor writes them.
     m_element->Description = eDesc->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    m_element->DescriptionRead = true;
     m_element->Hours = eHours->value();
     m_element->CheckHours = eCheckHours->value();
 }

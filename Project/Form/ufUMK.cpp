@@ -308,6 +308,9 @@ void TfUMK::SetPlanElement(TPlanElement *Element)
         if (damagedIds.contains(s->Id) && s->Kind >= 1 && s->Kind <= PageCount)
             m_damaged[s->Kind - 1] = true;
     }
+    // The descriptions the generators put in, in one read for the programme.
+    if (!ReadPlanElementDescriptions(Element))
+        logLine(QStringLiteral("Не удалось прочитать описания строк рабочей программы %1").arg(Element->Id), 7);
     FGenerator->User = CurrentUser;
     FGenerator->PlanElement = Element;
     LoadPages();

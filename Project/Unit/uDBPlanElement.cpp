@@ -9,36 +9,61 @@
 
 namespace {
 
-// The theme_plan columns of a statement, looked up once for all its rows.
+// The description columns of a statement, none when it has no DESCRIPTION.
 // A statement may also give DESCRIPTION_LONG: the description's blob, read only
-// where DESCRIPTION is NULL (see kTreeSQL).
-struct ElementColumns {
-    FbField &id, &title, &hours, &checkHours, &orderPosition, &description, &kind, &flags, &body;
-    FbField *descriptionLong;
-    explicit ElementColumns(TDBCmd &Cmd)
-        : id(Cmd.FieldByName(QStringLiteral("IDTP"))), title(Cmd.FieldByName(QStringLiteral("TITLE"))),
-          hours(Cmd.FieldByName(QStringLiteral("HOURS"))), checkHours(Cmd.FieldByName(QStringLiteral("CHECK_HOURS"))),
-          orderPosition(Cmd.FieldByName(QStringLiteral("ORDER_POSITION"))),
-          description(Cmd.FieldByName(QStringLiteral("DESCRIPTION"))), kind(Cmd.FieldByName(QStringLiteral("KIND"))),
-          flags(Cmd.FieldByName(QStringLiteral("FLAGS"))), body(Cmd.FieldByName(QStringLiteral("BODY"))),
+// where DESCRIPTION is NULL (see kDescriptionColumnsSQL).
+struct DescriptionColumns {
+    FbField *description, *descriptionLong;
+    explicit DescriptionColumns(TDBCmd &Cmd)
+        : description(Cmd.Query->FindField(QStringLiteral("DESCRIPTION"))),
           descriptionLong(Cmd.Query->FindField(QStringLiteral("DESCRIPTION_LONG")))
     {
     }
 };
 
-// The whole tree in one statement. Blobs are costly a row: a description of up
-// to kDescriptionInRow stored bytes comes as text (cast to a short VARCHAR: the
-// engine fills as many bytes as the type could hold), a longer one as its blob;
-// an empty body (as every element is written) comes as NULL, so that only bodies
-// with bytes are opened. No ORDER BY: the engine would sort whole rows; siblings
-// are ordered in memory.
+// The theme_plan columns of a statement, looked up once for all its rows.
+struct ElementColumns {
+    FbField &id, &title, &hours, &checkHours, &orderPosition, &kind, &flags, &body;
+    DescriptionColumns description;
+    explicit ElementColumns(TDBCmd &Cmd)
+        : id(Cmd.FieldByName(QStringLiteral("IDTP"))), title(Cmd.FieldByName(QStringLiteral("TITLE"))),
+          hours(Cmd.FieldByName(QStringLiteral("HOURS"))), checkHours(Cmd.FieldByName(QStringLiteral("CHECK_HOURS"))),
+          orderPosition(Cmd.FieldByName(QStringLiteral("ORDER_POSITION"))),
+          kind(Cmd.FieldByName(QStringLiteral("KIND"))), flags(Cmd.FieldByName(QStringLiteral("FLAGS"))),
+          body(Cmd.FieldByName(QStringLiteral("BODY"))), description(Cmd)
+    {
+    }
+};
+
+// Blobs are costly a row. A description of up to kDescriptionInRow stored bytes
+// comes as text (cast to a short VARCHAR: the engine fills as many bytes as the
+// type could hold), a longer one as its blob. Even so the descriptions cost half
+// of the whole tree, so the main window reads them only where needed.
 constexpr int kDescriptionInRow = 500;
-const QString kTreeSQL =
-    QStringLiteral("SELECT idtp, COALESCE(id_parent, 0) AS parent_id, title, hours, check_hours, order_position, "
-                   "CASE WHEN OCTET_LENGTH(description) <= %1 THEN CAST(description AS VARCHAR(%1)) END "
-                   "AS description, description AS description_long, "
-                   "CASE WHEN OCTET_LENGTH(body) > 0 THEN body END AS body, kind, flags FROM theme_plan")
+const QString kDescriptionColumnsSQL =
+    QStringLiteral("CASE WHEN OCTET_LENGTH(description) <= %1 THEN CAST(description AS VARCHAR(%1)) END "
+                   "AS description, description AS description_long")
         .arg(kDescriptionInRow);
+// The whole tree in one statement. An empty body (as every element is written)
+// comes as NULL, so that only bodies with bytes are opened. A NULL parent reads
+// as 0, as programmes are stored either way. No ORDER BY: the engine would sort
+// whole rows; siblings are ordered in memory.
+QString treeSQL(bool WithDescriptions)
+{
+    return QStringLiteral("SELECT idtp, id_parent AS parent_id, title, hours, check_hours, "
+                          "order_position, %1CASE WHEN OCTET_LENGTH(body) > 0 THEN body END AS body, kind, flags "
+                          "FROM theme_plan")
+        .arg(WithDescriptions ? kDescriptionColumnsSQL + QStringLiteral(", ") : QString());
+}
+// Up to this many descriptions are read one by one by key, more in one pass over the table.
+constexpr int kDescriptionsByKey = 2000;
+
+void readElementDescription(const DescriptionColumns &C, TPlanElement &E)
+{
+    E.Description = C.description->IsNull() && C.descriptionLong ? C.descriptionLong->AsString()
+                                                                 : C.description->AsString();
+    E.DescriptionRead = true;
+}
 
 // Reads the columns of the current theme_plan row into an element.
 void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
@@ -48,11 +73,13 @@ void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
     E.Hours = C.hours.AsInteger();
     E.CheckHours = C.checkHours.AsInteger();
     E.OrderPosition = C.orderPosition.AsInteger();
-    E.Description = C.description.IsNull() && C.descriptionLong ? C.descriptionLong->AsString()
-                                                                : C.description.AsString();
     E.Kind = uint8_t(C.kind.AsInteger());
     E.Flags = C.flags.AsInteger();
     Cmd.ReadBlob(C.body, E.Body);
+    if (C.description.description)
+        readElementDescription(C.description, E);
+    else
+        E.DescriptionRead = false;
     E.Stored = true;
 }
 
@@ -88,7 +115,7 @@ void requireWritten(TDBCmd &Cmd, const QString &Table, int Id)
 
 bool TDBPlanElementReadCmd::Execute()
 {
-    SetSQL(kTreeSQL);
+    SetSQL(treeSQL(WithDescriptions));
     return Guarded([&] {
         // Rows in the order returned, grouped by parent; a row that cannot be read is left out.
         std::vector<std::unique_ptr<TPlanElement>> rows;
@@ -172,11 +199,13 @@ bool TDBPlanElementReadCmd::Execute()
     });
 }
 
-bool TDBPlanElementReadCmd::ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction)
+bool TDBPlanElementReadCmd::ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction,
+                                             bool WithDescriptions)
 {
     return RunDBCmd<TDBPlanElementReadCmd>(Transaction, [&](TDBPlanElementReadCmd &c) {
         c.List = List;
         c.ParentId = ParentId;
+        c.WithDescriptions = WithDescriptions;
     });
 }
 
@@ -198,6 +227,7 @@ bool TDBPlanElementReadCmd1::Execute()
             Element->Kind = read.Kind;
             Element->Flags = read.Flags;
             Element->Body = read.Body;
+            Element->DescriptionRead = true;
             Element->Stored = true;
             Found = true;
             if (WithChildren)
@@ -211,26 +241,104 @@ bool TDBPlanElementReadCmd1::ReadPlanElement(TPlanElement *Element, FbTransactio
     return RunDBCmd<TDBPlanElementReadCmd1>(Transaction, [&](TDBPlanElementReadCmd1 &c) { c.Element = Element; });
 }
 
+bool TDBPlanElementDescriptionsReadCmd::Execute()
+{
+    return Guarded([&] {
+        std::vector<TPlanElement *> elements;
+        QHash<int, TPlanElement *> unread; // by id, until read or failed
+        std::vector<TPlanElement *> stack{Element};
+        while (!stack.empty()) {
+            TPlanElement *e = stack.back();
+            stack.pop_back();
+            if (!e->DescriptionRead) {
+                elements.push_back(e);
+                unread.insert(e->Id, e);
+            }
+            if (Subtree)
+                for (int i = 0; i < e->Children.Count(); ++i)
+                    stack.push_back(e->Children.GetItem(i));
+        }
+        if (elements.empty())
+            return;
+        const bool byKey = elements.size() <= size_t(kDescriptionsByKey);
+        SetSQL(QStringLiteral("SELECT idtp, %1 FROM theme_plan%2")
+                   .arg(kDescriptionColumnsSQL, byKey ? QStringLiteral(" WHERE idtp = :idtp") : QString()));
+        std::optional<DescriptionColumns> columns;
+        FbField *id = nullptr;
+        const auto readRow = [&] {
+            if (!columns) {
+                id = &FieldByName(QStringLiteral("IDTP"));
+                columns.emplace(*this);
+            }
+            TPlanElement *e = unread.take(id->AsInteger());
+            if (!e)
+                return;
+            try {
+                readElementDescription(*columns, *e);
+            } catch (const FbError &err) {
+                NestedResult(false);
+                DBLog(QStringLiteral("Описание строки плана не прочитано (idtp %1): %2").arg(e->Id).arg(err.Message()),
+                      7);
+            }
+        };
+        if (byKey) {
+            for (TPlanElement *e : elements) {
+                ParamByName(QStringLiteral("IDTP")).SetInteger(e->Id);
+                if (Exec())
+                    readRow();
+                Query->Close();
+            }
+        } else {
+            for (Exec(); !Query->Eof(); Query->Next())
+                readRow();
+            Query->Close();
+        }
+        for (const TPlanElement *e : std::as_const(unread)) {
+            NestedResult(false);
+            DBLog(QStringLiteral("Описание строки плана не прочитано: строки %1 нет в базе данных").arg(e->Id), 7);
+        }
+    });
+}
+
+bool TDBPlanElementDescriptionsReadCmd::ReadPlanElementDescriptions(TPlanElement *Element, bool Subtree,
+                                                          FbTransaction *Transaction)
+{
+    return RunDBCmd<TDBPlanElementDescriptionsReadCmd>(Transaction, [&](TDBPlanElementDescriptionsReadCmd &c) {
+        c.Element = Element;
+        c.Subtree = Subtree;
+    });
+}
+
+const QString &PlanElementDescription(TPlanElement *Element)
+{
+    if (!Element->DescriptionRead)
+        ReadPlanElementDescriptions(Element, false);
+    return Element->Description;
+}
+
 // ---------------------------------------------------------------- writing elements
 
 bool TDBPlanElementSaveCmd::Execute()
 {
     return Guarded([&] {
+        // A description never read is not written: the row keeps it as stored.
+        const bool description = Element->DescriptionRead || !Element->Stored;
         insertOrUpdate(*this, Element->Stored, QStringLiteral("theme_plan"), QStringLiteral("idtp"), Element->Id,
                        QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, hours, check_hours, "
                                       "order_position, description, body, kind, flags) VALUES (:idtp, :id_parent, "
                                       ":title, :hours, :check_hours, :order_position, :description, :body, :kind, :flags)"),
                        QStringLiteral("UPDATE theme_plan SET id_parent = :id_parent, title = :title, hours = :hours, "
-                                      "check_hours = :check_hours, order_position = :order_position, "
-                                      "description = :description, body = :body, kind = :kind, flags = :flags "
-                                      "WHERE (idtp = :idtp)"));
+                                      "check_hours = :check_hours, order_position = :order_position, %1"
+                                      "body = :body, kind = :kind, flags = :flags WHERE (idtp = :idtp)")
+                           .arg(description ? QStringLiteral("description = :description, ") : QString()));
         ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
         ParamByName(QStringLiteral("ID_PARENT")).SetInteger(ParentId);
         ParamByName(QStringLiteral("TITLE")).SetString(Element->Title);
         ParamByName(QStringLiteral("HOURS")).SetInteger(Element->Hours);
         ParamByName(QStringLiteral("CHECK_HOURS")).SetInteger(Element->CheckHours);
         ParamByName(QStringLiteral("ORDER_POSITION")).SetInteger(Element->OrderPosition);
-        ParamByName(QStringLiteral("DESCRIPTION")).SetString(Element->Description);
+        if (description)
+            ParamByName(QStringLiteral("DESCRIPTION")).SetString(Element->Description);
         ParamByName(QStringLiteral("KIND")).SetInteger(Element->Kind);
         ParamByName(QStringLiteral("FLAGS")).SetInteger(Element->Flags);
         WriteBlob(QStringLiteral("BODY"), Element->Body);

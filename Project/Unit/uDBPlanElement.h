@@ -11,13 +11,30 @@
 // result false while the rest of the tree is read. Reading the whole tree
 // (ParentId 0), rows that no programme reaches (a missing parent, a cycle apart)
 // are named in one run-log warning and make the result false too.
+// Without WithDescriptions the descriptions stay unread (see
+// TPlanElement::DescriptionRead): they cost about as much as all the rest.
 class TDBPlanElementReadCmd : public TDBReadCmd {
 public:
     using TDBReadCmd::TDBReadCmd;
     int ParentId = 0;
     TPlanElementList *List = nullptr;
+    bool WithDescriptions = true;
     bool Execute() override;
-    static bool ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction = nullptr);
+    static bool ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction = nullptr,
+                                 bool WithDescriptions = true);
+};
+
+// Reads the description of the element, and with Subtree of every element below
+// it, where it is unread. An element whose row is gone stays unread and makes
+// the result false.
+class TDBPlanElementDescriptionsReadCmd : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    TPlanElement *Element = nullptr;
+    bool Subtree = true;
+    bool Execute() override;
+    static bool ReadPlanElementDescriptions(TPlanElement *Element, bool Subtree = true,
+                                            FbTransaction *Transaction = nullptr);
 };
 
 // Fills an element whose Id is set, and reads its children. Without a row the
@@ -101,10 +118,17 @@ public:
     static bool ClonePlanElement(TPlanElement *Source, TPlanElement *Target);
 };
 
-inline bool ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction = nullptr)
+inline bool ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction = nullptr,
+                             bool WithDescriptions = true)
 {
-    return TDBPlanElementReadCmd::ReadPlanElements(List, ParentId, Transaction);
+    return TDBPlanElementReadCmd::ReadPlanElements(List, ParentId, Transaction, WithDescriptions);
 }
+inline bool ReadPlanElementDescriptions(TPlanElement *Element, bool Subtree = true, FbTransaction *Transaction = nullptr)
+{
+    return TDBPlanElementDescriptionsReadCmd::ReadPlanElementDescriptions(Element, Subtree, Transaction);
+}
+// The element's description, read first when it is unread (empty when it cannot be).
+const QString &PlanElementDescription(TPlanElement *Element);
 inline bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr)
 {
     return TDBPlanElementReadCmd1::ReadPlanElement(Element, Transaction);

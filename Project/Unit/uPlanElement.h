@@ -62,7 +62,11 @@ public:
     QByteArray Body;
     int CheckHours = 0;
     TPlanElementList Children;
+    // A tree read for the main window leaves descriptions unread (DescriptionRead
+    // false) until ReadPlanElementDescriptions fetches them; a save of an element
+    // whose description is unread keeps the stored one.
     QString Description;
+    bool DescriptionRead = true;
     int Flags = 0;
     int Hours = 0;
     int Id = 0;

@@ -1,5 +1,6 @@
 #include "uRVGenerators.h"
 
+#include "uDBPlanElement.h"
 #include "uPlanElement.h"
 #include "uRVUtils.h"
 #include "uUser.h"
@@ -274,7 +275,7 @@ static QString levelValue(int suffix, TPlanElement *A, const TPlanElement *Root,
         return QString();
     switch (suffix) {
     case 0: return A->Title;
-    case 1: return A->Description;
+    case 1: return PlanElementDescription(A);
     case 2: return QString::number(Root && Element ? TopicNumber(Root, Element) : 0);
     default: return QString::number(A->Index);
     }
@@ -287,7 +288,7 @@ void TRvUMKGenerator::AddLevelPlaceholders(TReplacePairs &Lists, TPlanElement *E
         return;
     const QString P = QStringLiteral("{У") + QString::number(n);
     AddPair(Lists, P + QStringLiteral("}"), Element->Title);
-    AddPair(Lists, P + QStringLiteral("-Описание}"), Element->Description);
+    AddPair(Lists, P + QStringLiteral("-Описание}"), PlanElementDescription(Element));
     AddPair(Lists, P + QStringLiteral("-Часы}"), QString::number(Element->Hours));
     AddPair(Lists, P + QStringLiteral("-Контрольные часы}"), QString::number(Element->CheckHours));
     for (int k = 0; k < LevelPlaceholderSuffixes.size(); ++k)
