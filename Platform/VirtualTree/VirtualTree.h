@@ -219,5 +219,4 @@ private:
     QPersistentModelIndex m_scrollOnShow;
     std::vector<VirtualNode *> m_measured; // rows measured since RemeasureNodes, some told to be again
     std::vector<std::pair<VirtualNode *, int>> m_recheck; // rows and the heights the view may hold
-
 };

@@ -142,7 +142,7 @@ struct EditedValues {
 
 
 namespace MainPlanStore {
-// The window's rows come without descriptions and bodies; they are read where needed.
+// The window's rows come without their descriptions, which are read where needed.
 bool ReadTree(TPlanElement *root)
 {
     return ReadChildren(&root->Children, 0);
