@@ -264,10 +264,26 @@ TEST(SelectTemplate, OpensOnTheDefaultTemplateAndReturnsTheChosenRow)
     // Each row holds the template converted once, drawn as a preview.
     RichDocument doc;
     ASSERT_TRUE(NativeStream::read(d.Templates[0]->Stream, doc));
-    EXPECT_TRUE(RichIO::plainText(doc).contains("{У1}") || doc.root().count() > 0);
+    // The chooser converts the template, it does not fill it: placeholders stay as written.
+    const QString text = RichIO::plainText(doc);
+    EXPECT_TRUE(text.startsWith("ПОЯСНИТЕЛЬНАЯ ЗАПИСКА")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Раздел, тема\tСодержание")) << text.toStdString();
+    EXPECT_TRUE(text.contains("{У2-N2}\t{У2}\t{У2-Описание}")) << text.toStdString();
+    // The preview, drawn when its row is painted, is a page: mostly white paper with dark text on it.
     QImage shot(d.vdt->viewport()->size(), QImage::Format_ARGB32);
     d.vdt->viewport()->render(&shot);
-    EXPECT_FALSE(d.Templates[0]->Preview.isNull());
+    const QImage preview = d.Templates[0]->Preview.convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(preview.isNull());
+    qsizetype darkPixels = 0, whitePixels = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            const int g = qGray(preview.pixel(x, y));
+            darkPixels += g < 96;
+            whitePixels += g > 240;
+        }
+    const qsizetype all = qsizetype(preview.width()) * preview.height();
+    EXPECT_GT(darkPixels, 50) << "text is drawn";
+    EXPECT_GT(whitePixels, all / 2) << "on white paper";
 
     d.chkKeepOriginal->click();
     doubleClickRow(d.vdt, VTVFindData(d.vdt, d.Templates[3].get()));

@@ -4,6 +4,7 @@
 #include "uDebug.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QImage>
@@ -60,14 +61,25 @@ TEST(ExceptionLog, NothingWrittenWhenTheFolderCannotBeMade)
 {
     AppFolder f;
     testutil::writeFile(f.path() + "Logs", "a file where the folder should be");
+    const auto everything = [&] {
+        QStringList all;
+        QDirIterator it(f.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << it.next();
+        all.sort();
+        return all;
+    };
+    const QStringList before = everything();
     bool caught = false;
     try {
         ThrowingRoutineOfTheLog(1);
-    } catch (const std::exception &) {
-        caught = true;
+    } catch (const std::runtime_error &e) {
+        caught = QString::fromUtf8(e.what()) == "проверка";
     }
-    EXPECT_TRUE(caught);
-    EXPECT_TRUE(QFileInfo(f.path() + "Logs").isFile());
+    EXPECT_TRUE(caught) << "the exception goes on to its handler";
+    EXPECT_EQ(everything(), before) << "no file written anywhere else";
+    EXPECT_EQ(testutil::readFile(f.path() + "Logs"), "a file where the folder should be");
 }
 
 TEST(ExceptionLog, NotLoggedAfterFinalisation)

@@ -30,13 +30,31 @@ bool waitUntil(Condition condition, bool handleEvents = false)
     return true;
 }
 
-bool hasColour(const QImage &img, const QRect &area, QRgb colour)
+// Text is told from the window's grey by shade, not by one exact colour, so
+// that any font's anti-aliasing counts.
+bool dark(QRgb c) { return qGray(c) < 96; }
+bool light(QRgb c) { return qGray(c) > 224; }
+
+bool has(const QImage &img, const QRect &area, bool (*shade)(QRgb))
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (img.pixel(x, y) == colour)
+            if (shade(img.pixel(x, y)))
                 return true;
     return false;
+}
+
+// The number of bands of rows that hold dark pixels: the lines of text.
+int inkLines(const QImage &img)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < img.height(); ++y) {
+        const bool ink = has(img, QRect(0, y, img.width(), 1), dark);
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
 }
 } // namespace
 
@@ -53,10 +71,10 @@ TEST(FormInfo, ShowsTextAndTime)
     EXPECT_TRUE(w->TimeText().startsWith(QStringLiteral(" Прошло времени: ")));
 
     const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_FALSE(hasColour(img, QRect(0, 0, 300, 10), qRgb(0, 0, 0)));  // text starts 10 px down
-    EXPECT_TRUE(hasColour(img, QRect(0, 10, 300, 30), qRgb(0, 0, 0)));
-    EXPECT_TRUE(hasColour(img, QRect(0, 130, 300, 20), qRgb(255, 255, 255))); // time in the last 20 px
-    EXPECT_FALSE(hasColour(img, QRect(0, 0, 300, 130), qRgb(255, 255, 255)));
+    EXPECT_FALSE(has(img, QRect(0, 0, 300, 10), dark));  // text starts 10 px down
+    EXPECT_TRUE(has(img, QRect(0, 10, 300, 30), dark));
+    EXPECT_TRUE(has(img, QRect(0, 130, 300, 20), light)); // time in the last 20 px
+    EXPECT_FALSE(has(img, QRect(0, 0, 300, 130), light));
 
     // While the GUI thread is busy, the long work's Refresh calls repaint the
     // window once for the ticks of the thread (every 300 ms) that came since the
@@ -97,8 +115,8 @@ TEST(FormInfo, WithoutTimeOnlyTheText)
     TZvFormInfo info;
     info.Show("c", QString(200, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("слово ")), false);
     const QImage img = info.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_FALSE(hasColour(img, img.rect(), qRgb(255, 255, 255)));
-    EXPECT_TRUE(hasColour(img, QRect(0, 60, 300, 20), qRgb(0, 0, 0))); // the long text wraps
+    EXPECT_FALSE(has(img, img.rect(), light)); // no time line
+    EXPECT_GE(inkLines(img), 3); // the long text wraps
 }
 
 TEST(FormInfo, HideTwiceAndShowTwice)

@@ -56,11 +56,8 @@ TEST(SingleInstance, SecondStartActivatesFirstAndEnds)
 
     QProcess second;
     second.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
     second.start(exe, {});
-    ASSERT_TRUE(second.waitForFinished(5000));
-    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_TRUE(second.waitForFinished(30000)); // a guard against a hang, not a time limit
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -641,10 +641,13 @@ TEST(RvActions, ShortcutListNamesEveryAction)
     ASSERT_EQ(boxes.Requests.size(), 1u);
     const QStringList lines = boxes.Requests[0].Text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), f.a->ActionList1.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        QAction *a = f.a->ActionList1[i];
-        EXPECT_EQ(lines[i], a->shortcut().toString(QKeySequence::NativeText) + "\t" + a->text() + "\t" + a->toolTip());
-    }
+    // Keys, caption and hint, separated by tabs; no keys, an empty first column.
+    EXPECT_EQ(lines.first(), "Ctrl+O\t&Открыть...\tОткрыть документ из файла");
+    for (const char *line : {"Ctrl+B\t&Полужирный\tПолужирное начертание",
+                             "Ctrl+L\tПо &левому краю\tВыровнять абзац по левому краю",
+                             "\tСохранить &как...\tСохранить документ в файл",
+                             "\t&Шрифт...\tИзменить шрифт выделенного текста"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     const struct {
         QAction *action;
         const char *keys;

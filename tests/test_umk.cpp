@@ -604,28 +604,18 @@ TEST(DocumentPages, CloseQuestionYesSavesAndCloses)
     EXPECT_EQ(RichIO::plainText(doc).trimmed(), "Титул");
 }
 
-TEST(DocumentPages, LaterCommandsHaveTheirPlacesAndDoNothingYet)
+TEST(DocumentPages, CommandsHaveTheirPlacesAndHints)
 {
     PagesFixture f;
     MessageBoxRecorder boxes;
     auto pw = f.open();
     TfUMK &w = *pw;
-    const QList<QAction *> later{w.actSpellCheck, w.actSpellCheckFull, w.actSplitTable};
     const QList<QAction *> menu = w.mnuFile->actions();
     for (QAction *a : {w.actSaveRVF, w.actPrint, w.actGenDoc, w.actSaveToLib, w.actLoadFromLib, w.actShowLib})
         EXPECT_NE(w.tbMenu->widgetForAction(a), nullptr) << a->text().toStdString();
     for (QAction *a : {w.actPasteFromDirectory, w.actSaveRVF, w.actPrint, w.actGenDoc, w.actSpellCheck,
                        w.actSpellCheckFull, w.btnExit})
         EXPECT_TRUE(menu.contains(a)) << a->text().toStdString();
-    for (QAction *a : later)
-        a->trigger();
-    EXPECT_TRUE(boxes.Requests.empty());
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.IsModified());
-    for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(w.EditorOfKind(k)->itemCount(), 0);
-    EXPECT_EQ(f.rows(), 0);
-    EXPECT_EQ(f.programme.RVFs.Count(), 0);
 
     // The status bar shows the hint of the control under the mouse.
     QWidget *gen = w.tbMenu->widgetForAction(w.actGenDoc);
