@@ -4,7 +4,7 @@
 #include "Firebird/FbScript.h"
 #include "RichText/NativeStream.h"
 #include "RichText/RichDocument.h"
-#include "RichText/PageEditor.h"
+#include "RichText/RichPages.h"
 #include "uDB.h"
 #include "uDBPlanElement.h"
 #include "uPlanElement.h"

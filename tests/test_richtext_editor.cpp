@@ -1,6 +1,6 @@
 // The page editor over the model, and pages laid out off-screen.
 #include "RichText/NativeStream.h"
-#include "RichText/PageEditor.h"
+#include "RichText/RichPages.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "richtext_util.h"

@@ -1,5 +1,5 @@
 // Tables as drawn, and pages laid out off-screen.
-#include "RichText/PageEditor.h"
+#include "RichText/RichPages.h"
 #include "RichText/RtfReader.h"
 #include "richtext_util.h"
 #include "testutil.h"

@@ -1,7 +1,6 @@
 #pragma once
 // PageEditor: a QTextEdit over one document of the model, laid out as wide as the
-// printable width of the document's page. RichPages: the document laid out on
-// pages off-screen, for counting and drawing them (preview, printing, thumbnails).
+// printable width of the document's page.
 #include "RichDocument.h"
 
 #include <QTextEdit>
@@ -130,29 +129,3 @@ private:
 // coordinates, within clip; with right > 0 the side lines are kept between 0 and
 // right (a page shown without its margins).
 void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip, qreal right = 0);
-
-class RichPages {
-public:
-    // A copy of the document laid out on its page set-up in the paper's own units,
-    // the same for every device: the page count and the page breaks do not depend on
-    // dpi, which gives only the unit of paperSize() and printableRect().
-    explicit RichPages(RichDocument &doc, double dpi = 96);
-    ~RichPages();
-    int pageCount() const;
-    QSizeF paperSize() const;        // the whole sheet, pixels
-    QRectF printableRect() const;    // the text area on the sheet, pixels
-    // Document position of the first character laid out on page n (1-based);
-    // -1 for a page without text.
-    int pageStart(int n) const;
-    // Draws page n (1-based) as a whole sheet scaled into target.
-    void drawPage(QPainter *p, int n, const QRectF &target) const;
-
-    static constexpr double kLayoutDpi = 1200; // resolution of the layout
-
-private:
-    double pageHeight() const;       // layout units
-    std::unique_ptr<QImage> m_device;
-    std::unique_ptr<QTextDocument> m_layout;
-    double m_dpi;
-    RichPageSetup m_page;
-};

@@ -1,7 +1,7 @@
 #pragma once
 // Printing a work programme: its five document pages laid out on printed pages,
 // numbered on through the parts, drawn for the preview and sent to a printer.
-#include "RichText/PageEditor.h"
+#include "RichText/RichPages.h"
 #include "uPlanElement.h"
 
 #include <QDateTime>
