@@ -53,8 +53,8 @@ TEST(PrintPreview, ZoomLimits)
     EXPECT_EQ(ParseZoom(ZoomWholePageText), ZoomWholePage);
 }
 
-// A programme of a title page, a two-page note, a plan, a landscape calendar plan
-// and comments.
+// A programme of a title page, a three-page note, a plan, a landscape calendar plan
+// and comments: seven printed pages.
 void addPart(TPlanElement &e, int kind, const QStringList &pages, bool landscape = false)
 {
     RichDocument d;
@@ -75,9 +75,9 @@ void addPart(TPlanElement &e, int kind, const QStringList &pages, bool landscape
 
 void fixtureProgramme(TPlanElement &e)
 {
-    e.Title = QStringLiteral("Литература, 5 класс");
+    e.Title = QStringLiteral("Литература: 5/6 класс");
     addPart(e, 1, {QStringLiteral("Титульный лист")});
-    addPart(e, 2, {QStringLiteral("Записка, начало"), QStringLiteral("Записка, продолжение")});
+    addPart(e, 2, {QStringLiteral("Записка 1"), QStringLiteral("Записка 2"), QStringLiteral("Записка 3")});
     addPart(e, 3, {QStringLiteral("Учебный план")});
     addPart(e, 4, {QStringLiteral("Календарный план")}, true);
     addPart(e, 5, {QStringLiteral("Комментарии")});
@@ -91,79 +91,140 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-TEST(PrintPreview, PartsPrintWithNumbersRunningOn)
+bool popplerMissing()
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
-        GTEST_SKIP() << "poppler-utils is not installed";
+    return QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+// Each page of a PDF file as "text [footer]", with " L" for a landscape page.
+QStringList pdfPages(const QString &file)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QStringLiteral("999"), file});
+    QList<bool> landscape;
+    const QRegularExpression size(QStringLiteral("Page\\s+\\d+\\s+size:\\s+([\\d.]+) x ([\\d.]+)"));
+    for (auto m = size.globalMatch(info); m.hasNext();) {
+        const auto s = m.next();
+        landscape << (s.captured(1).toDouble() > s.captured(2).toDouble());
+    }
+    QStringList texts = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).split(QLatin1Char('\f'));
+    if (!texts.isEmpty() && texts.last().trimmed().isEmpty())
+        texts.removeLast();
+    QStringList pages;
+    for (qsizetype n = 0; n < texts.size(); ++n) {
+        QStringList lines;
+        for (const QString &l : texts[n].split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty())
+                lines << l.trimmed();
+        QString page = lines.value(0);
+        if (lines.size() > 1)
+            page += QStringLiteral(" [%1]").arg(lines.mid(1).join(QLatin1Char(' ')));
+        if (landscape.value(n))
+            page += QStringLiteral(" L");
+        pages << page;
+    }
+    if (landscape.size() != pages.size())
+        pages << QStringLiteral("pdfinfo counts %1 pages").arg(landscape.size());
+    return pages;
+}
+
+TEST(PrintPreview, PartsLaidOutWithNumbersRunningOn)
+{
     TPlanElement e;
     fixtureProgramme(e);
     TUMKPrintBook book;
     QString error;
     ASSERT_TRUE(book.Load(&e, &error)) << error.toStdString();
-    const int counts[] = {0, 1, 2, 1, 1, 1};
+    const int counts[] = {0, 1, 3, 1, 1, 1};
     for (int kind = 1; kind <= PrintPartCount; ++kind)
         EXPECT_EQ(book.PageCount(kind), counts[kind]) << kind;
-    EXPECT_EQ(book.FirstPageNumber(4), 5);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QList<TPrintJob> jobs = TUMKPrintBook::AllParts(e.Title);
-    ASSERT_EQ(jobs.size(), 5);
-    // Printed numbers: none on the title page, then 2, 3 (the note), 4, 5, 6.
-    const QStringList footers[] = {{}, {QString()}, {QStringLiteral("2"), QStringLiteral("3")}, {QStringLiteral("4")},
-                                   {QStringLiteral("5")}, {QStringLiteral("6")}};
-    const QStringList texts[] = {{},
-                                 {QStringLiteral("Титульный лист")},
-                                 {QStringLiteral("Записка, начало"), QStringLiteral("Записка, продолжение")},
-                                 {QStringLiteral("Учебный план")},
-                                 {QStringLiteral("Календарный план")},
-                                 {QStringLiteral("Комментарии")}};
-    for (const TPrintJob &job : jobs) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString file = dir.filePath(QStringLiteral("part%1.pdf").arg(job.Kind));
-        printer.setOutputFileName(file);
-        ASSERT_TRUE(book.Print(printer, job)) << job.Kind;
-        const QString info = run(pdfinfo, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                           QStringLiteral("9"), file});
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(counts[job.Kind]))))
-            << qPrintable(info);
-        // Page sizes in points: A4 is 595 x 842.
-        const QRegularExpression size(QStringLiteral("size:\\s+([\\d.]+) x ([\\d.]+)"));
-        for (auto m = size.globalMatch(info); m.hasNext();) {
-            const auto s = m.next();
-            EXPECT_EQ(s.captured(1).toDouble() > s.captured(2).toDouble(), job.Kind == 4) << job.Kind;
-        }
-        for (int n = 1; n <= counts[job.Kind]; ++n) {
-            QStringList lines;
-            for (const QString &l : run(pdftotext, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
-                                                    QString::number(n), file, QStringLiteral("-")})
-                                        .split(QLatin1Char('\n')))
-                if (!l.trimmed().isEmpty())
-                    lines << l;
-            ASSERT_FALSE(lines.isEmpty()) << job.Kind << " page " << n;
-            EXPECT_EQ(lines.first().trimmed(), texts[job.Kind][n - 1]);
-            const QString footer = footers[job.Kind][n - 1];
-            EXPECT_EQ(lines.size(), footer.isEmpty() ? 1 : 2) << job.Kind << " page " << n;
-            if (!footer.isEmpty())
-                EXPECT_EQ(lines.last().trimmed(), footer) << job.Kind << " page " << n;
-        }
-    }
-    // One page of a part alone keeps its number in the run.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString one = dir.filePath(QStringLiteral("one.pdf"));
-    printer.setOutputFileName(one);
-    ASSERT_TRUE(book.Print(printer, book.CurrentPage(e.Title, 2, 2)));
-    const QString text = run(pdftotext, {one, QStringLiteral("-")});
-    EXPECT_TRUE(text.contains(QStringLiteral("Записка, продолжение")));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^3$"), QRegularExpression::MultilineOption)));
-    EXPECT_FALSE(text.contains(QStringLiteral("Записка, начало")));
-    // Without numbers, no footer.
+    EXPECT_EQ(book.FirstPageNumber(4), 6);
+    // No number on the title page; then 2, 3, 4 (the note), 5, ...
+    EXPECT_EQ(book.FooterText(1, 1), QString());
+    EXPECT_EQ(book.FooterText(2, 3), QStringLiteral("4"));
+    EXPECT_EQ(book.FooterText(5, 1), QStringLiteral("7"));
+    EXPECT_TRUE(book.PageLayout(4).orientation() == QPageLayout::Landscape);
+    EXPECT_TRUE(book.PageLayout(3).orientation() == QPageLayout::Portrait);
     book.ShowPageNumbers = false;
     EXPECT_EQ(book.FooterText(2, 2), QString());
+}
+
+// Pages named by part and page: "N2" is page 2 of the note (part 2).
+QString sheetNames(const QList<TPrintSheet> &sheets)
+{
+    static const char *const parts[] = {"", "T", "N", "P", "C", "E"};
+    QStringList names;
+    for (const TPrintSheet &s : sheets)
+        names << QString::fromLatin1(parts[s.Kind]) + QString::number(s.PageNo);
+    return names.join(QLatin1Char(' '));
+}
+
+TEST(PrintPreview, PlanTakesRangeOrderAndCopies)
+{
+    TPlanElement e;
+    fixtureProgramme(e);
+    TUMKPrintBook book;
+    ASSERT_TRUE(book.Load(&e, nullptr));
+    using C = TPrintChoice;
+    const QList<TPrintJob> part = {book.CurrentPart(e.Title, 2)};
+    const QList<TPrintJob> all = TUMKPrintBook::AllParts(e.Title);
+    const struct {
+        const char *name;
+        QList<TPrintJob> jobs;
+        C choice;
+        QStringList outputs; // the sheets of each output
+    } cases[] = {
+        {"all of a part", part, C{}, {"N1 N2 N3"}},
+        {"2-2, 3 copies", part, C{.Range = C::PageRange, .FromPage = 2, .ToPage = 2, .Copies = 3}, {"N2 N2 N2"}},
+        {"1-2, 2 collated", part, C{.Range = C::PageRange, .FromPage = 1, .ToPage = 2, .Copies = 2, .Collate = true},
+         {"N1 N2 N1 N2"}},
+        {"1-2, 2 not collated", part, C{.Range = C::PageRange, .FromPage = 1, .ToPage = 2, .Copies = 2},
+         {"N1 N1 N2 N2"}},
+        {"from 2 on", part, C{.Range = C::PageRange, .FromPage = 2}, {"N2 N3"}},
+        {"current page", part, C{.Range = C::CurrentPage, .Current = 3}, {"N3"}},
+        {"reversed, collated", part, C{.Range = C::PageRange, .FromPage = 2, .ToPage = 3, .Copies = 2, .Collate = true,
+                                       .Reverse = true},
+         {"N3 N2 N3 N2"}},
+        {"one page", {book.CurrentPage(e.Title, 2, 2)}, C{.Range = C::CurrentPage, .Current = 1}, {"N2"}},
+        {"all parts, one job each", all, C{}, {"T1", "N1 N2 N3", "P1", "C1", "E1"}},
+        {"all parts, 3-5", all, C{.Range = C::PageRange, .FromPage = 3, .ToPage = 5}, {"N2 N3", "P1"}},
+        {"all into one file, 3-5 twice", all,
+         C{.Range = C::PageRange, .FromPage = 3, .ToPage = 5, .Copies = 2, .Collate = true, .OneFile = true},
+         {"N2 N3 P1 N2 N3 P1"}},
+        {"all into one file, current", all, C{.Range = C::CurrentPage, .Current = 6, .OneFile = true}, {"C1"}},
+        {"past the end", all, C{.Range = C::PageRange, .FromPage = 8, .ToPage = 9}, {}},
+    };
+    for (const auto &c : cases) {
+        const QList<TPrintOutput> outputs = book.Plan(e.Title, c.jobs, c.choice);
+        QStringList got;
+        for (const TPrintOutput &out : outputs)
+            got << sheetNames(out.Sheets);
+        EXPECT_EQ(got, c.outputs) << c.name;
+        if (c.choice.OneFile && !outputs.isEmpty())
+            EXPECT_EQ(outputs.front().Title, e.Title) << c.name;
+        else if (outputs.size() == c.jobs.size())
+            EXPECT_EQ(outputs.back().Title, c.jobs.back().Title) << c.name;
+    }
+}
+
+TEST(PrintPreview, PdfFileNames)
+{
+    const struct {
+        const char *title, *name;
+    } cases[] = {
+        {"Литература, 5 класс", "Литература, 5 класс"},
+        {"Литература: 5/6 класс", "Литература_ 5_6 класс"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"a\\b<c>d\"e|f?g*h", "a_b_c_d_e_f_g_h"},
+        {"строка\nдве\tтаб", "строка_две_таб"},
+        {" конец. ", "конец"},
+        {"..", "Рабочая программа"},
+        {"", "Рабочая программа"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrintFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name) + QStringLiteral(".pdf")) << c.title;
+    EXPECT_EQ(PrintFileName(QString(300, QChar(0x0436))).size(), 124);
 }
 
 TEST(PrintPreview, JobTitlesAndAMissingPage)
@@ -196,7 +257,12 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -209,21 +275,24 @@ TEST(PrintPreview, WindowShowsPartsPagesAndZoom)
     form.SetSource(&e, 4);
     ASSERT_TRUE(form.CountPages());
     form.show();
+    EXPECT_EQ(form.focusWidget(), static_cast<QWidget *>(form.rvpp)); // the page has the keyboard
     EXPECT_EQ(form.CurrentKind, 4);
     EXPECT_EQ(form.ts->tabData(form.ts->currentIndex()).toInt(), 4);
     EXPECT_EQ(form.lblPages->text(), QStringLiteral("из 1"));
     EXPECT_EQ(form.Zoom(), 100);
     for (QAction *a : {form.actFirst, form.actPrior, form.actNext, form.actLast})
         EXPECT_FALSE(a->isEnabled());
-    // The two-page note: paging.
+    // The three-page note: paging.
     form.ts->setCurrentIndex(1);
     EXPECT_EQ(form.CurrentKind, 2);
-    EXPECT_EQ(form.lblPages->text(), QStringLiteral("из 2"));
+    EXPECT_EQ(form.lblPages->text(), QStringLiteral("из 3"));
     EXPECT_TRUE(form.actNext->isEnabled());
-    form.actNext->trigger();
-    EXPECT_EQ(form.CurrentPage(), 2);
+    form.actLast->trigger();
+    EXPECT_EQ(form.CurrentPage(), 3);
     EXPECT_TRUE(form.actFirst->isEnabled());
     EXPECT_FALSE(form.actLast->isEnabled());
+    form.actPrior->trigger();
+    EXPECT_EQ(form.CurrentPage(), 2);
     // Zoom entries.
     for (const auto &[text, zoom] : {std::pair{ZoomWholePageText, int(ZoomWholePage)}, std::pair{QStringLiteral("10%"), 10},
                                      std::pair{ZoomPageWidthText, int(ZoomPageWidth)}}) {
@@ -251,6 +320,245 @@ TEST(PrintPreview, MissingPageIsReportedAndTheWindowDoesNotOpen)
     ShowPrintPreview(&e, 2);
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Не найдены данные RVE!"));
+}
+
+// Types into a field as a user does: all of it replaced, then Enter.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text); // validated as typed keys are
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST(PrintPreview, PageFieldAndTypedZoom)
+{
+    TPlanElement e;
+    fixtureProgramme(e);
+    TfPrintUMK form;
+    form.SetSource(&e, 2);
+    ASSERT_TRUE(form.CountPages());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto *page = form.sePageNo->findChild<QLineEdit *>();
+    ASSERT_NE(page, nullptr);
+    typeInto(page, QStringLiteral("3"));
+    EXPECT_EQ(form.CurrentPage(), 3); // at once
+    for (const char *bad : {"0", "9", "x"}) {
+        typeInto(page, QString::fromLatin1(bad));
+        form.rvpp->setFocus(); // leaving the field
+        EXPECT_EQ(form.CurrentPage(), 3) << bad;
+        EXPECT_EQ(form.sePageNo->value(), 3) << bad;
+        EXPECT_EQ(page->text(), QStringLiteral("3")) << bad;
+    }
+
+    testutil::MessageBoxRecorder boxes;
+    QLineEdit *zoom = form.cbZoom->lineEdit();
+    ASSERT_NE(zoom, nullptr);
+    typeInto(zoom, QStringLiteral("250"));
+    EXPECT_EQ(form.Zoom(), 250);
+    typeInto(zoom, QStringLiteral("Страница целиком"));
+    EXPECT_EQ(form.Zoom(), int(ZoomWholePage));
+    typeInto(zoom, QStringLiteral("40%"));
+    EXPECT_EQ(form.Zoom(), 40);
+    EXPECT_TRUE(boxes.Requests.empty());
+    for (const char *bad : {"5", "501", "много"}) {
+        boxes.Requests.clear();
+        typeInto(zoom, QString::fromUtf8(bad));
+        form.rvpp->setFocus();
+        ASSERT_EQ(boxes.Requests.size(), 1u) << bad;
+        EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Пожалуйста, введите число от 10 до 500"));
+        EXPECT_EQ(boxes.Requests[0].Caption, QStringLiteral("Предварительный просмотр"));
+        EXPECT_EQ(boxes.Requests[0].Type, mtWarning);
+        EXPECT_EQ(form.Zoom(), 40) << bad;
+        EXPECT_EQ(form.cbZoom->currentText(), QStringLiteral("40%")) << bad;
+    }
+}
+
+// A preview whose print dialog is answered by the test, with no printer installed.
+struct PrintRig {
+    TPlanElement programme;
+    TfPrintUMK form;
+    QTemporaryDir dir;
+    testutil::MessageBoxRecorder boxes;
+    int dialogs = 0;
+    bool printerInstalled = false;
+    // What the dialog offered, and what the test answers.
+    QPrinter::OutputFormat offeredFormat = QPrinter::NativeFormat;
+    QString offeredFile;
+    int offeredMax = 0;
+    bool offeredCurrent = false;
+    QAbstractPrintDialog::PrintRange offeredRange = QAbstractPrintDialog::AllPages;
+    std::function<void(QPrintDialog &)> answer;
+    int result = QDialog::Accepted;
+    QString file;
+
+    PrintRig()
+    {
+        fixtureProgramme(programme);
+        form.SetSource(&programme, 2);
+        form.PrinterInstalled = [this] { return printerInstalled; };
+        form.ExecPrintDialog = [this](QPrintDialog &dlg) {
+            ++dialogs;
+            QPrinter *p = dlg.printer();
+            offeredFormat = p->outputFormat();
+            offeredFile = p->outputFileName();
+            offeredMax = dlg.maxPage();
+            offeredCurrent = dlg.testOption(QAbstractPrintDialog::PrintCurrentPage);
+            offeredRange = dlg.printRange();
+            if (result != QDialog::Accepted)
+                return result; // a cancelled dialog changes nothing
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(file);
+            if (answer)
+                answer(dlg);
+            return result;
+        };
+    }
+    bool load() { return form.CountPages(); }
+    // A new output file for the next dialog.
+    QString next(const QString &name)
+    {
+        file = dir.filePath(name + QStringLiteral(".pdf"));
+        return file;
+    }
+};
+
+TEST(PrintPreview, CommandsPrintWhatTheDialogSays)
+{
+    if (popplerMissing())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    PrintRig rig;
+    ASSERT_TRUE(rig.load());
+    using D = QAbstractPrintDialog;
+    enum Command { Section, Page, All };
+    const struct {
+        const char *name;
+        Command command;
+        int kind, page; // the part and page shown
+        D::PrintRange range;
+        int from, to, copies;
+        bool collate;
+        int offeredMax;
+        bool offeredCurrent;
+        QStringList pages;
+    } cases[] = {
+        {"section 2-2, 3 copies", Section, 2, 1, D::PageRange, 2, 2, 3, false, 3, true,
+         {"Записка 2 [3]", "Записка 2 [3]", "Записка 2 [3]"}},
+        {"section 1-2, 2 collated", Section, 2, 1, D::PageRange, 1, 2, 2, true, 3, true,
+         {"Записка 1 [2]", "Записка 2 [3]", "Записка 1 [2]", "Записка 2 [3]"}},
+        {"section 1-2, 2 not collated", Section, 2, 1, D::PageRange, 1, 2, 2, false, 3, true,
+         {"Записка 1 [2]", "Записка 1 [2]", "Записка 2 [3]", "Записка 2 [3]"}},
+        {"section, current page", Section, 2, 2, D::CurrentPage, 0, 0, 1, false, 3, true, {"Записка 2 [3]"}},
+        {"section, all", Section, 2, 2, D::AllPages, 0, 0, 1, false, 3, true,
+         {"Записка 1 [2]", "Записка 2 [3]", "Записка 3 [4]"}},
+        {"page as offered", Page, 2, 3, D::CurrentPage, 0, 0, 1, false, 1, true, {"Записка 3 [4]"}},
+        {"page, 2 copies", Page, 4, 1, D::AllPages, 0, 0, 2, true, 1, true,
+         {"Календарный план [6] L", "Календарный план [6] L"}},
+        {"all, 5-6", All, 1, 1, D::PageRange, 5, 6, 1, false, 7, true, {"Учебный план [5]", "Календарный план [6] L"}},
+        {"all, current page", All, 2, 3, D::CurrentPage, 0, 0, 1, false, 7, true, {"Записка 3 [4]"}},
+        {"all into one file", All, 1, 1, D::AllPages, 0, 0, 1, false, 7, true,
+         {"Титульный лист", "Записка 1 [2]", "Записка 2 [3]", "Записка 3 [4]", "Учебный план [5]",
+          "Календарный план [6] L", "Комментарии [7]"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        rig.form.ShowPart(c.kind);
+        rig.form.GoToPage(c.page);
+        const QString file = rig.next(QStringLiteral("case%1").arg(++n));
+        rig.answer = [&c](QPrintDialog &dlg) {
+            dlg.setPrintRange(c.range);
+            if (c.range == D::PageRange)
+                dlg.setFromTo(c.from, c.to);
+            dlg.printer()->setCopyCount(c.copies);
+            dlg.printer()->setCollateCopies(c.collate);
+        };
+        const int dialogs = rig.dialogs;
+        switch (c.command) {
+        case Section: rig.form.actPrintCurrentSection->trigger(); break;
+        case Page: rig.form.actPrintCurrentPage->trigger(); break;
+        case All: rig.form.actPrintAll->trigger(); break;
+        }
+        EXPECT_EQ(rig.dialogs, dialogs + 1) << c.name;
+        EXPECT_EQ(rig.offeredMax, c.offeredMax) << c.name;
+        EXPECT_EQ(rig.offeredCurrent, c.offeredCurrent) << c.name;
+        EXPECT_EQ(pdfPages(file), c.pages) << c.name;
+    }
+    // The page command offers its page as the current one.
+    rig.answer = nullptr;
+    rig.next(QStringLiteral("page"));
+    rig.form.actPrintCurrentPage->trigger();
+    EXPECT_EQ(rig.offeredRange, D::CurrentPage);
+    // One notice for the window; nothing failed.
+    ASSERT_EQ(rig.boxes.Requests.size(), 1u);
+    EXPECT_EQ(rig.boxes.Requests[0].Text,
+              QStringLiteral("Для печати в Вашей операционной системе должен быть установлен по крайней мере один принтер!"));
+}
+
+TEST(PrintPreview, WithoutAPrinterEveryAttemptReachesTheDialog)
+{
+    PrintRig rig;
+    ASSERT_TRUE(rig.load());
+    rig.result = QDialog::Rejected; // nothing is printed
+    const QString target = QStringLiteral("/Литература_ 5_6 класс.pdf");
+    for (int i = 0; i < 10; ++i) {
+        rig.offeredFile.clear();
+        QAction *commands[] = {rig.form.actPrintCurrentPage, rig.form.actPrintCurrentSection, rig.form.actPrintAll,
+                               rig.form.actPrintSetup};
+        commands[i % 4]->trigger();
+        EXPECT_EQ(rig.dialogs, i + 1);
+        EXPECT_EQ(rig.offeredFormat, QPrinter::PdfFormat) << i;
+        EXPECT_TRUE(rig.offeredFile.endsWith(target)) << i << " " << rig.offeredFile.toStdString();
+    }
+    ASSERT_EQ(rig.boxes.Requests.size(), 1u);
+    EXPECT_EQ(rig.boxes.Requests[0].Type, mtInformation);
+    EXPECT_EQ(rig.form.KeptPrinter(), nullptr); // a cancelled choice keeps nothing
+
+    // With a printer the dialog comes at once, on the printer.
+    PrintRig withPrinter;
+    withPrinter.printerInstalled = true;
+    ASSERT_TRUE(withPrinter.load());
+    withPrinter.result = QDialog::Rejected;
+    for (QAction *a : {withPrinter.form.actPrintCurrentPage, withPrinter.form.actPrintAll})
+        a->trigger();
+    EXPECT_EQ(withPrinter.dialogs, 2);
+    EXPECT_TRUE(withPrinter.offeredFile.isEmpty());
+    EXPECT_TRUE(withPrinter.boxes.Requests.empty());
+}
+
+TEST(PrintPreview, ChosenPrinterIsKept)
+{
+    if (popplerMissing())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    PrintRig rig;
+    ASSERT_TRUE(rig.load());
+    rig.form.GoToPage(2);
+    const QString kept = rig.next(QStringLiteral("kept"));
+    rig.answer = [](QPrintDialog &dlg) {
+        dlg.printer()->setCopyCount(2);
+        dlg.printer()->setCollateCopies(true);
+    };
+    rig.form.actPrintSetup->trigger();
+    ASSERT_EQ(rig.dialogs, 1);
+    ASSERT_NE(rig.form.KeptPrinter(), nullptr);
+    EXPECT_FALSE(rig.offeredCurrent);
+    // Each command prints at once on the kept printer, with its copies.
+    rig.form.actPrintCurrentPage->trigger();
+    EXPECT_EQ(pdfPages(kept), QStringList({QStringLiteral("Записка 2 [3]"), QStringLiteral("Записка 2 [3]")}));
+    rig.form.actPrintCurrentSection->trigger();
+    EXPECT_EQ(pdfPages(kept).size(), 6);
+    rig.form.actPrintAll->trigger();
+    EXPECT_EQ(pdfPages(kept).size(), 14);
+    EXPECT_EQ(rig.dialogs, 1);
+    // Choosing again starts from the kept printer; cancelling keeps it as it was.
+    rig.next(QStringLiteral("other"));
+    rig.result = QDialog::Rejected;
+    rig.answer = nullptr;
+    QPrinter *before = rig.form.KeptPrinter();
+    rig.form.actPrintSetup->trigger();
+    EXPECT_EQ(rig.dialogs, 2);
+    EXPECT_EQ(rig.offeredFile, kept);
+    EXPECT_EQ(rig.form.KeptPrinter(), before);
 }
 
 } // namespace

@@ -456,6 +456,26 @@ QByteArray encipheredPage(const QStringList &paragraphs)
 
 QString pageText(PageEditor *e) { return RichIO::plainText(e->doc()); }
 
+// Counts the events of the given types that reach a widget while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject *target, std::initializer_list<QEvent::Type> types, int *count)
+        : QObject(target), m_types(types), m_count(count)
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_types.contains(event->type()))
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> m_types;
+    int *m_count;
+};
+
 struct PagesFixture {
     UmkFolder folder;
     TempDatabase db;
@@ -559,6 +579,12 @@ TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
     MessageBoxRecorder boxes;
     auto w = f.open();
     typeInto(w->rveTitul, "Новый ");
+    // The window stays where the teacher put it, never hidden and shown again
+    // (which would run its show hook a second time).
+    w->setGeometry(w->geometry().translated(17, 23).adjusted(0, 0, -31, -19));
+    const QRect placed = w->geometry();
+    int shownOrHidden = 0;
+    EventCounter watch(w.get(), {QEvent::Show, QEvent::Hide}, &shownOrHidden);
     // The preview opens on the page's part; closing it brings the window back.
     int previewKind = 0;
     QTimer closer;
@@ -574,6 +600,8 @@ TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
     closer.stop();
     EXPECT_EQ(previewKind, int(dpkTitle));
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(shownOrHidden, 0);
+    EXPECT_EQ(w->geometry(), placed);
     EXPECT_EQ(rawPage(7, dpkTitle), title);
     EXPECT_EQ(f.rows(), 5);
     // The page's stream in memory is up to date; the page is still unsaved.

@@ -184,14 +184,16 @@ MessageDialogWindow *CreateMessageDialog(const QString &msg, TMsgDlgType type, T
     return new MessageDialogWindow(msg, type, buttons);
 }
 
-int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons)
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString &caption)
 {
+    const QString title = caption.isEmpty() ? MsgDlgCaption(type) : caption;
     if (const MessageBoxAnswerer &a = CurrentMessageBoxAnswerer()) {
-        return a({.Caption = MsgDlgCaption(type), .Text = msg, .Type = type, .Buttons = buttons, .CheckCaption = {},
+        return a({.Caption = title, .Text = msg, .Type = type, .Buttons = buttons, .CheckCaption = {},
                   .Checked = false, .AutoCloseSeconds = 0})
             .Result;
     }
     MessageDialogWindow box(msg, type, buttons);
+    box.setWindowTitle(title);
     return box.exec();
 }
 

@@ -84,8 +84,9 @@ private:
 
 // The box is built but not shown; the caller owns it.
 MessageDialogWindow *CreateMessageDialog(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons);
-// Shows the standard box modally and returns the result of the button that closed it.
-int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons);
+// Shows the standard box modally and returns the result of the button that closed it;
+// an empty caption is the type's.
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString &caption = {});
 
 struct MessageBoxRequest {
     QString Caption;

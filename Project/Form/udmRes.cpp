@@ -40,6 +40,22 @@ void arrow(QPainter &p, bool up)
                              QPointF(11, 16), QPointF(3, 16)}));
 }
 
+// A paging triangle pointing left or right, with a stop bar at its point for the
+// first and last page.
+void pager(QPainter &p, bool right, bool stop)
+{
+    if (right) { // the left one mirrored
+        p.translate(32, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(QPen(kBlue.darker(130), 1.2));
+    p.setBrush(kBlue);
+    const qreal tip = stop ? 11 : 7;
+    p.drawPolygon(QPolygonF({QPointF(tip, 16), QPointF(tip + 16, 5), QPointF(tip + 16, 27)}));
+    if (stop)
+        p.drawRect(QRectF(5, 5, 4, 22));
+}
+
 // Draws picture n on a 32 x 32 canvas.
 bool draw(QPainter &p, int n)
 {
@@ -131,6 +147,12 @@ bool draw(QPainter &p, int n)
         page(p, QRectF(9, 2, 19, 24));
         page(p, QRectF(6, 4, 19, 24));
         page(p, QRectF(3, 6, 19, 24));
+        return true;
+    case dmRes::imgFirst:
+    case dmRes::imgPrior:
+    case dmRes::imgNext:
+    case dmRes::imgLast:
+        pager(p, n == dmRes::imgNext || n == dmRes::imgLast, n == dmRes::imgFirst || n == dmRes::imgLast);
         return true;
     default:
         return false;

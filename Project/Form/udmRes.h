@@ -21,6 +21,11 @@ enum : int {
     imgDirectory = 35,
     imgLicense = 44,
     imgDocs = 49,
+    // Paging: to the first, prior, next and last page.
+    imgFirst = 90,
+    imgPrior = 91,
+    imgNext = 92,
+    imgLast = 93,
 };
 // Picture n of the rich-text actions' image list (their own numbering); empty
 // icon for an unknown number.

@@ -1,11 +1,15 @@
 #include "ufPrintUMK.h"
 
 #include "Dialogs/MessageDialog.h"
+#include "udmRes.h"
 #include "uGlobals.h"
+#include "uZvFormInfoThreaded.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -14,7 +18,9 @@
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,6 +88,7 @@ TfPrintUMK::TfPrintUMK()
 {
     setWindowTitle(QStringLiteral("Предварительный просмотр перед печатью"));
     auto *top = new QToolBar(this);
+    top->setIconSize(QSize(24, 24));
     auto *lblZoom = new QLabel(QStringLiteral("Масштаб:"), top);
     lblZoom->setToolTip(QStringLiteral("Выбор масштаба при просмотре страницы"));
     top->addWidget(lblZoom);
@@ -92,6 +99,8 @@ TfPrintUMK::TfPrintUMK()
                       QStringLiteral("50%"), QStringLiteral("25%"), QStringLiteral("10%"), ZoomPageWidthText,
                       ZoomWholePageText});
     cbZoom->setMaxVisibleItems(15);
+    cbZoom->setEditable(true);
+    cbZoom->setInsertPolicy(QComboBox::NoInsert);
     cbZoom->setCurrentIndex(2);
     top->addWidget(cbZoom);
     top->addSeparator();
@@ -99,6 +108,10 @@ TfPrintUMK::TfPrintUMK()
     actPrior = newAction(this, top, QStringLiteral("<"), QKeySequence(Qt::Key_PageUp));
     actNext = newAction(this, top, QStringLiteral(">"), QKeySequence(Qt::Key_PageDown));
     actLast = newAction(this, top, QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End));
+    actFirst->setIcon(dmRes::Image(dmRes::imgFirst));
+    actPrior->setIcon(dmRes::Image(dmRes::imgPrior));
+    actNext->setIcon(dmRes::Image(dmRes::imgNext));
+    actLast->setIcon(dmRes::Image(dmRes::imgLast));
     actFirst->setToolTip(QStringLiteral("К первой"));
     actPrior->setToolTip(QStringLiteral("К предыдущей"));
     actNext->setToolTip(QStringLiteral("К следующей"));
@@ -169,6 +182,7 @@ TfPrintUMK::TfPrintUMK()
         ApplyZoom();
         rvpp->setFocus();
     });
+    connect(cbZoom->lineEdit(), &QLineEdit::editingFinished, this, &TfPrintUMK::zoomEdited);
     connect(actFirst, &QAction::triggered, this, [this] { GoToPage(1); });
     connect(actPrior, &QAction::triggered, this, [this] {
         if (m_page > 1)
@@ -189,12 +203,10 @@ TfPrintUMK::TfPrintUMK()
         if (i >= 0)
             ShowPart(ts->tabData(i).toInt());
     });
-    connect(actPrintAll, &QAction::triggered, this, [this] { PrintJobs(TUMKPrintBook::AllParts(PlanElement->Title)); });
-    connect(actPrintCurrentSection, &QAction::triggered, this,
-            [this] { PrintJobs({Book.CurrentPart(PlanElement->Title, CurrentKind)}); });
-    connect(actPrintCurrentPage, &QAction::triggered, this,
-            [this] { PrintJobs({Book.CurrentPage(PlanElement->Title, CurrentKind, m_page)}); });
-    connect(actPrintSetup, &QAction::triggered, this, [this] { PrintJobs({}); });
+    connect(actPrintAll, &QAction::triggered, this, &TfPrintUMK::PrintAll);
+    connect(actPrintCurrentSection, &QAction::triggered, this, &TfPrintUMK::PrintCurrentSection);
+    connect(actPrintCurrentPage, &QAction::triggered, this, &TfPrintUMK::PrintCurrentPage);
+    connect(actPrintSetup, &QAction::triggered, this, &TfPrintUMK::PrintSetup);
     connect(actHelp, &QAction::triggered, this, [] { ShowHelpTopic(6, true); });
 }
 
@@ -271,7 +283,16 @@ void TfPrintUMK::ApplyZoom()
 {
     const int z = ParseZoom(cbZoom->currentText());
     if (z == ZoomInvalid) {
-        MessageDlg(QStringLiteral("Пожалуйста, введите число от 10 до 500"), mtWarning, mbOK);
+        if (m_zoomBoxOpen)
+            return;
+        m_zoomBoxOpen = true;
+        MessageDlg(QStringLiteral("Пожалуйста, введите число от 10 до 500"), mtWarning, mbOK,
+                   QStringLiteral("Предварительный просмотр"));
+        m_zoomBoxOpen = false;
+        // The zoom stays as it was, and so does its text.
+        cbZoom->setEditText(m_zoom == ZoomPageWidth   ? ZoomPageWidthText
+                            : m_zoom == ZoomWholePage ? ZoomWholePageText
+                                                      : QStringLiteral("%1%").arg(m_zoom));
         return;
     }
     m_zoom = z;
@@ -300,38 +321,105 @@ bool TfPrintUMK::FormKeyDown(QKeyEvent *event)
     return false;
 }
 
-void TfPrintUMK::PrintJobs(const QList<TPrintJob> &Jobs)
+void TfPrintUMK::zoomEdited()
 {
-    if (QPrinterInfo::availablePrinters().isEmpty())
+    if (ParseZoom(cbZoom->currentText()) != m_zoom)
+        ApplyZoom();
+}
+
+void TfPrintUMK::FormShow()
+{
+    TfZvForm::FormShow();
+    rvpp->setFocus();
+    ZvFormInfo()->Hide();
+}
+
+std::unique_ptr<QPrinter> TfPrintUMK::newPrinter()
+{
+    const bool installed = PrinterInstalled ? PrinterInstalled() : !QPrinterInfo::availablePrinters().isEmpty();
+    if (!installed && !m_noPrinterNoticeShown) {
+        m_noPrinterNoticeShown = true;
         MessageDlg(QStringLiteral("Для печати в Вашей операционной системе должен быть установлен по крайней мере один принтер!"),
                    mtInformation, mbOK);
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dlg(&printer, this);
-    if (Jobs.size() == 1 && Jobs.front().ToPage > 0)
-        dlg.setPrintRange(QAbstractPrintDialog::CurrentPage);
-    if (dlg.exec() != QDialog::Accepted || Jobs.isEmpty())
-        return;
-    // Several jobs into one file would overwrite each other: one file per part.
-    const QString file = printer.outputFileName();
-    for (const TPrintJob &job : Jobs) {
-        if (!file.isEmpty() && Jobs.size() > 1) {
-            QString name = file;
-            const int dot = name.lastIndexOf(QLatin1Char('.'));
-            name.insert(dot > name.lastIndexOf(QLatin1Char('/')) ? dot : name.size(),
-                        QStringLiteral(" - Часть %1").arg(job.Kind + 1));
-            printer.setOutputFileName(name);
-        }
-        if (!Book.Print(printer, job)) {
-            MessageDlg(QStringLiteral("Не удалось напечатать \"%1\".").arg(job.Title), mtError, mbOK);
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QString title = PlanElement ? PlanElement->Title : QString();
+    printer->setDocName(title);
+    if (!installed) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QDir::homePath();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QDir(folder).filePath(PrintFileName(title)));
+    }
+    return printer;
+}
+
+int TfPrintUMK::execPrintDialog(QPrintDialog &dlg)
+{
+    return ExecPrintDialog ? ExecPrintDialog(dlg) : dlg.exec();
+}
+
+void TfPrintUMK::PrintJobs(const QList<TPrintJob> &Jobs, int Current)
+{
+    std::unique_ptr<QPrinter> asked;
+    QPrinter *printer = m_printer.get();
+    if (!printer) {
+        asked = newPrinter();
+        printer = asked.get();
+        QPrintDialog dlg(printer, this);
+        const int count = int(Book.Sheets(Jobs).size());
+        QAbstractPrintDialog::PrintDialogOptions options =
+            QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize;
+        if (count > 1)
+            options |= QAbstractPrintDialog::PrintPageRange;
+        if (Current > 0)
+            options |= QAbstractPrintDialog::PrintCurrentPage;
+        dlg.setMinMax(1, qMax(1, count)); // before the options: it offers a range itself
+        dlg.setOptions(options);
+        dlg.setPrintRange(count == 1 && Current > 0 ? QAbstractPrintDialog::CurrentPage : QAbstractPrintDialog::AllPages);
+        if (execPrintDialog(dlg) != QDialog::Accepted)
             return;
-        }
+    }
+    if (!Book.Print(*printer, PlanElement ? PlanElement->Title : QString(), Jobs, Current)) {
+        const QString title = Jobs.size() == 1 ? Jobs.front().Title : (PlanElement ? PlanElement->Title : QString());
+        MessageDlg(QStringLiteral("Не удалось напечатать \"%1\".").arg(title), mtError, mbOK);
+        return;
     }
     if (Jobs.size() > 1)
         ShowPart(Jobs.back().Kind);
 }
 
+void TfPrintUMK::PrintAll()
+{
+    PrintJobs(TUMKPrintBook::AllParts(PlanElement->Title), Book.FirstPageNumber(CurrentKind) + m_page - 1);
+}
+
+void TfPrintUMK::PrintCurrentSection() { PrintJobs({Book.CurrentPart(PlanElement->Title, CurrentKind)}, m_page); }
+
+void TfPrintUMK::PrintCurrentPage() { PrintJobs({Book.CurrentPage(PlanElement->Title, CurrentKind, m_page)}, 1); }
+
+void TfPrintUMK::PrintSetup()
+{
+    // A cancelled choice leaves the kept printer as it was.
+    std::unique_ptr<QPrinter> fresh = m_printer ? nullptr : newPrinter();
+    QPrinter *printer = m_printer ? m_printer.get() : fresh.get();
+    QPrintDialog dlg(printer, this);
+    dlg.setWindowTitle(actPrintSetup->text());
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
+                   QAbstractPrintDialog::PrintShowPageSize);
+    if (execPrintDialog(dlg) != QDialog::Accepted)
+        return;
+    // Every later command prints whole what it names.
+    printer->setPrintRange(QPrinter::AllPages);
+    if (fresh)
+        m_printer = std::move(fresh);
+}
+
 void ShowPrintPreview(TPlanElement *Element, int Kind)
 {
+    ZvFormInfo()->Show(QStringLiteral("Подготовка к печати"), QStringLiteral("Пожалуйста, подождите..."), true);
+    auto hideWait = qScopeGuard([] { ZvFormInfo()->Hide(); });
     TfPrintUMK form;
     form.SetSource(Element, Kind);
     if (!form.CountPages())

@@ -4,7 +4,12 @@
 #include "ufZvForm.h"
 #include "uPrintUMK.h"
 
+#include <functional>
+#include <memory>
+
 class QAction;
+class QPrintDialog;
+class QPrinter;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -44,13 +49,35 @@ public:
     void UpdateNavigation();
     void SelectNextTab(bool Forward);
     bool FormKeyDown(QKeyEvent *event) override;
-    // The printer is asked for through Qt's print dialog (a PDF file where no
-    // printer is installed); the jobs go to it.
-    void PrintJobs(const QList<TPrintJob> &Jobs);
+    void FormShow() override;
+
+    // The print commands. Without a kept printer each asks through the print
+    // dialog; Current is the number of the shown page among the jobs' pages
+    // (0: not among them).
+    void PrintJobs(const QList<TPrintJob> &Jobs, int Current);
+    void PrintAll();
+    void PrintCurrentSection();
+    void PrintCurrentPage();
+    // "Выбор принтера": a confirmed choice is kept for the window's life.
+    void PrintSetup();
+    QPrinter *KeptPrinter() const { return m_printer.get(); }
+
+    // Seams: whether a printer is installed, and who answers the print dialog
+    // (its exec() by default).
+    std::function<bool()> PrinterInstalled;
+    std::function<int(QPrintDialog &)> ExecPrintDialog;
 
 private:
     void setupTabs();
+    // A new printer: after the notice (once per window) a PDF file named after
+    // the programme where no printer is installed.
+    std::unique_ptr<QPrinter> newPrinter();
+    int execPrintDialog(QPrintDialog &dlg);
+    void zoomEdited();
     TPreviewPage *m_view = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_noPrinterNoticeShown = false;
+    bool m_zoomBoxOpen = false;
     int m_page = 1;
     int m_zoom = 100;
 };

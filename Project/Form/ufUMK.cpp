@@ -648,9 +648,9 @@ void TfUMK::actPrintExecute()
                    mtError, mbOK);
         return;
     }
-    hide();
+    // The window stays as it is under the modal preview: hiding and showing it
+    // again would rerun its show hook and lose its place.
     ShowPrintPreview(FPlanElement, kind);
-    show();
 }
 
 void TfUMK::actGenDocExecute()

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
+#include <climits>
+
 const QString ZoomPageWidthText = QStringLiteral("По ширине страницы");
 const QString ZoomWholePageText = QStringLiteral("Страница целиком");
 
@@ -153,29 +156,134 @@ TPrintJob TUMKPrintBook::CurrentPage(const QString &Title, int Kind, int PageNo)
     return TPrintJob{Title, Kind, PageNo, PageNo};
 }
 
-bool TUMKPrintBook::Print(QPrinter &Printer, const TPrintJob &Job) const
+QPageLayout TUMKPrintBook::PageLayout(int Kind) const
 {
-    const RichPages *pages = Pages(Job.Kind);
-    if (!pages)
+    RichPageSetup ps;
+    if (Kind >= 1 && Kind <= PrintPartCount && m_parts[size_t(Kind)].Doc)
+        ps = m_parts[size_t(Kind)].Doc->pageSetup();
+    return QPageLayout(QPageSize(QSizeF(ps.paperWidth, ps.paperHeight), QPageSize::Millimeter),
+                       ps.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+QList<TPrintSheet> TUMKPrintBook::Sheets(const QList<TPrintJob> &Jobs) const
+{
+    QList<TPrintSheet> sheets;
+    for (const TPrintJob &job : Jobs) {
+        const int count = PageCount(job.Kind);
+        const int last = job.ToPage > 0 ? qMin(job.ToPage, count) : count;
+        for (int n = qMax(1, job.FromPage); n <= last; ++n)
+            sheets << TPrintSheet{job.Kind, n};
+    }
+    return sheets;
+}
+
+QList<TPrintOutput> TUMKPrintBook::Plan(const QString &Title, const QList<TPrintJob> &Jobs,
+                                        const TPrintChoice &Choice) const
+{
+    // The chosen pages of each job, numbered through all of them.
+    int from = 1, to = INT_MAX;
+    if (Choice.Range == TPrintChoice::PageRange) {
+        from = qMax(1, Choice.FromPage);
+        to = Choice.ToPage > 0 ? Choice.ToPage : INT_MAX;
+    } else if (Choice.Range == TPrintChoice::CurrentPage) {
+        from = to = Choice.Current;
+    }
+    QList<TPrintOutput> outputs;
+    int number = 0;
+    for (const TPrintJob &job : Jobs) {
+        if (outputs.isEmpty() || !Choice.OneFile)
+            outputs << TPrintOutput{Choice.OneFile ? Title : job.Title, {}};
+        for (const TPrintSheet &sheet : Sheets({job}))
+            if (++number >= from && number <= to)
+                outputs.back().Sheets << sheet;
+    }
+    for (TPrintOutput &out : outputs) {
+        if (Choice.Reverse)
+            std::reverse(out.Sheets.begin(), out.Sheets.end());
+        const QList<TPrintSheet> once = out.Sheets;
+        out.Sheets.clear();
+        const int copies = qMax(1, Choice.Copies);
+        for (int c = 0; c < (Choice.Collate ? copies : 1); ++c)
+            for (const TPrintSheet &sheet : once)
+                for (int k = 0; k < (Choice.Collate ? 1 : copies); ++k)
+                    out.Sheets << sheet;
+    }
+    outputs.removeIf([](const TPrintOutput &out) { return out.Sheets.isEmpty(); });
+    return outputs;
+}
+
+bool TUMKPrintBook::Print(QPrinter &Printer, const TPrintOutput &Output) const
+{
+    if (Output.Sheets.isEmpty())
         return false;
-    const RichPageSetup &ps = m_parts[size_t(Job.Kind)].Doc->pageSetup();
-    Printer.setDocName(Job.Title);
-    Printer.setCopyCount(1);
-    Printer.setCollateCopies(false);
+    for (const TPrintSheet &sheet : Output.Sheets)
+        if (!Pages(sheet.Kind))
+            return false;
+    Printer.setDocName(Output.Title);
     Printer.setFullPage(true);
-    Printer.setPageLayout(QPageLayout(QPageSize(QSizeF(ps.paperWidth, ps.paperHeight), QPageSize::Millimeter),
-                                      ps.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-    const int last = Job.ToPage > 0 ? qMin(Job.ToPage, pages->pageCount()) : pages->pageCount();
-    const int first = qMax(1, Job.FromPage);
-    if (first > last)
-        return false;
+    Printer.setPageLayout(PageLayout(Output.Sheets.front().Kind));
     QPainter painter;
     if (!painter.begin(&Printer))
         return false;
-    for (int n = first; n <= last; ++n) {
-        if (n > first)
+    for (qsizetype i = 0; i < Output.Sheets.size(); ++i) {
+        const TPrintSheet &sheet = Output.Sheets[i];
+        if (i > 0) {
+            // The sheet's own paper, set before the page is begun.
+            const QPageLayout layout = PageLayout(sheet.Kind);
+            if (!Printer.pageLayout().isEquivalentTo(layout))
+                Printer.setPageLayout(layout);
             Printer.newPage();
-        DrawPage(&painter, Job.Kind, n, Printer.paperRect(QPrinter::DevicePixel));
+        }
+        DrawPage(&painter, sheet.Kind, sheet.PageNo, Printer.paperRect(QPrinter::DevicePixel));
     }
     return painter.end();
+}
+
+bool TUMKPrintBook::Print(QPrinter &Printer, const QString &Title, const QList<TPrintJob> &Jobs, int Current) const
+{
+    const QList<TPrintOutput> outputs = Plan(Title, Jobs, TPrintChoice::Read(Printer, Current));
+    if (outputs.isEmpty())
+        return false;
+    for (const TPrintOutput &out : outputs)
+        if (!Print(Printer, out))
+            return false;
+    return true;
+}
+
+TPrintChoice TPrintChoice::Read(const QPrinter &Printer, int Current)
+{
+    TPrintChoice c;
+    switch (Printer.printRange()) {
+    case QPrinter::PageRange:
+        c.Range = PageRange;
+        c.FromPage = Printer.fromPage();
+        c.ToPage = Printer.toPage();
+        break;
+    case QPrinter::CurrentPage:
+        c.Range = CurrentPage;
+        break;
+    default:
+        break;
+    }
+    c.Current = Current;
+    // A PDF file gets its copies drawn; a printer that makes copies makes them.
+    if (!Printer.supportsMultipleCopies())
+        c.Copies = Printer.copyCount();
+    c.Collate = Printer.collateCopies();
+    c.Reverse = Printer.pageOrder() == QPrinter::LastPageFirst;
+    c.OneFile = Printer.outputFormat() == QPrinter::PdfFormat && !Printer.outputFileName().isEmpty();
+    return c;
+}
+
+QString PrintFileName(const QString &Title)
+{
+    static const QString refused = QStringLiteral("<>:\"/\\|?*");
+    QString name;
+    for (const QChar c : Title.trimmed())
+        name += c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c) ? QLatin1Char('_') : c;
+    // Names stay within what file systems take (255 bytes: 2 per Cyrillic letter).
+    name.truncate(120);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return (name.isEmpty() ? QStringLiteral("Рабочая программа") : name) + QStringLiteral(".pdf");
 }

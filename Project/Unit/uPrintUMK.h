@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class QPageLayout;
 class QPainter;
 class QPrinter;
 
@@ -42,6 +43,38 @@ struct TPrintJob {
     int ToPage = 0;           // 0: to the part's last page
 };
 
+// One printed page: page PageNo (1-based within the part) of the part Kind.
+struct TPrintSheet {
+    int Kind = 1;
+    int PageNo = 1;
+    bool operator==(const TPrintSheet &) const = default;
+};
+
+// One print job as it goes out: its title and its sheets in print order.
+struct TPrintOutput {
+    QString Title;
+    QList<TPrintSheet> Sheets;
+};
+
+// What the print dialog asked for. Page numbers count through the pages of a
+// command's jobs from 1.
+struct TPrintChoice {
+    enum TRange { AllPages, PageRange, CurrentPage };
+    TRange Range = AllPages;
+    int FromPage = 0, ToPage = 0; // PageRange; 0: open at that end
+    int Current = 0;              // CurrentPage: the number of the page shown
+    int Copies = 1;               // made by the program; 1 when the device makes them
+    bool Collate = false;
+    bool Reverse = false;
+    bool OneFile = false;         // every job into one output (a PDF file)
+    // The printer's settings after the print dialog.
+    static TPrintChoice Read(const QPrinter &Printer, int Current);
+};
+
+// The PDF file name made of a programme's title: characters that file systems
+// refuse and folder separators become "_"; never empty, never "." or "..".
+QString PrintFileName(const QString &Title);
+
 class TUMKPrintBook {
 public:
     // Lays out every part from the element's page streams; false with the error
@@ -67,8 +100,18 @@ public:
     static QList<TPrintJob> AllParts(const QString &Title);
     TPrintJob CurrentPart(const QString &Title, int Kind) const;
     TPrintJob CurrentPage(const QString &Title, int Kind, int PageNo) const;
-    // Sends the job; the printer takes the part's paper and orientation.
-    bool Print(QPrinter &Printer, const TPrintJob &Job) const;
+    // The part's paper size and orientation, without margins.
+    QPageLayout PageLayout(int Kind) const;
+    // The pages of the jobs in order.
+    QList<TPrintSheet> Sheets(const QList<TPrintJob> &Jobs) const;
+    // What goes out for the jobs: one output per job, or one titled Title for them
+    // all (OneFile); the chosen pages, in the chosen order, as many times as asked.
+    QList<TPrintOutput> Plan(const QString &Title, const QList<TPrintJob> &Jobs, const TPrintChoice &Choice) const;
+    // Sends one output; each sheet takes its part's paper and orientation.
+    bool Print(QPrinter &Printer, const TPrintOutput &Output) const;
+    // Every output of the jobs as the printer's settings ask; false at the first
+    // output that fails.
+    bool Print(QPrinter &Printer, const QString &Title, const QList<TPrintJob> &Jobs, int Current = 0) const;
 
 private:
     struct Part {
