@@ -200,7 +200,8 @@ TEST(PrintPreview, PlanTakesRangeOrderAndCopies)
         QStringList got;
         for (const TPrintOutput &out : outputs)
             got << sheetNames(out.Sheets);
-        EXPECT_EQ(got, c.outputs) << c.name;
+        EXPECT_EQ(got.join(QStringLiteral(" | ")).toStdString(), c.outputs.join(QStringLiteral(" | ")).toStdString())
+            << c.name;
         if (c.choice.OneFile && !outputs.isEmpty())
             EXPECT_EQ(outputs.front().Title, e.Title) << c.name;
         else if (outputs.size() == c.jobs.size())
@@ -482,7 +483,8 @@ TEST(PrintPreview, CommandsPrintWhatTheDialogSays)
         EXPECT_EQ(rig.dialogs, dialogs + 1) << c.name;
         EXPECT_EQ(rig.offeredMax, c.offeredMax) << c.name;
         EXPECT_EQ(rig.offeredCurrent, c.offeredCurrent) << c.name;
-        EXPECT_EQ(pdfPages(file), c.pages) << c.name;
+        EXPECT_EQ(pdfPages(file).join(QStringLiteral(" | ")).toStdString(), c.pages.join(QStringLiteral(" | ")).toStdString())
+            << c.name;
     }
     // The page command offers its page as the current one.
     rig.answer = nullptr;
