@@ -38,8 +38,11 @@ void installTerminationHandler(QApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char c;
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
-        QApplication::closeAllWindows();
-        QApplication::quit();
+        // The path of closing the main window; the document window may keep the program running.
+        if (fMain)
+            fMain->close();
+        else
+            QApplication::quit();
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerminate;
@@ -86,6 +89,8 @@ int main(int argc, char *argv[])
         dmRvActions = new TdmRvActions(&app); // the shared rich-text actions, for the whole run
         mainWindow = std::make_unique<TfMain>();
         fMain = mainWindow.get();
+        // The program ends with its main window, whatever else is open.
+        QObject::connect(fMain, &TfMain::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
         mainWindow->show();
     }
 

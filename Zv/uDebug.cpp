@@ -11,9 +11,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 #include <QSaveFile>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
+
+#include <utility>
 
 QString ExceptionsFolder;
 
@@ -47,18 +51,21 @@ bool SaveScreenShot(const QString &fileName)
     QList<QWidget *> windows;
     QRect area;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->size().isEmpty()) {
+        if (w->isVisible() && !w->size().isEmpty() && w->windowHandle()) {
             windows << w;
             area |= w->geometry();
         }
     if (windows.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return false;
+    // Copies of what each window last showed on the screen: no window is painted
+    // for the picture, so data half-changed by the throw is never read.
     QImage shot(area.size(), QImage::Format_RGB32);
     shot.fill(Qt::black);
     {
         QPainter p(&shot);
         for (QWidget *w : windows)
-            p.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+            if (QScreen *screen = w->screen())
+                p.drawPixmap(w->geometry().topLeft() - area.topLeft(), screen->grabWindow(w->windowHandle()->winId()));
     }
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || !shot.save(&f, "PNG", 0)) // 0: the strongest compression
@@ -68,9 +75,30 @@ bool SaveScreenShot(const QString &fileName)
 
 QString CallerProcName() { return CallerFunctionName(); }
 
-void DebugTrace(const QString &) {}
+namespace {
+TDebugHook &debugHook()
+{
+    static TDebugHook hook;
+    return hook;
+}
+} // namespace
 
-void DebugError(const QString &) {}
+void DebugTrace(const QString &text)
+{
+    if (debugHook())
+        debugHook()(false, text);
+}
+
+void DebugError(const QString &text)
+{
+    if (debugHook())
+        debugHook()(true, text);
+}
+
+TDebugHook SetDebugHook(TDebugHook hook)
+{
+    return std::exchange(debugHook(), std::move(hook));
+}
 
 void DebugInitialize()
 {

@@ -5,6 +5,8 @@
 // exception within the same second replaces the pair.
 #include <QString>
 
+#include <functional>
+
 #include <typeinfo>
 
 extern QString ExceptionsFolder; // AppPath + "Logs/Exceptions/"; empty: nothing is logged
@@ -15,8 +17,12 @@ void LogException(void *exception, const std::type_info *type);
 bool SaveScreenShot(const QString &fileName);
 // The name of the calling routine; empty when unknown.
 QString CallerProcName();
+// Debug hooks of the database layer: they do nothing unless a hook is set.
 void DebugTrace(const QString &text);
 void DebugError(const QString &text);
+using TDebugHook = std::function<void(bool isError, const QString &text)>;
+// Sets the hook both pass their text to (empty: none); returns the one set before.
+TDebugHook SetDebugHook(TDebugHook hook);
 
 void DebugInitialize();
 void DebugFinalize();

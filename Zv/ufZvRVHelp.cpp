@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -289,10 +291,9 @@ bool TfZvRVHelp::LoadBackground(const QString &fileName)
                             lmTextFile);
         return false;
     }
-    QPalette pal = rv->viewport()->palette();
-    pal.setBrush(QPalette::Base, QBrush(QPixmap::fromImage(picture)));
-    rv->viewport()->setPalette(pal);
-    rv->viewport()->setAutoFillBackground(true);
+    m_background = QPixmap::fromImage(picture);
+    rv->viewport()->setAutoFillBackground(false); // the picture is drawn instead (eventFilter)
+    rv->viewport()->update();
     return true;
 }
 
@@ -311,7 +312,10 @@ void TfZvRVHelp::ShowTopic(int code)
         hide();
         setWindowModality(modality);
     }
-    setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop);
+    // Asked for from a window that stays on top, help comes up above it.
+    const QWidget *from = QApplication::activeWindow();
+    const bool above = from && from != this && from->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop || above);
     show();
     if (QScreen *s = screen()) {
         const QRect area = s->availableGeometry();
@@ -448,6 +452,15 @@ void TfZvRVHelp::btnNextClick()
 
 bool TfZvRVHelp::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == rv->viewport() && event->type() == QEvent::Paint && !m_background.isNull()) {
+        // Tiled from the document's origin, so the picture scrolls with the text; the view paints the text over it.
+        const QRect area = static_cast<QPaintEvent *>(event)->rect();
+        const QPoint origin(rv->horizontalScrollBar()->value(), rv->verticalScrollBar()->value());
+        const QPoint at = area.topLeft() + origin;
+        QPainter p(rv->viewport());
+        p.drawTiledPixmap(area, m_background,
+                          QPoint(at.x() % m_background.width(), at.y() % m_background.height()));
+    }
     if (watched == rv->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto *e = static_cast<QMouseEvent *>(event);
         const QString href = e->button() == Qt::LeftButton ? rv->anchorAt(e->position().toPoint()) : QString();

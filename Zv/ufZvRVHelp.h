@@ -4,6 +4,7 @@
 // rich-text layer reads (RTF or its native stream), listed in one ini section
 // as "code=file;title"; they link to each other with "HelpFile://code".
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -61,7 +62,7 @@ public:
     ~TfZvRVHelp() override;
 
     TZvRVHelpCursor Cursor;
-    bool StayOnTop = true;
+    bool StayOnTop = true; // also above when asked for from a window that stays on top
     TZvRVHelpContent Content;
     std::function<void(const QString &link, QString &newLink)> LinkConverter;
     QString DocumentsFolder; // documents of this folder may be opened from topics
@@ -105,6 +106,7 @@ protected:
 private:
     void report(const QString &message);
     std::unique_ptr<RichDocument> m_doc;
+    QPixmap m_background; // tiled under the topic's text, scrolling with it
     bool m_selecting = false;
 };
 

@@ -1,5 +1,6 @@
 #include "testutil.h"
 #include "uDB.h"
+#include "uDebug.h"
 #include "uGlobals.h"
 #include "uXXTEA.h"
 #include "uZvKestrin.h"
@@ -464,6 +465,13 @@ TEST(DBRoutines, NextIdAndRecordExists)
 TEST(DBRoutines, WithoutCurrentDatabaseEverythingFails)
 {
     TempDatabase t(false);
+    QStringList hooks;
+    const TDebugHook before = SetDebugHook([&](bool isError, const QString &text) {
+        hooks << (isError ? QStringLiteral("error: ") : QStringLiteral("trace: ")) + text;
+    });
+    SetDatabase(&t.db());
+    EXPECT_EQ(hooks, QStringList({"trace: БД назначена. " + t.db().DatabaseName}));
+    hooks.clear();
     SetDatabase(nullptr);
     EXPECT_EQ(NextId(QStringLiteral("GEN_INFO_ID")), -1);
     EXPECT_FALSE(RecordExists(QStringLiteral("SELECT idi FROM info")));
@@ -471,6 +479,11 @@ TEST(DBRoutines, WithoutCurrentDatabaseEverythingFails)
     bool ok = true;
     readName(1, &ok);
     EXPECT_FALSE(ok);
+    // A command built without a database tells the debug hook, never the user.
+    EXPECT_FALSE(hooks.isEmpty());
+    for (const QString &h : hooks)
+        EXPECT_EQ(h, "error: БД не назначена или назначена неверно!");
+    SetDebugHook(before);
 }
 
 TEST(DBModule, OpenDatabaseReportsMissingAndBrokenFiles)

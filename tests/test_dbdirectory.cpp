@@ -361,7 +361,7 @@ TEST_F(Directory, XMLHandWrittenImport)
         "    <order> 300 </order><flags>abc</flags>\r\n"
         "    <dirs>\r\n"
         "      <dir><description>a\r\nb\rc\nd&#13;&#10;e</description></dir>\r\n"
-        "      <dir><title>x</title><isfolder>1</isfolder><dirs/></dir>\r\n"
+        "      <dir><title>x</title><isfolder>1</isfolder></dir>\r\n"
         "    </dirs>\r\n"
         "  </dir>\r\n"
         "  <dir><title>Вторая</title><isfolder>false</isfolder><order>400</order></dir>\r\n"
@@ -370,6 +370,26 @@ TEST_F(Directory, XMLHandWrittenImport)
     ASSERT_TRUE(r.Ok());
     EXPECT_EQ(outline(), QStringList({"Первая|300|0|F|", "\t|0|0|T|a\r\nb\r\nc\r\nd\r\ne", "\tx|0|0|F|",
                                       "Вторая|400|0|T|"}));
+}
+
+TEST_F(Directory, XMLEmptyNestedDirsEndsTheImport)
+{
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+        "<dirs>\r\n"
+        "  <dir><title>Первая</title><isfolder>-1</isfolder><dirs>\r\n"
+        "    <dir><title>Вложенная</title><isfolder>-1</isfolder><dirs>\r\n"
+        "    </dirs></dir>\r\n"
+        "    <dir><title>После</title></dir>\r\n"
+        "  </dirs></dir>\r\n"
+        "  <dir><title>Вторая</title></dir>\r\n"
+        "</dirs>\r\n");
+    const TDirectoryImportResult r = ImportDirectoryXML(xml, 0);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_FALSE(r.NoData);
+    EXPECT_EQ(r.Error, "пустой список вложенных записей (элемент dirs) у записи \"Вложенная\"");
+    EXPECT_EQ(r.Imported, 2);
+    EXPECT_EQ(outline(), QStringList({"Первая|0|0|F|", "\tВложенная|0|0|F|"}));
 }
 
 TEST_F(Directory, XMLRefusedTexts)

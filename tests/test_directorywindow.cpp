@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -109,7 +110,6 @@ TEST(DirectoryView, FolderFilterAndStatus)
     EXPECT_EQ(v.CountText(), "Кол-во: 1");
     EXPECT_EQ(v.PathText(), "\\Механика\\Опыты");
     EXPECT_EQ(TDirectoryView::ReadParentId(5), 1);
-    EXPECT_EQ(TDirectoryView::HintText(*v.Entries.GetItem(1)), "Маятник, пружина\r\nОпыт\r\nс грузом");
 
     // Typed keys -> the filter and the rows left visible ("..." always stays).
     v.ReadFolder(1);
@@ -167,8 +167,13 @@ TEST(DirectoryView, MoveDeleteAndPrompt)
     TDirectory up = *v.Entries.GetItem(0);
     EXPECT_EQ(TDirectoryView::DeletePrompt({&up, &many[2]}), "Удалить выделенные записи?\r\n1. Запись 3");
 
-    // Deleting a folder takes its subtree with it.
-    v.Delete({v.FindById(5), v.Entries.GetItem(0)});
+    // Deleting a folder takes its subtree with it; the entry leaves the list afterwards.
+    TDirectory *folder = v.FindById(5);
+    const TDirectoryView::TDeleteResult r = v.DeleteRows({folder, v.Entries.GetItem(0)});
+    EXPECT_EQ(r.Deleted, QList<TDirectory *>({folder}));
+    EXPECT_TRUE(r.Failed.isEmpty());
+    EXPECT_EQ(titles(v, false), QStringList({"...", "Опыты (1)", "Масса", "Сила"}));
+    v.AfterDelete(r.Deleted);
     EXPECT_EQ(titles(v, false), QStringList({"...", "Масса", "Сила"}));
     EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM directory WHERE idd IN (5, 6)"), 0);
 }
@@ -456,4 +461,118 @@ TEST(DirectoryWindow, WrappedRowsFillTheWidthAndKeepTheirHeightAfterAMessage)
     w.actDeleteExecute(); // asks, and is told no
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_EQ(w.vst->NodeHeight(node), height);
+}
+
+TEST(DirectoryWindow, RowTooltipIsTheTitleAndTheDescription)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    f.focus("Механика");
+    w.EnterFocusedFolder();
+    f.focus("Опыты");
+    w.EnterFocusedFolder();
+    QAbstractItemModel *model = w.vst->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 0).data(Qt::ToolTipRole).toString(), "Маятник, пружина\r\nОпыт\r\nс грузом");
+    EXPECT_EQ(model->index(0, 0).data(Qt::ToolTipRole).toString(), "...");
+}
+
+TEST(DirectoryWindow, LongStoredDescriptionIsKeptWhenOnlyTheTitleChanges)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    const QString description = QString(3000, QChar(0x0436)) + "\r\nконец";
+    f.db.exec("UPDATE directory SET description = :d WHERE idd = 7", {{"D", description}});
+    ShowDirectoryForm(nullptr, false, true, nullptr); // read again
+    f.focus("Звук");
+    QString shown;
+    auto dialog = whenShown<TfDirectoryParams>([&](TfDirectoryParams *d) {
+        shown = d->eDesc->toPlainText();
+        // Typing at the end of a text over the limit adds nothing.
+        QTextCursor c = d->eDesc->textCursor();
+        c.movePosition(QTextCursor::End);
+        d->eDesc->setTextCursor(c);
+        QTest::keyClicks(d->eDesc, "xyz");
+        d->eTitle->setText("Звук и свет");
+        d->btnOk->click();
+    });
+    w.actEdit->trigger();
+    EXPECT_EQ(shown.size(), 3000 + 6);
+    EXPECT_EQ(f.db.column("SELECT title FROM directory WHERE idd = 7"), QStringList({"Звук и свет"}));
+    EXPECT_EQ(f.db.column("SELECT description FROM directory WHERE idd = 7"), QStringList({description}));
+
+    // Typed text within the limit is taken; beyond it, only as much as fits.
+    auto typing = whenShown<TfDirectoryParams>([&](TfDirectoryParams *d) {
+        d->eDesc->clear();
+        QTest::keyClicks(d->eDesc, "ab");
+        d->eDesc->insertPlainText(QString(1200, QLatin1Char('c')));
+        d->btnOk->click();
+    });
+    w.actEdit->trigger();
+    EXPECT_EQ(f.db.column("SELECT description FROM directory WHERE idd = 7"),
+              QStringList({"ab" + QString(TfDirectoryParams::MaxDescriptionLength - 2, QLatin1Char('c'))}));
+}
+
+TEST(DirectoryWindow, FailedDeleteOfSeveralRowsIsReportedAndTheListReadAgain)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    MessageBoxRecorder boxes;
+    const QString exceptions = f.folder.path() + "Logs/Exceptions/";
+    f.focus("Механика");
+    w.EnterFocusedFolder(); // ..., Опыты, Сила, Масса
+    // Another user holds the row of "Масса": its delete fails at once.
+    testutil::HeldTransaction other(f.db, "UPDATE directory SET title = 'Масса' WHERE idd = 4");
+    f.select({"Сила", "Масса"});
+    boxes.Answers.push_back({mrYes});
+    w.actDelete->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Text, "Не все записи удалены из справочника: удалено 1 из 2.\r\nНе удалены:\r\nМасса"
+                                      "\r\nВозможно, записи изменяются в другой копии программы. Список прочитан заново.")
+        << boxes.Requests[1].Text.toStdString();
+    EXPECT_EQ(titles(w.View), QStringList({"...", "Опыты (1)", "Масса"}));
+    EXPECT_EQ(w.vst->RootNode()->ChildCount(), 3);
+    EXPECT_EQ(w.lblCount->text(), "Кол-во: 2");
+    EXPECT_EQ(f.db.column("SELECT title FROM directory WHERE id_parent = 1 ORDER BY idd"),
+              QStringList({"Масса", "Опыты"}));
+    // The failed statement left its trace and a picture of the windows.
+    QStringList logs = QDir(exceptions).entryList({"*.log"}), pictures = QDir(exceptions).entryList({"*.png"});
+    EXPECT_FALSE(logs.isEmpty());
+    EXPECT_FALSE(pictures.isEmpty());
+    w.vst->viewport()->repaint(); // the tree paints what it holds
+}
+
+TEST(DirectoryWindow, FailedOrderWriteIsReportedAndTheListReadAgain)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    MessageBoxRecorder boxes;
+    f.focus("Механика");
+    w.EnterFocusedFolder(); // ..., Опыты, Сила, Масса
+    // "Сила" takes a new position with the move, and another user holds its row.
+    testutil::HeldTransaction other(f.db, "UPDATE directory SET title = 'Сила' WHERE idd = 3");
+    f.focus("Масса");
+    w.DoMoveDirectory(-1);
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Не удалось сохранить порядок записей в справочнике. Список прочитан заново.");
+    EXPECT_EQ(titles(w.View), QStringList({"...", "Опыты (1)", "Сила", "Масса"}));
+    EXPECT_EQ(w.FocusedDirectory()->Title, "Масса");
+}
+
+TEST(DirectoryWindow, ExportSaysHowManyCharactersWereReplaced)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    MessageBoxRecorder boxes;
+    f.db.exec("UPDATE directory SET title = :t, description = :d WHERE idd = 7",
+              {{"T", QStringLiteral("Зв\u000Bук")}, {"D", QStringLiteral("a\u0001b\u0002")}});
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    f.focus(QStringLiteral("Зв\u000Bук"));
+    w.actExportClipboardExecute();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.endsWith("\r\nСимволов, которые нельзя записать в XML, заменено на \"\uFFFD\": 3."))
+        << boxes.Requests[0].Text.toStdString();
+    const QString xml = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(xml.contains("<title>Зв&#65533;ук</title>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<description>a&#65533;b&#65533;</description>")) << xml.toStdString();
 }

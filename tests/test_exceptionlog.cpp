@@ -3,12 +3,15 @@
 #include "testutil.h"
 #include "uDebug.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,53 @@ TEST(ExceptionLog, CaughtExceptionLeavesPictureAndTrace)
     // The picture is the program's window, not the screen.
     const QImage shot(folder + files[1]);
     EXPECT_EQ(shot.size(), window.size());
+}
+
+namespace {
+// A window that shows a list which may be half-changed while a throw is under way.
+struct ListWindow : QWidget {
+    QList<QString> *rows = nullptr; // nullptr: the list is being changed
+    int paintsWhileChanging = 0;
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!rows) {
+            ++paintsWhileChanging;
+            return;
+        }
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        for (int i = 0; i < rows->size(); ++i)
+            p.drawText(4, 16 * (i + 1), rows->at(i));
+    }
+};
+} // namespace
+
+TEST(ExceptionLog, ThrowWhileAWindowsDataIsHalfChangedPaintsNothing)
+{
+    AppFolder f;
+    QList<QString> rows{QStringLiteral("Первая"), QStringLiteral("Вторая")};
+    ListWindow window;
+    window.rows = &rows;
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    window.rows = nullptr; // the data goes; the window still shows the old picture
+    bool caught = false;
+    try {
+        ThrowingRoutineOfTheLog(1);
+    } catch (const std::runtime_error &) {
+        caught = true;
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(window.paintsWhileChanging, 0);
+    const QString folder = f.path() + "Logs/Exceptions/";
+    const QStringList files = entries(folder);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const QImage shot(folder + files[1]);
+    EXPECT_EQ(shot.size(), window.size());
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(Qt::white)); // what the window showed before
+    window.rows = &rows;
 }
 
 TEST(ExceptionLog, NothingWrittenWhenTheFolderCannotBeMade)

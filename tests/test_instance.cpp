@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,6 +26,15 @@ QString layOutProgram(QTemporaryDir &dir)
     QDir().mkpath(dir.path() + "/DB");
     QFile::copy(QStringLiteral(WP_APP_DIR "/DB/DB.fdb"), dir.path() + "/DB/DB.fdb");
     return exe;
+}
+
+// Starts the program file on the offscreen platform.
+void startOffscreen(QProcess &process, const QString &exe)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(exe, {});
 }
 
 bool waitForListener(const QString &exe, int ms)
@@ -87,6 +97,31 @@ TEST(SingleInstance, SecondStartActivatesFirstAndEnds)
     EXPECT_EQ(all.count(QStringLiteral("\t0\tЗавершение работы программы")), 1);
 }
 
+TEST(SingleInstance, ClosingTheMainWindowEndsTheProgramWithTheGuideOpen)
+{
+    // A first start opens the user guide beside the main window.
+    QTemporaryDir dir;
+    const QString exe = layOutProgram(dir);
+    QFile::copy(QStringLiteral(WP_APP_DIR "/Help.ini"), dir.path() + "/Help.ini");
+    QDir().mkpath(dir.path() + "/Help");
+    for (const QString &name : QDir(QStringLiteral(WP_APP_DIR "/Help")).entryList(QDir::Files))
+        QFile::copy(QStringLiteral(WP_APP_DIR "/Help/") + name, dir.path() + "/Help/" + name);
+    QProcess program;
+    startOffscreen(program, exe);
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(waitForListener(exe, 15000)) << program.readAllStandardError().toStdString();
+    // Time for the start timer to open the guide (the settings below show that it did).
+    program.waitForFinished(3000);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    // SIGTERM closes the main window: the guide closes with it and the program ends.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString settings = testutil::readAnsi(dir.path() + "/workprogram.ini");
+    EXPECT_TRUE(settings.contains("IsFirstStart=0")) << settings.toStdString();
+}
+
 TEST(SingleInstance, SecondStartBringsTheRunningWindowToTheFront)
 {
     // This process is the running copy: its main window lies minimised behind another window.
@@ -108,10 +143,7 @@ TEST(SingleInstance, SecondStartBringsTheRunningWindowToTheFront)
     ASSERT_NE(QApplication::activeWindow(), &mainWindow);
 
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    second.setProcessEnvironment(env);
-    second.start(exe, {});
+    startOffscreen(second, exe);
     ASSERT_TRUE(second.waitForStarted(10000));
     while (second.state() != QProcess::NotRunning)
         QApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -19,6 +19,7 @@
 #include "ufPrintUMK.h"
 #include "directory_testutil.h"
 #include "ufDirectory.h"
+#include "ufZvRVHelp.h"
 #include "VirtualTree/VirtualTree.h"
 
 #include <QApplication>
@@ -395,6 +396,43 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
     EXPECT_TRUE(m.window.isVisible());
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfUMK *>(w), nullptr);
+}
+
+TEST(DocumentWindow, ClosingTheMainWindowClosesEveryWindowAfterTheDocumentWindowsQuestion)
+{
+    MainFixture m;
+    int closed = 0;
+    QObject::connect(&m.window, &TfMain::Closed, [&] { ++closed; });
+    TfUMK documents;
+    documents.SetPlanElement(m.p1);
+    documents.show();
+    typeInto(documents.rveNotes, "Цели курса");
+    ShowDirectoryForm(nullptr, false, true, nullptr);
+    QWidget other;
+    other.show();
+    ZvRVHelp()->show();
+    QApplication::processEvents();
+    {
+        // "Отмена" keeps everything open: the program runs on.
+        MessageBoxRecorder boxes;
+        boxes.Answers.push_back({mrCancel});
+        m.window.close();
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Сохранить изменения?");
+        EXPECT_TRUE(m.window.isVisible());
+        EXPECT_TRUE(documents.isVisible());
+        EXPECT_TRUE(fDirectory->isVisible());
+        EXPECT_TRUE(ZvRVHelp()->isVisible());
+        EXPECT_EQ(closed, 0);
+    }
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrNo});
+    m.window.close();
+    EXPECT_EQ(boxes.Requests.size(), 1u);
+    for (QWidget *w : std::initializer_list<QWidget *>{&m.window, &documents, fDirectory, ZvRVHelp(), &other})
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    EXPECT_EQ(closed, 1);
+    FreeDirectoryForm();
 }
 
 // ---------------------------------------------------------------- pages in the database

@@ -27,11 +27,11 @@ int StoredLength(const QString &text)
     return n;
 }
 
-void LimitStoredLength(QPlainTextEdit *edit, int maxStored)
+QMetaObject::Connection LimitStoredLength(QPlainTextEdit *edit, int maxStored)
 {
     QTextDocument *doc = edit->document();
     auto trimming = std::make_shared<bool>(false);
-    QObject::connect(doc, &QTextDocument::contentsChange, edit,
+    return QObject::connect(doc, &QTextDocument::contentsChange, edit,
                      [doc, maxStored, trimming](int position, int, int added) {
                          if (*trimming || added <= 0)
                              return;

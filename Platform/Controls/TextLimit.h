@@ -1,5 +1,6 @@
 #pragma once
 // Editors that accept no more text than a database column holds.
+#include <QMetaObject>
 #include <QString>
 
 class QPlainTextEdit;
@@ -9,5 +10,7 @@ class QPlainTextEdit;
 int StoredLength(const QString &text);
 
 // From now on the editor keeps its text within maxStored stored characters:
-// of what is typed or pasted, the part beyond the limit is dropped.
-void LimitStoredLength(QPlainTextEdit *edit, int maxStored);
+// of what is typed or pasted, the part beyond the limit is dropped. A text
+// already longer stays whole; it may shrink but not grow. Disconnecting the
+// returned connection lifts the limit (to load a text, say).
+QMetaObject::Connection LimitStoredLength(QPlainTextEdit *edit, int maxStored);

@@ -45,8 +45,14 @@ public:
     int columnCount(const QModelIndex &) const override { return m_tree->ColumnCount(); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.isValid())
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
             return m_tree->Text(node(index), index.column());
+        if (role == Qt::ToolTipRole && m_tree->OnGetHint) {
+            const QString hint = m_tree->OnGetHint(node(index), index.column());
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

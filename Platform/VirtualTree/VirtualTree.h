@@ -65,6 +65,8 @@ public:
 
     // Events. Each may be left empty.
     std::function<QString(VirtualNode *, int)> OnGetText;
+    // The cell's tooltip; empty: none.
+    std::function<QString(VirtualNode *, int)> OnGetHint;
     // Called before the tree paints a cell (a background of its own); clipped to the cell.
     std::function<void(QPainter &, VirtualNode *, int, const QRect &)> OnBeforeCellPaint;
     // May change the font a cell's text is drawn in.

@@ -172,6 +172,10 @@ void TfDirectory::createWidgets()
         const TDirectory *e = entryOf(vst, node);
         return e ? TDirectoryView::DisplayText(*e) : QString();
     };
+    vst->OnGetHint = [this](VirtualNode *node, int) {
+        const TDirectory *e = entryOf(vst, node);
+        return e ? TDirectoryView::HintText(*e) : QString();
+    };
     vst->OnPaintText = [this](VirtualNode *node, int, QFont &f) {
         if (const TDirectory *e = entryOf(vst, node); e && e->IsFolder)
             f.setBold(true);
@@ -265,10 +269,10 @@ void TfDirectory::createWidgets()
     lblFilter->setObjectName(QStringLiteral("lblFilter"));
     lblFilter->setStyleSheet(QStringLiteral("color: red;"));
     lblFilter->setToolTip(QStringLiteral(
-        "С помощью фильтра можно отобразить в списке только необходимые записи.\nПринцип работы: если часть "
-        "введенного текста есть в название записи, то запись остается видимой, остальные скрываются.\nФильтр "
-        "отменяется по нажатию клавиши ESCAPE.\nПри нажатий на клавишу BACKSPACE стирается последняя введенная в "
-        "фильтр буква."));
+        "С помощью фильтра можно отобразить в списке только необходимые записи.\r\nПринцип работы: если часть "
+        "введенного текста есть в название записи, то запись остается видимой, остальные скрываются.\r\nФильтр "
+        "отменяется по нажатию клавиши ESCAPE.\r\nПри нажатий на клавишу BACKSPACE стирается последняя введенная в "
+        "фильтр буква.\r\n"));
     sb1->addWidget(lblFilter);
     sb1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     layout->addWidget(sb1);
@@ -510,12 +514,14 @@ void TfDirectory::actEditExecute(int Tag)
     SuspendStayOnTop(false);
     if (ok) {
         const bool saved = SaveDirectory(entry, nullptr, created != nullptr);
+        const bool ordered = !saved || !created || View.InsertNew(created.release(), View.IndexOf(focused));
+        const int id = entry->Id, parent = entry->IdParent;
         if (!saved)
             MessageDlg(QStringLiteral("Запись не сохранена в справочнике."), mtError, mbOK);
-        else if (created)
-            View.InsertNew(created.release(), View.IndexOf(focused));
-        const int id = entry->Id, parent = entry->IdParent;
-        Reload(parent, id);
+        if (ordered)
+            Reload(parent, id);
+        else
+            OrderNotStored(id);
     }
     actCalcStatExecute();
 }
@@ -541,8 +547,16 @@ void TfDirectory::actDeleteExecute()
         if (!vst->Selected(n))
             next = entryOf(vst, n);
     const int nextId = next ? next->Id : -1;
-    View.Delete(selected);
+    // The rows first; the tree's nodes and their entries leave together afterwards.
+    const TDirectoryView::TDeleteResult result = View.DeleteRows(selected);
     vst->Clear();
+    View.AfterDelete(result.Deleted);
+    if (!result.Failed.isEmpty()) {
+        const QString failure = TDirectoryView::DeleteFailureText(result);
+        Reload(View.CurrentFolderId, nextId); // the list shows what the table holds
+        MessageDlg(failure, mtError, mbOK);
+        return;
+    }
     VTVAddObjects(vst, &View.Entries, nullptr);
     for (VirtualNode *n = vst->GetFirst(); n; n = vst->GetNext(n))
         if (const TDirectory *e = entryOf(vst, n); e && e->Id == nextId)
@@ -551,11 +565,23 @@ void TfDirectory::actDeleteExecute()
     UpdateStatus();
 }
 
+void TfDirectory::OrderNotStored(int SelectId)
+{
+    Reload(View.CurrentFolderId, SelectId);
+    MessageDlg(QStringLiteral("Не удалось сохранить порядок записей в справочнике. Список прочитан заново."), mtError,
+               mbOK);
+}
+
 void TfDirectory::DoMoveDirectory(int Tag)
 {
     TDirectory *e = FocusedDirectory();
-    if (!e || !View.Move(View.IndexOf(e), Tag))
+    bool stored = true;
+    if (!e || !View.Move(View.IndexOf(e), Tag, &stored))
         return;
+    if (!stored) {
+        OrderNotStored(e->Id);
+        return;
+    }
     // The tree holds the entries in list order, one top-level node each.
     VirtualNode *node = NodeOf(e);
     vst->MoveTo(node, vst->RootNode()->Child(node->Index + Tag), Tag < 0 ? amInsertBefore : amInsertAfter);
@@ -580,7 +606,8 @@ void TfDirectory::actExportClipboardExecute()
     if (!e)
         return;
     QString xml;
-    if (!DirectoryXMLText(*e, xml)) {
+    int replaced = 0;
+    if (!DirectoryXMLText(*e, xml, nullptr, &replaced)) {
         MessageDlg(QStringLiteral("Не удалось прочитать раздел из справочника. Буфер обмена не изменен."), mtError,
                    mbOK);
         return;
@@ -588,7 +615,11 @@ void TfDirectory::actExportClipboardExecute()
     QGuiApplication::clipboard()->setText(xml);
     MessageDlg(QStringLiteral("Раздел \"%1\" экспортирован.\r\nТеперь Вы можете импортировать этот раздел в "
                               "справочник \"ТАВРЕЛ-ПРО\".")
-                   .arg(TruncateWithSuffix(e->Title, 100, QStringLiteral("..."))),
+                       .arg(TruncateWithSuffix(e->Title, 100, QStringLiteral("..."))) +
+                   (replaced > 0 ? QStringLiteral("\r\nСимволов, которые нельзя записать в XML, заменено на "
+                                                  "\"\uFFFD\": %1.")
+                                       .arg(replaced)
+                                 : QString()),
                mtInformation, mbOK);
 }
 

@@ -86,6 +86,8 @@ private:
     void createActions();
     void createWidgets();
     void Reload(int FolderId, int SelectId);
+    // A failed write of the positions: the folder is read again and the user told.
+    void OrderNotStored(int SelectId);
     void AfterNavigate(int FolderId, int SelectId);
     void ApplyFilter();
     void UpdateStatus();

@@ -1,5 +1,6 @@
 #include "ufDirectoryParams.h"
 
+#include "Controls/TextLimit.h"
 #include "uDirectory.h"
 
 #include <QCheckBox>
@@ -15,7 +16,6 @@ TfDirectoryParams::TfDirectoryParams(QWidget *parent) : TfSimpleDialog(parent)
     setWindowTitle(QStringLiteral("Реквизиты записи справочника"));
     CreateTitleAndDescription(lblTitle, eTitle, lblDesc, eDesc);
     eTitle->setMaxLength(MaxTitleLength);
-    connect(eDesc, &QPlainTextEdit::textChanged, this, &TfDirectoryParams::limitDescription);
     cbIsFolder = new QCheckBox(QStringLiteral("Папка"), grp);
     cbIsFolder->setObjectName(QStringLiteral("cbIsFolder"));
 
@@ -36,37 +36,29 @@ TfDirectoryParams::TfDirectoryParams(QWidget *parent) : TfSimpleDialog(parent)
     resize(576, 458);
 }
 
-void TfDirectoryParams::limitDescription()
-{
-    // The memo takes at most MaxDescriptionLength characters, typed or pasted.
-    const QString text = eDesc->toPlainText();
-    if (text.size() <= MaxDescriptionLength)
-        return;
-    QTextCursor c = eDesc->textCursor();
-    const int pos = std::min(c.position(), MaxDescriptionLength);
-    QSignalBlocker block(eDesc);
-    eDesc->setPlainText(text.left(MaxDescriptionLength));
-    c = eDesc->textCursor();
-    c.setPosition(pos);
-    eDesc->setTextCursor(c);
-}
-
 void TfDirectoryParams::LoadData()
 {
-    if (!m_entry)
-        return;
-    eTitle->setText(m_entry->Title);
-    eDesc->setPlainText(QString(m_entry->Description).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    cbIsFolder->setChecked(m_entry->IsFolder);
-    setWindowTitle(QStringLiteral("Реквизиты: ") + m_entry->Title);
-    eTitle->setFocus();
+    // The limit is for what the user types or pastes: a longer stored text is shown whole.
+    QObject::disconnect(m_descriptionLimit);
+    if (m_entry) {
+        eTitle->setText(m_entry->Title);
+        eDesc->setPlainText(QString(m_entry->Description).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        m_shownTitle = eTitle->text();
+        m_shownDesc = eDesc->toPlainText();
+        cbIsFolder->setChecked(m_entry->IsFolder);
+        setWindowTitle(QStringLiteral("Реквизиты: ") + m_entry->Title);
+        eTitle->setFocus();
+    }
+    m_descriptionLimit = LimitStoredLength(eDesc, MaxDescriptionLength);
 }
 
 void TfDirectoryParams::SaveData()
 {
     if (!m_entry)
         return;
-    m_entry->Title = eTitle->text();
-    m_entry->Description = eDesc->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    if (eTitle->text() != m_shownTitle)
+        m_entry->Title = eTitle->text();
+    if (eDesc->toPlainText() != m_shownDesc)
+        m_entry->Description = eDesc->toPlainText().replace(QLatin1String("\n"), QLatin1String("\r\n"));
     m_entry->IsFolder = cbIsFolder->isChecked();
 }

@@ -30,6 +30,7 @@ protected:
     void SaveData() override;
 
 private:
-    void limitDescription();
     TDirectory *m_entry = nullptr;
+    QMetaObject::Connection m_descriptionLimit;
+    QString m_shownTitle, m_shownDesc; // as loaded: texts left as they were are kept as stored
 };

@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -836,7 +837,31 @@ void TfMain::closeEvent(QCloseEvent *event)
 {
     if (vst->IsEditing())
         vst->EndEditNode();
+    if (!CloseOtherWindows()) {
+        event->ignore();
+        return;
+    }
     TfZvForm::closeEvent(event);
+    if (event->isAccepted()) {
+        m_closed = true;
+        emit Closed();
+    }
+}
+
+bool TfMain::CloseOtherWindows()
+{
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            others << w;
+    for (const QPointer<QWidget> &w : others)
+        if (auto *documents = qobject_cast<TfUMK *>(w.data()); documents && !documents->close())
+            return false;
+    CloseDirectoryWindow();
+    for (const QPointer<QWidget> &w : others)
+        if (w && w->isVisible())
+            w->close();
+    return true;
 }
 
 // ---------------------------------------------------------------- tree events
@@ -1345,7 +1370,8 @@ void TfMain::actDocsExecute()
         documents.reset();
         resumeActions();
         ToggleAppToolWindow();
-        show();
+        if (!m_closed)
+            show();
     });
     try {
         documents = std::make_unique<TfUMK>();

@@ -208,6 +208,15 @@ public:
     // shrink, down to the design size, and then give way to the images alone.
     void FitToolBar();
 
+    // Closes every other window before the program ends: the document window
+    // first (false when its question was answered "Отмена"), then the reference
+    // book, the help and whatever else is open.
+    bool CloseOtherWindows();
+
+signals:
+    // The window was closed: the program ends.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -233,6 +242,7 @@ private:
     void suspendActions();
     void resumeActions();
     std::vector<std::pair<QAction *, bool>> m_suspended;
+    bool m_closed = false; // the program ends
     int m_startWaits = 0;
     // A write failed: tell the user once, log it and show what the database holds.
     void storeFailed(const QString &what);

@@ -1,5 +1,6 @@
 #include "uDB.h"
 
+#include "uDebug.h"
 #include "uXXTEA.h"
 #include "uZvKestrin.h"
 #include "uZvLogger.h"
@@ -24,7 +25,12 @@ namespace {
 void logError(const QString &text) { DBLog(text, 7); }
 } // namespace
 
-void SetDatabase(FbDatabase *Database) { CurrentDatabase = Database; }
+void SetDatabase(FbDatabase *Database)
+{
+    CurrentDatabase = Database;
+    if (Database)
+        DebugTrace(QStringLiteral("БД назначена. ") + Database->DatabaseName);
+}
 
 QStringList ReadTransactionParams()
 {
@@ -184,6 +190,8 @@ TDBCmd::TDBCmd(FbTransaction *Transaction_) : Transaction(Transaction_), OwnsTra
 {
     if (OwnsTransaction)
         Transaction = new FbTransaction(CurrentDatabase);
+    if (!CurrentDatabase)
+        DebugError(QStringLiteral("БД не назначена или назначена неверно!"));
     Query = std::make_unique<FbQuery>(CurrentDatabase, Transaction);
 }
 
@@ -201,7 +209,7 @@ bool TDBCmd::IsSelect() const { return Query->SQL().contains(QStringLiteral("SEL
 bool TDBCmd::Exec()
 {
     if (!CurrentDatabase)
-        throw FbError(QStringLiteral("БД не назначена или назначена неверно!"));
+        throw FbError(QStringLiteral("нет соединения с базой данных"));
     if (!Transaction->InTransaction())
         Transaction->StartTransaction();
     if (IsSelect()) {

@@ -2,6 +2,7 @@
 
 #include "Text/Cp1251.h"
 #include "uZvCSV.h"
+#include "uZvGlobals.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -422,14 +423,35 @@ TDirectoryImportResult ImportDirectoryText(const QStringList &Lines, int TargetF
 
 namespace {
 
-void writeDir(QXmlStreamWriter &W, const TDirectory &E, const TDirectoryTree &Tree, std::vector<bool> &Seen)
+// The text with every character XML cannot hold (controls other than TAB, LF
+// and CR, lone surrogates, U+FFFE, U+FFFF) replaced by U+FFFD; Replaced counts them.
+QString xmlCharacters(const QString &Text, int &Replaced)
+{
+    QString out = Text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && !QChar::isSurrogate(c) && c < 0xFFFE);
+        if (!allowed) {
+            out[i] = QChar::ReplacementCharacter;
+            ++Replaced;
+        }
+    }
+    return out;
+}
+
+void writeDir(QXmlStreamWriter &W, const TDirectory &E, const TDirectoryTree &Tree, std::vector<bool> &Seen,
+              int &Replaced)
 {
     W.writeStartElement(QStringLiteral("dir"));
-    W.writeTextElement(QStringLiteral("title"), E.Title);
+    W.writeTextElement(QStringLiteral("title"), xmlCharacters(E.Title, Replaced));
     W.writeTextElement(QStringLiteral("order"), QString::number(E.OrderPosition));
     W.writeTextElement(QStringLiteral("flags"), QString::number(E.Flags));
     W.writeTextElement(QStringLiteral("isfolder"), E.IsFolder ? QStringLiteral("-1") : QStringLiteral("0"));
-    W.writeTextElement(QStringLiteral("description"), E.Description);
+    W.writeTextElement(QStringLiteral("description"), xmlCharacters(E.Description, Replaced));
     std::vector<int> children;
     for (int i : Tree.Children(E.Id))
         if (!Seen[size_t(i)]) {
@@ -439,7 +461,7 @@ void writeDir(QXmlStreamWriter &W, const TDirectory &E, const TDirectoryTree &Tr
     if (!children.empty()) {
         W.writeStartElement(QStringLiteral("dirs"));
         for (int i : children)
-            writeDir(W, Tree.Rows[size_t(i)], Tree, Seen);
+            writeDir(W, Tree.Rows[size_t(i)], Tree, Seen, Replaced);
         W.writeEndElement();
     }
     W.writeEndElement();
@@ -468,7 +490,7 @@ QString escapeOutside1251(const QString &Xml)
 
 } // namespace
 
-bool ExportDirectoryXML(const TDirectory &Entry, QXmlStreamWriter &Writer, FbTransaction *Transaction)
+bool ExportDirectoryXML(const TDirectory &Entry, QXmlStreamWriter &Writer, FbTransaction *Transaction, int *Replaced)
 {
     TDirectoryTree tree;
     if (!ReadDirectoryTree(&tree, Transaction))
@@ -476,18 +498,21 @@ bool ExportDirectoryXML(const TDirectory &Entry, QXmlStreamWriter &Writer, FbTra
     std::vector<bool> seen(tree.Rows.size(), false);
     if (const auto self = tree.IndexOfId.constFind(Entry.Id); self != tree.IndexOfId.constEnd())
         seen[size_t(*self)] = true;
-    writeDir(Writer, Entry, tree, seen);
+    int replaced = 0;
+    writeDir(Writer, Entry, tree, seen, replaced);
+    if (Replaced)
+        *Replaced = replaced;
     return true;
 }
 
-bool DirectoryXMLText(const TDirectory &Entry, QString &Xml, FbTransaction *Transaction)
+bool DirectoryXMLText(const TDirectory &Entry, QString &Xml, FbTransaction *Transaction, int *Replaced)
 {
     QString body;
     QXmlStreamWriter w(&body);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(-1);
     w.writeStartElement(QStringLiteral("dirs"));
-    const bool ok = ExportDirectoryXML(Entry, w, Transaction);
+    const bool ok = ExportDirectoryXML(Entry, w, Transaction, Replaced);
     w.writeEndElement();
     if (!ok)
         return false;
@@ -505,7 +530,7 @@ TDirectoryImportResult ImportDirectoryXML(const QString &Xml, int TargetFolderId
     struct Frame {
         Kind kind;
         int entry;      // list index from 1 of the dir, or of the dir around a dirs
-        int seen = 0;   // the fields and the dirs already read by a dir
+        int seen = 0;   // the fields and the dirs already read by a dir; the dirs read by a dirs
     };
     std::vector<Frame> stack;
     int dirLevels = 0;
@@ -516,6 +541,8 @@ TDirectoryImportResult ImportDirectoryXML(const QString &Xml, int TargetFolderId
         result.NoData = true;
         return result;
     };
+    bool emptyDirs = false; // a nested dirs without a dir was met
+    QString emptyDirsOf;    // the title of its entry
     QXmlStreamReader r(Xml);
     while (!r.atEnd()) {
         switch (r.readNext()) {
@@ -531,6 +558,7 @@ TDirectoryImportResult ImportDirectoryXML(const QString &Xml, int TargetFolderId
             } else if (Frame &top = stack.back(); top.kind == Dirs && name == QLatin1String("dir")) {
                 if (++dirLevels > MaxDirectoryLevel + 1)
                     return refuse();
+                ++top.seen;
                 auto *e = new TDirectory;
                 e->IdParent = top.entry ? -top.entry : TargetFolderId;
                 list.Add(e);
@@ -563,18 +591,29 @@ TDirectoryImportResult ImportDirectoryXML(const QString &Xml, int TargetFolderId
         }
         case QXmlStreamReader::EndElement:
             if (!stack.empty()) {
-                if (stack.back().kind == Dir)
+                const Frame ended = stack.back();
+                if (ended.kind == Dir)
                     --dirLevels;
                 stack.pop_back();
+                // An empty nested dirs ends the import: what came before it is stored.
+                if (ended.kind == Dirs && ended.entry != 0 && ended.seen == 0) {
+                    emptyDirs = true;
+                    emptyDirsOf = list.GetItem(ended.entry - 1)->Title;
+                }
             }
             break;
         default:
             break;
         }
+        if (emptyDirs)
+            break;
     }
-    if (r.hasError() || list.Count() == 0)
+    if ((!emptyDirs && r.hasError()) || list.Count() == 0)
         return refuse();
     TDBDirectoryInsertCmd::InsertDirectories(&list, &result, Transaction);
+    if (emptyDirs && result.Error.isEmpty())
+        result.Error = QStringLiteral("пустой список вложенных записей (элемент dirs) у записи \"%1\"")
+                           .arg(TruncateWithSuffix(emptyDirsOf, 100, QStringLiteral("...")));
     return result;
 }
 

@@ -146,14 +146,19 @@ QStringList DirectoryTextLines(const QString &Text);
 TDirectoryImportResult ImportDirectoryText(const QStringList &Lines, int TargetFolderId,
                                            FbTransaction *Transaction = nullptr);
 
-// Writes the entry and its whole subtree (read from the table) as one dir element.
-bool ExportDirectoryXML(const TDirectory &Entry, QXmlStreamWriter &Writer, FbTransaction *Transaction = nullptr);
+// Writes the entry and its whole subtree (read from the table) as one dir
+// element. A character XML cannot hold is written as U+FFFD; Replaced, when
+// given, gets how many were.
+bool ExportDirectoryXML(const TDirectory &Entry, QXmlStreamWriter &Writer, FbTransaction *Transaction = nullptr,
+                        int *Replaced = nullptr);
 // The XML text of an export of the entry's branch: declaration, dirs, the dir.
 // False when the table could not be read.
-bool DirectoryXMLText(const TDirectory &Entry, QString &Xml, FbTransaction *Transaction = nullptr);
+bool DirectoryXMLText(const TDirectory &Entry, QString &Xml, FbTransaction *Transaction = nullptr,
+                      int *Replaced = nullptr);
 // Imports an XML branch under the target folder. A DOCTYPE, nesting deeper
 // than MaxDirectoryLevel, a text that does not parse, a document element other
-// than dirs or no dir in it is NoData, and nothing is written.
+// than dirs or no dir in it is NoData, and nothing is written. A nested dirs
+// without a dir ends the import with an Error: the entries before it are stored.
 TDirectoryImportResult ImportDirectoryXML(const QString &Xml, int TargetFolderId, FbTransaction *Transaction = nullptr);
 
 inline bool DeleteDirectory(TDirectory *Entry, FbTransaction *Transaction = nullptr)

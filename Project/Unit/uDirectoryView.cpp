@@ -179,22 +179,24 @@ int TDirectoryView::MoveTarget(int Index, int Step) const
     return other;
 }
 
-bool TDirectoryView::Move(int Index, int Step)
+bool TDirectoryView::Move(int Index, int Step, bool *Stored)
 {
     const int other = MoveTarget(Index, Step);
     if (other < 0)
         return false;
     Entries.Insert(other, Entries.Extract(Index));
     Entries.Renumber();
-    UpdateDirectoriesOrder(&Entries);
+    const bool stored = UpdateDirectoriesOrder(&Entries);
+    if (Stored)
+        *Stored = stored;
     return true;
 }
 
-void TDirectoryView::InsertNew(TDirectory *Entry, int Index)
+bool TDirectoryView::InsertNew(TDirectory *Entry, int Index)
 {
     Entries.Insert(Index + 1, Entry);
     Entries.Renumber();
-    UpdateDirectoriesOrder(&Entries);
+    return UpdateDirectoriesOrder(&Entries);
 }
 
 QString TDirectoryView::DeletePrompt(const QList<const TDirectory *> &Selected)
@@ -216,14 +218,32 @@ QString TDirectoryView::DeletePrompt(const QList<const TDirectory *> &Selected)
     return prompt;
 }
 
-void TDirectoryView::Delete(const QList<TDirectory *> &Selected)
+TDirectoryView::TDeleteResult TDirectoryView::DeleteRows(const QList<TDirectory *> &Selected)
 {
-    for (TDirectory *e : Selected) {
-        if (!e || e->IsUpEntry)
-            continue;
-        DeleteDirectory(e);
-        const int i = Entries.IndexOf(e);
-        if (i >= 0)
+    TDeleteResult r;
+    for (TDirectory *e : Selected)
+        if (e && !e->IsUpEntry)
+            (DeleteDirectory(e) ? r.Deleted : r.Failed) << e;
+    return r;
+}
+
+void TDirectoryView::AfterDelete(const QList<TDirectory *> &Deleted)
+{
+    for (TDirectory *e : Deleted)
+        if (const int i = Entries.IndexOf(e); i >= 0)
             Entries.Delete(i);
-    }
+}
+
+QString TDirectoryView::DeleteFailureText(const TDeleteResult &Result)
+{
+    const int all = int(Result.Deleted.size() + Result.Failed.size());
+    QString text = QStringLiteral("Не все записи удалены из справочника: удалено %1 из %2.\r\nНе удалены:")
+                       .arg(Result.Deleted.size())
+                       .arg(all);
+    constexpr int shown = 5;
+    for (int i = 0; i < Result.Failed.size() && i < shown; ++i)
+        text += QStringLiteral("\r\n") + TruncateWithSuffix(Result.Failed[i]->Title, 100, QStringLiteral("..."));
+    if (Result.Failed.size() > shown)
+        text += QStringLiteral("\r\n...");
+    return text + QStringLiteral("\r\nВозможно, записи изменяются в другой копии программы. Список прочитан заново.");
 }

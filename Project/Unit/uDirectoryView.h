@@ -55,6 +55,7 @@ public:
 
     // The row's text: the title, a folder's followed by " (child count)".
     static QString DisplayText(const TDirectory &Entry);
+    // The row's tooltip: the title, CR LF, the description.
     static QString HintText(const TDirectory &Entry);
     // Whether the entry stays visible under the filter.
     bool Matches(const TDirectory &Entry) const;
@@ -70,12 +71,24 @@ public:
     // The index the entry at Index changes places with going up (-1) or down
     // (1), or -1: never the "..." entry, never a folder with a text entry.
     int MoveTarget(int Index, int Step) const;
-    // Moves it there, renumbers and stores the positions; false when it cannot move.
-    bool Move(int Index, int Step);
-    // Puts a new, stored entry after the entry at Index (-1: first), renumbers and stores the positions.
-    void InsertNew(TDirectory *Entry, int Index);
+    // Moves it there, renumbers and stores the positions; false when it cannot
+    // move. Stored, when given, tells whether the positions were written.
+    bool Move(int Index, int Step, bool *Stored = nullptr);
+    // Puts a new, stored entry after the entry at Index (-1: first), renumbers
+    // and stores the positions; false when they could not be written.
+    bool InsertNew(TDirectory *Entry, int Index);
     // The question before deleting the entries.
     static QString DeletePrompt(const QList<const TDirectory *> &Selected);
-    // Deletes each entry's row with its subtree and removes it from the list.
-    void Delete(const QList<TDirectory *> &Selected);
+
+    struct TDeleteResult {
+        QList<TDirectory *> Deleted; // rows gone from the table
+        QList<TDirectory *> Failed;  // rows the table still holds
+    };
+    // Deletes each entry's row with its subtree ("..." never); the entries stay
+    // in the list, so whatever shows them stays valid while the rows are written.
+    TDeleteResult DeleteRows(const QList<TDirectory *> &Selected);
+    // Takes the entries out of the list and frees them, once nothing shows them.
+    void AfterDelete(const QList<TDirectory *> &Deleted);
+    // What the user is told when some rows could not be deleted (while the entries live).
+    static QString DeleteFailureText(const TDeleteResult &Result);
 };
