@@ -254,9 +254,11 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 
 } // namespace
 
+#include "uZvFormInfoThreaded.h"
 #include "ufPrintUMK.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -318,7 +320,15 @@ TEST(PrintPreview, MissingPageIsReportedAndTheWindowDoesNotOpen)
     fixtureProgramme(e);
     e.RVFs.Delete(e.RVFs.IndexOf(FindRVFByKind(&e.RVFs, 5)));
     testutil::MessageBoxRecorder boxes;
+    bool waitShownOverTheBox = true;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest &r) {
+        boxes.Requests.push_back(r);
+        waitShownOverTheBox = ZvFormInfo()->Window() != nullptr;
+        return MessageBoxAnswer{};
+    });
     ShowPrintPreview(&e, 2);
+    EXPECT_FALSE(waitShownOverTheBox);
+    EXPECT_EQ(ZvFormInfo()->Window(), nullptr);
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Не найдены данные RVE!"));
 }
@@ -328,7 +338,13 @@ void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
     edit->selectAll();
-    edit->insert(text); // validated as typed keys are
+    bool latin = true;
+    for (const QChar c : text)
+        latin = latin && c.unicode() < 0x80;
+    if (latin)
+        QTest::keyClicks(edit, text);
+    else
+        edit->insert(text); // validated as typed keys are
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
@@ -390,6 +406,7 @@ struct PrintRig {
     int offeredMax = 0;
     bool offeredCurrent = false;
     QAbstractPrintDialog::PrintRange offeredRange = QAbstractPrintDialog::AllPages;
+    QString offeredAccept;
     std::function<void(QPrintDialog &)> answer;
     int result = QDialog::Accepted;
     QString file;
@@ -407,6 +424,11 @@ struct PrintRig {
             offeredMax = dlg.maxPage();
             offeredCurrent = dlg.testOption(QAbstractPrintDialog::PrintCurrentPage);
             offeredRange = dlg.printRange();
+            offeredAccept.clear();
+            if (auto *box = dlg.findChild<QDialogButtonBox *>())
+                for (QAbstractButton *b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                        offeredAccept = b->text();
             if (result != QDialog::Accepted)
                 return result; // a cancelled dialog changes nothing
             p->setOutputFormat(QPrinter::PdfFormat);
@@ -544,6 +566,7 @@ TEST(PrintPreview, ChosenPrinterIsKept)
     ASSERT_EQ(rig.dialogs, 1);
     ASSERT_NE(rig.form.KeptPrinter(), nullptr);
     EXPECT_FALSE(rig.offeredCurrent);
+    EXPECT_EQ(rig.offeredAccept, QStringLiteral("OK")); // the choice prints nothing
     // Each command prints at once on the kept printer, with its copies.
     rig.form.actPrintCurrentPage->trigger();
     EXPECT_EQ(pdfPages(kept), QStringList({QStringLiteral("Записка 2 [3]"), QStringLiteral("Записка 2 [3]")}));

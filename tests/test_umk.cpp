@@ -625,11 +625,13 @@ TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
     EventCounter watch(w.get(), {QEvent::Show, QEvent::Hide}, &shownOrHidden);
     // The preview opens on the page's part; closing it brings the window back.
     int previewKind = 0;
+    bool waitHidden = false; // the please-wait window, once the preview shows
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget *t : QApplication::topLevelWidgets())
             if (auto *p = qobject_cast<TfPrintUMK *>(t); p && p->isVisible()) {
                 previewKind = p->CurrentKind;
+                waitHidden = ZvFormInfo()->Window() == nullptr;
                 p->close();
             }
     });
@@ -639,6 +641,7 @@ TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
     EXPECT_EQ(previewKind, int(dpkTitle));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(shownOrHidden, 0);
+    EXPECT_TRUE(waitHidden);
     EXPECT_EQ(w->geometry(), placed);
     EXPECT_EQ(rawPage(7, dpkTitle), title);
     EXPECT_EQ(f.rows(), 5);

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -101,6 +102,7 @@ TfPrintUMK::TfPrintUMK()
     cbZoom->setMaxVisibleItems(15);
     cbZoom->setEditable(true);
     cbZoom->setInsertPolicy(QComboBox::NoInsert);
+    cbZoom->setCompleter(nullptr); // "5" stays 5, never completed to an entry
     cbZoom->setCurrentIndex(2);
     top->addWidget(cbZoom);
     top->addSeparator();
@@ -236,6 +238,7 @@ bool TfPrintUMK::CountPages()
 {
     QString error;
     if (!Book.Load(PlanElement, &error)) {
+        ZvFormInfo()->Hide(); // never over the message
         MessageDlg(error, mtError, mbOK);
         return false;
     }
@@ -408,6 +411,11 @@ void TfPrintUMK::PrintSetup()
     dlg.setWindowTitle(actPrintSetup->text());
     dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
                    QAbstractPrintDialog::PrintShowPageSize);
+    // This dialog chooses; it prints nothing.
+    if (auto *box = dlg.findChild<QDialogButtonBox *>())
+        for (QAbstractButton *b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                b->setText(QStringLiteral("OK"));
     if (execPrintDialog(dlg) != QDialog::Accepted)
         return;
     // Every later command prints whole what it names.
