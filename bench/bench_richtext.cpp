@@ -124,4 +124,21 @@ void BM_NativeReadTableHeavy(benchmark::State &state)
 }
 BENCHMARK(BM_NativeReadTableHeavy)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// A page built paragraph by paragraph, as the generators build theirs.
+void BM_AppendParagraphs(benchmark::State &state)
+{
+    const QString text = QStringLiteral("Тема урока: повторение пройденного, решение задач и работа с текстом.");
+    for (auto _ : state) {
+        RichDocument d;
+        RichData r = d.root();
+        for (int p = 0; p < state.range(0); ++p) {
+            r.addText(text, 0, p % 5 == 0 ? 1 : 0);
+            r.addText(QStringLiteral(" 2 ч"), 1, 0, false);
+        }
+        benchmark::DoNotOptimize(d.qt());
+    }
+    state.counters["paragraphs"] = double(state.range(0));
+}
+BENCHMARK(BM_AppendParagraphs)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "RichText/NativeStream.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RichDump.h"
+#include "RichText/RichElements.h"
 #include "RichText/RtfReader.h"
 #include "qtdump.h"
 #include "richtext_util.h"
@@ -61,6 +62,64 @@ TEST(RichModel, StructuralBlocksAroundTablesAreNoItems)
         RichDocument d;
         c.build(d.root());
         EXPECT_EQ(kinds(d.root()), QString::fromLatin1(c.expect)) << c.name;
+    }
+}
+
+// The tail of a container read from its end is the end of its whole list, through
+// tables, tables in cells and plain frames.
+TEST(RichModel, TailOfAContainerIsTheEndOfItsWholeList)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QTextCursor &)> build;
+    };
+    const std::vector<Case> cases = {
+        {"one paragraph", [](QTextCursor &c) { c.insertText("a"); }},
+        {"paragraphs", [](QTextCursor &c) { c.insertText("a"); c.insertBlock(); c.insertText("b"); }},
+        {"table last", [](QTextCursor &c) { c.insertText("a"); c.insertTable(2, 2); }},
+        {"two tables", [](QTextCursor &c) { c.insertTable(1, 1); c.movePosition(QTextCursor::End); c.insertTable(1, 2); }},
+        {"table in a cell", [](QTextCursor &c) {
+             QTextTable *t = c.insertTable(2, 2);
+             QTextCursor in = t->cellAt(1, 1).firstCursorPosition();
+             in.insertText("x");
+             in.insertTable(1, 1);
+             c.movePosition(QTextCursor::End);
+             c.insertText("end"); }},
+        {"plain frame last", [](QTextCursor &c) {
+             c.insertText("a");
+             QTextFrame *f = c.insertFrame(QTextFrameFormat());
+             QTextCursor in = f->firstCursorPosition();
+             in.insertText("in");
+             in.insertTable(1, 1); }},
+    };
+    auto same = [](const std::vector<RichElements::Element> &a, const std::vector<RichElements::Element> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].table != b[i].table || a[i].block != b[i].block)
+                return false;
+        return true;
+    };
+    auto check = [&](QTextFrame::iterator begin, QTextFrame::iterator end, const char *name) {
+        std::vector<RichElements::Element> all;
+        RichElements::collect(begin, all);
+        for (size_t n = 1; n <= 3; ++n) {
+            std::vector<RichElements::Element> tail;
+            RichElements::collectTail(begin, end, tail, n);
+            const std::vector<RichElements::Element> want(all.end() - qMin(n, all.size()), all.end());
+            EXPECT_TRUE(same(tail, want)) << name << " n=" << n << " got " << tail.size() << " of " << all.size();
+        }
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        QTextCursor k(&doc);
+        c.build(k);
+        check(doc.rootFrame()->begin(), doc.rootFrame()->end(), c.name);
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (QTextTable *t = QTextCursor(b).currentTable()) {
+                const QTextTableCell cell = t->cellAt(QTextCursor(b));
+                check(cell.begin(), cell.end(), c.name);
+            }
     }
 }
 

@@ -1145,7 +1145,13 @@ QTextCursor RichData::endCursor(bool *reusable) const
 {
     QTextDocument *d = m_doc->m_doc;
     QTextCursor c(d);
-    const std::vector<Element> el = elementsOf(d, m_table, m_row, m_col);
+    // The last two elements tell all: appending costs the same at any length.
+    std::vector<Element> el;
+    if (!m_table) {
+        RichElements::collectTail(d->rootFrame()->begin(), d->rootFrame()->end(), el, 2);
+    } else if (const QTextTableCell cell = m_table->cellAt(m_row, m_col); cell.isValid()) {
+        RichElements::collectTail(cell.begin(), cell.end(), el, 2);
+    }
     const Element &last = el.back();
     c.setPosition(last.block.position() + last.block.length() - 1);
     const bool empty = last.block.length() == 1 && !isBreakBlock(last.block);

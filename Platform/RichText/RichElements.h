@@ -28,6 +28,23 @@ inline void collect(QTextFrame::iterator it, std::vector<Element> &out)
     }
 }
 
+// The last n elements of [begin, it) put before those already in out, until out
+// holds n (fewer when the container holds fewer): the tail without the whole list.
+inline void collectTail(QTextFrame::iterator begin, QTextFrame::iterator it, std::vector<Element> &out, size_t n)
+{
+    while (out.size() < n && it != begin) {
+        --it;
+        if (QTextFrame *f = it.currentFrame()) {
+            if (auto *t = qobject_cast<QTextTable *>(f))
+                out.insert(out.begin(), {QTextBlock(), t});
+            else
+                collectTail(f->begin(), f->end(), out, n);
+        } else {
+            out.insert(out.begin(), {it.currentBlock(), nullptr});
+        }
+    }
+}
+
 inline bool isBreakBlock(const QTextBlock &b)
 {
     return b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
