@@ -189,6 +189,9 @@ TEST(SpellChecker, WordsOfAText)
         {"кто-то сказал: «п’ять»", {"кто-то", "сказал", "п’ять"}},
         {"5-й класс, A4 и 2x", {"класс", "и"}},
         {"- тире -слово- ", {"тире", "слово"}},
+        // Roman numbers in capital Latin letters are no words; look-alikes and other words are.
+        {"I, IV и XIV-XV, XIV-го, MCMXC", {"и"}},
+        {"Mix, CD-диск, CD-ром, XIV-го-XV, Iv, ХIV, ХХ", {"Mix", "CD-диск", "CD-ром", "XIV-го-XV", "Iv", "ХIV", "ХХ"}},
     };
     for (const Case &c : cases) {
         QStringList got;
@@ -230,6 +233,28 @@ TEST(LiveSpelling, UnderlinesFollowTypingAndPageLoads)
     EXPECT_EQ(underlined(e.document()), QStringList({"крава"}));
     e.setSpeller(nullptr);
     EXPECT_TRUE(underlined(e.document()).isEmpty());
+}
+
+TEST(LiveSpelling, RomanNumbersAreNotMarkedNorAskedAbout)
+{
+    // "ХХ" in Cyrillic letters.
+    SpellPage page("В XIV-XV и XIX-м веках, глава IV: малако; Mix, ХХ");
+    TSpellChecker &c = page.c;
+    PageEditor &e = page.e;
+    e.setSpeller(&c);
+    EXPECT_EQ(underlined(e.document()), QStringList({"малако", "Mix", "ХХ"}));
+    auto pointOf = [&](int pos) {
+        QTextCursor k(e.document());
+        k.setPosition(pos);
+        return e.cursorRect(k).center();
+    };
+    const int iv = int(e.document()->toPlainText().indexOf("IV:"));
+    EXPECT_TRUE(e.misspelledWordAt(pointOf(iv + 1)).isNull());
+    TSpellCheckWalk walk(e.document(), &c);
+    QStringList asked;
+    while (walk.Next())
+        asked << walk.WordText();
+    EXPECT_EQ(asked, QStringList({"малако", "Mix", "ХХ"}));
 }
 
 TEST(LiveSpelling, PopupMenuOffersSuggestionsIgnoreAndAdd)

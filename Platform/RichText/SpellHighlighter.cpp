@@ -6,6 +6,29 @@
 namespace {
 bool isWordChar(QChar c) { return c.isLetter() || c.isMark(); }
 bool isJoiner(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('\'') || c == QChar(0x2019); }
+
+bool isRomanDigits(QStringView s)
+{
+    static const QString kDigits = QStringLiteral("IVXLCDM");
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (!kDigits.contains(c))
+            return false;
+    return true;
+}
+
+// A number in capital Roman digits: "XIV", "XIV-XV", "XIV-го" (an ordinal's ending).
+bool isRomanNumber(const QString &word)
+{
+    static const QStringList kEndings = QStringLiteral("й я е ю м х го му ми ый ий ой ая яя ое ее ые ие ую юю ым им ых их "
+                                                       "ого его ому ему ыми ими").split(QLatin1Char(' '));
+    const QList<QStringView> parts = QStringView(word).split(QLatin1Char('-'));
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (!isRomanDigits(parts[i]) && (i == 0 || i + 1 < parts.size() || !kEndings.contains(parts[i])))
+            return false;
+    return true;
+}
 } // namespace
 
 QList<RichWord> splitWords(const QString &text)
@@ -36,8 +59,12 @@ QList<RichWord> splitWords(const QString &text)
         if ((start > 0 && text[start - 1].isDigit()) ||
             (start > 1 && isJoiner(text[start - 1]) && text[start - 2].isDigit()))
             digits = true;
-        if (!digits)
-            words.append({start, i - start, text.mid(start, i - start)});
+        // Roman numbers are no words of the dictionary either.
+        if (!digits) {
+            QString word = text.mid(start, i - start);
+            if (!isRomanNumber(word))
+                words.append({start, i - start, std::move(word)});
+        }
     }
     return words;
 }
