@@ -1,7 +1,9 @@
 // Loading 10,000 plan rows into the main window and painting its first screen:
 // from a tree in memory, and from the database as the window does at start;
-// the whole start at 10,000 and 100,000 rows.
+// the whole start at 10,000 and 100,000 rows, and with the attach of the
+// database file and the start's checks for an empty file, 10,000 and 100,000 rows.
 #include "benchdb.h"
+#include "uDBUser.h"
 #include "uPlanElement.h"
 #include "ufMain.h"
 
@@ -90,4 +92,43 @@ void BM_StartToPaintedWindow(benchmark::State &state)
     state.counters["rows"] = double(state.range(0));
 }
 BENCHMARK(BM_StartToPaintedWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The start as the program makes it: the database file attached, the generators
+// checked, the card read, the window shown with its rows and painted.
+void BM_StartWithAttach(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    static EmptyDatabase *empty = nullptr;
+    if (!rows && !empty)
+        empty = new EmptyDatabase; // kept to the end of the run
+    FbDatabase &made = rows ? planDatabase(rows).db : empty->db;
+    const QString file = made.DatabaseName;
+    made.Disconnect();
+    for (auto _ : state) {
+        FbDatabase db;
+        db.DatabaseName = file;
+        db.Connect();
+        SetDatabase(&db);
+        RepairGenerators();
+        ReadUser(CurrentUser);
+        auto window = std::make_unique<TfMain>(nullptr, true);
+        window->resize(1280, 800);
+        window->show();
+        QCoreApplication::processEvents(); // the window is exposed
+        window->tmrStartTimer();
+        QPixmap screen = window->grab();
+        benchmark::DoNotOptimize(screen);
+        if (window->RootElement->Children.Count() != rows / 100)
+            state.SkipWithError("start failed");
+        state.PauseTiming(); // closing is no part of the start
+        window.reset();
+        SetDatabase(nullptr);
+        db.Disconnect();
+        state.ResumeTiming();
+    }
+    made.Connect();
+    SetDatabase(&made);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_StartWithAttach)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

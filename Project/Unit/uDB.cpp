@@ -109,14 +109,20 @@ bool RepairGenerators()
             FbQuery q(CurrentDatabase, &tr);
             tr.StartTransaction();
             // Names come from the table above, never from outside.
-            q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, 0) AS current_value, (SELECT MAX(%3) FROM %2) AS highest "
-                                    "FROM rdb$database")
-                         .arg(name, QLatin1String(g.table), QLatin1String(g.key)));
+            q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, 0) AS current_value FROM rdb$database").arg(name));
             q.Open();
             const qint64 current = q.FieldByName(QStringLiteral("CURRENT_VALUE")).AsInt64();
+            q.Close();
+            // Only the keys above the generator, found through the primary key's index:
+            // none in a sound database, and no walk over the whole table.
+            q.SetSQL(QStringLiteral("SELECT MAX(%2) AS highest FROM %1 WHERE %2 > CAST(:current AS BIGINT)")
+                         .arg(QLatin1String(g.table), QLatin1String(g.key)));
+            q.ParamByName(QStringLiteral("CURRENT")).SetInteger(current);
+            q.Open();
+            const bool above = !q.FieldByName(QStringLiteral("HIGHEST")).IsNull();
             const qint64 highest = q.FieldByName(QStringLiteral("HIGHEST")).AsInt64();
             q.Close();
-            if (highest > current) {
+            if (above) {
                 q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, CAST(:step AS BIGINT)) FROM rdb$database").arg(name));
                 q.ParamByName(QStringLiteral("STEP")).SetInteger(highest - current);
                 q.Open();
