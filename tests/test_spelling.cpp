@@ -9,6 +9,7 @@
 #include "ufUMK.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,6 +256,138 @@ TEST(LiveSpelling, RomanNumbersAreNotMarkedNorAskedAbout)
     while (walk.Next())
         asked << walk.WordText();
     EXPECT_EQ(asked, QStringList({"малако", "Mix", "ХХ"}));
+}
+
+namespace {
+// A speller that counts the words it is asked about.
+struct CountingSpeller : RichSpeller {
+    TSpellChecker &c;
+    QStringList asked;
+    explicit CountingSpeller(TSpellChecker &checker) : c(checker) {}
+    bool isMisspelled(const QString &w) override { asked << w; return c.isMisspelled(w); }
+    QStringList suggestions(const QString &w) override { return c.suggestions(w); }
+    void ignoreAll(const QString &w) override { c.ignoreAll(w); }
+    void addWord(const QString &w) override { c.addWord(w); }
+};
+
+void finishSpelling(PageEditor &e)
+{
+    for (int turns = 0; e.spellingPending() && turns < 100000; ++turns)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(e.spellingPending());
+}
+
+// Paragraphs "N малако ..." as plain text.
+QByteArray numberedParagraphs(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("Абзац %1 малако и молоко").arg(i);
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+bool blockMarked(QTextDocument *doc, int n) { return !doc->findBlockByNumber(n).layout()->formats().isEmpty(); }
+} // namespace
+
+// The pass over a long page: what is on screen at once, the rest while idle; an
+// edit asks about the words of its own paragraph only.
+TEST(LiveSpelling, LongPageIsCheckedOnScreenFirstAndEditsOnlyTheirParagraph)
+{
+    SpellPage page(numberedParagraphs(400));
+    CountingSpeller counting(page.c);
+    PageEditor &e = page.e;
+    QTextDocument *doc = e.document();
+    e.setSpeller(&counting);
+    EXPECT_TRUE(blockMarked(doc, 0)); // on screen
+    EXPECT_TRUE(e.spellingPending());
+    EXPECT_FALSE(blockMarked(doc, 399));
+    finishSpelling(e);
+    EXPECT_EQ(underlined(doc).size(), 400);
+    EXPECT_EQ(counting.asked.size(), 400 * 4);
+
+    counting.asked.clear();
+    QTextCursor c(doc->findBlockByNumber(200));
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.insertText(" хлепп");
+    EXPECT_EQ(counting.asked, QStringList({"Абзац", "малако", "и", "молоко", "хлепп"}));
+    EXPECT_EQ(underlined(doc).size(), 401);
+
+    // A long insertion: its edges at once, the paragraphs inside it when idle.
+    counting.asked.clear();
+    c.insertText("\n" + QString::fromUtf8(numberedParagraphs(100)) + " карова");
+    EXPECT_LT(counting.asked.size(), 20);
+    EXPECT_TRUE(blockMarked(doc, 201 + 99));
+    EXPECT_TRUE(e.spellingPending());
+    finishSpelling(e);
+    EXPECT_EQ(underlined(doc).size(), 502);
+    EXPECT_EQ(underlined(doc).count("карова"), 1);
+}
+
+// A fixture page (a shipped template, a word processor's page, paragraphs of
+// misspellings) is marked as the highlighter that checked every paragraph at once
+// marked it: the marks, paragraph by paragraph, listed as that one made them.
+TEST(LiveSpelling, MarksOfAFixturePageAreThoseOfTheWholePassAtOnce)
+{
+    SpellFolder f;
+    TSpellChecker c(f.path);
+    c.OpenDictionaries();
+    PageEditor e;
+    e.resize(400, 150);
+    ASSERT_TRUE(e.loadBytes(testutil::readFile(QStringLiteral(WP_SOURCE_DIR "/Resources/Templates/Пояснительная записка.rtf"))));
+    QTextCursor end(e.document());
+    end.movePosition(QTextCursor::End);
+    e.setTextCursor(end);
+    ASSERT_TRUE(e.insertBytes(testutil::readFile(QStringLiteral(WP_SOURCE_DIR "/tests/data/lo_text.rtf"))));
+    const QStringList words{"малако", "молоко", "хлепп", "Кестрин", "карова", "и", "ищо"};
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("Абзац %1: %2 %3, %4.").arg(i).arg(words[i % 7], words[(i * 3) % 7], words[(i * 5 + 1) % 7]);
+    ASSERT_TRUE(e.insertBytes(lines.join(QLatin1Char('\n')).toUtf8()));
+    e.setSpeller(&c);
+    finishSpelling(e);
+    QStringList marks;
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            marks << QStringLiteral("%1:%2").arg(b.blockNumber()).arg(b.text().mid(r.start, r.length));
+    const QString before = QStringLiteral(
+        "16:ФИО|17:π|21:страницаАбзац|21:малако|21:малако|22:Кестрин|22:ищо|23:хлепп|23:ищо|"
+        "23:карова|24:Кестрин|24:хлепп|24:хлепп|25:карова|25:малако|27:ищо|27:карова|27:Кестрин|"
+        "28:малако|28:малако|29:Кестрин|29:ищо|30:хлепп|30:ищо|30:карова|31:Кестрин|31:хлепп|"
+        "31:хлепп|32:карова|32:малако|34:ищо|34:карова|34:Кестрин|35:малако|35:малако|36:Кестрин|"
+        "36:ищо|37:хлепп|37:ищо|37:карова|38:Кестрин|38:хлепп|38:хлепп|39:карова|39:малако|41:ищо|"
+        "41:карова|41:Кестрин|42:малако|42:малако|43:Кестрин|43:ищо|44:хлепп|44:ищо|44:карова|"
+        "45:Кестрин|45:хлепп|45:хлепп|46:карова|46:малако|48:ищо|48:карова|48:Кестрин|49:малако|"
+        "49:малако|50:Кестрин|50:ищо|51:хлепп|51:ищо|51:карова|52:Кестрин|52:хлепп|52:хлепп|"
+        "53:карова|53:малако|55:ищо|55:карова|55:Кестрин|56:малако|56:малако|57:Кестрин|57:ищо|"
+        "58:хлепп|58:ищо|58:карова|59:Кестрин|59:хлепп|59:хлепп|60:карова|60:малако");
+    EXPECT_EQ(marks.join(QLatin1Char('|')), before);
+}
+
+// A slice goes first to the range asked for (what came into view), then on from
+// where the pass stood.
+TEST(LiveSpelling, SliceStartsWithTheRangeAskedFor)
+{
+    SpellPage page(numberedParagraphs(300));
+    QTextDocument *doc = page.e.document();
+    SpellHighlighter h(doc, &page.c);
+    h.start();
+    h.runSlice(0); // a slice of no time checks one paragraph
+    EXPECT_TRUE(blockMarked(doc, 0));
+    EXPECT_FALSE(blockMarked(doc, 1));
+    h.checkFirst(doc->findBlockByNumber(250).position(), doc->findBlockByNumber(251).position());
+    h.runSlice(0);
+    EXPECT_TRUE(blockMarked(doc, 250));
+    EXPECT_FALSE(blockMarked(doc, 251));
+    EXPECT_FALSE(blockMarked(doc, 1));
+    h.runSlice(0);
+    EXPECT_TRUE(blockMarked(doc, 251));
+    h.runSlice(0); // the range done: back where the pass stood
+    EXPECT_TRUE(blockMarked(doc, 1));
+    EXPECT_FALSE(blockMarked(doc, 2));
+    EXPECT_TRUE(h.pending());
+    h.clear();
+    EXPECT_FALSE(h.pending());
+    EXPECT_TRUE(underlined(doc).isEmpty());
 }
 
 TEST(LiveSpelling, PopupMenuOffersSuggestionsIgnoreAndAdd)

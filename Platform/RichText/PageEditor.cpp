@@ -56,6 +56,8 @@ PageEditor::PageEditor(QWidget *parent) : QTextEdit(parent), m_doc(new RichDocum
             emit currentParaStyleChanged();
         }
     });
+    // A part scrolled to is checked before the rest.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { spellVisibleFirst(false); });
     relayout();
 }
 
@@ -70,24 +72,35 @@ void PageEditor::attachDocument(QTextDocument *d)
     useEmptyParagraphFormat();
     relayout();
     // A loaded page is a new Qt document: live spelling follows it.
-    if (m_speller && (!m_highlighter || m_highlighter->document() != d)) {
-        delete m_highlighter;
-        m_highlighter = new SpellHighlighter(d, m_speller);
-        m_highlighter->rehighlight();
-    }
+    if (m_speller && (!m_highlighter || m_highlighter->document() != d))
+        startSpelling();
+}
+
+void PageEditor::startSpelling()
+{
+    m_highlighter = std::make_unique<SpellHighlighter>(m_doc->qt(), m_speller);
+    m_highlighter->start();
+    spellVisibleFirst(true); // marks on screen at once, the rest when idle
+}
+
+void PageEditor::spellVisibleFirst(bool now)
+{
+    if (!m_highlighter || !m_highlighter->pending())
+        return;
+    const QRect r = viewport()->rect();
+    m_highlighter->checkFirst(cursorForPosition(r.topLeft()).position(), cursorForPosition(r.bottomRight()).position(), now);
 }
 
 void PageEditor::setSpeller(RichSpeller *speller)
 {
     if (speller == m_speller && (m_highlighter || !speller))
         return;
-    delete m_highlighter; // its marks go with it
-    m_highlighter = nullptr;
+    if (m_highlighter)
+        m_highlighter->clear();
+    m_highlighter.reset();
     m_speller = speller;
-    if (m_speller) {
-        m_highlighter = new SpellHighlighter(m_doc->qt(), m_speller);
-        m_highlighter->rehighlight(); // marks at once, not after the next event
-    }
+    if (m_speller)
+        startSpelling();
 }
 
 void PageEditor::recheckWord(const QString &word)
@@ -95,6 +108,8 @@ void PageEditor::recheckWord(const QString &word)
     if (m_highlighter)
         m_highlighter->recheckWord(word);
 }
+
+bool PageEditor::spellingPending() const { return m_highlighter && m_highlighter->pending(); }
 
 QTextCursor PageEditor::misspelledWordAt(const QPoint &pos)
 {

@@ -74,6 +74,8 @@ public:
     RichSpeller *speller() const { return m_speller; }
     // The word's underlines go or come back (it was added, ignored or dropped).
     void recheckWord(const QString &word);
+    // Paragraphs not yet checked: the first pass goes on while the program is idle.
+    bool spellingPending() const;
     // The misspelled word at a point of the viewport: its selection, or a null cursor.
     QTextCursor misspelledWordAt(const QPoint &pos);
     // The spelling items of the pop-up menu for a point (suggestions, ignore
@@ -109,6 +111,9 @@ protected:
 private:
     void attachDocument(QTextDocument *d);
     void relayout();
+    void startSpelling();
+    // The paragraphs on screen are checked first.
+    void spellVisibleFirst(bool now);
     void useEmptyParagraphFormat();
     // Tab and Shift+Tab in a table: the caret goes to the next or previous cell.
     bool stepTableCell(bool forward);
@@ -120,7 +125,7 @@ private:
     int m_undoDepth = 0;
     bool m_showGrid = false;
     RichSpeller *m_speller = nullptr;
-    SpellHighlighter *m_highlighter = nullptr;
+    std::unique_ptr<SpellHighlighter> m_highlighter;
     std::function<bool(const QMimeData *)> m_mimeHook;
     QTextCursor m_caretBeforeDrop;
 };
