@@ -5,9 +5,9 @@
 #include "RichText/RichDocument.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
+#include "benchdata.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 namespace {
 
@@ -90,20 +90,6 @@ BENCHMARK(BM_NativeRead)->Unit(benchmark::kMillisecond);
 
 void BM_NativeWrite(benchmark::State &state) { measureWrite(state, [](RichDocument &d) { return NativeStream::write(d); }); }
 BENCHMARK(BM_NativeWrite)->Unit(benchmark::kMillisecond);
-
-// A word processor's table-heavy document of the given pages (bench/data), as RTF.
-QByteArray tableHeavyRtf(int pages)
-{
-    QByteArray bytes;
-    const QByteArray file = WP_BENCH_DATA "/table_heavy_" + QByteArray::number(pages) + ".rtf.gz";
-    if (gzFile f = gzopen(file.constData(), "rb")) {
-        char buf[65536];
-        for (int n; (n = gzread(f, buf, sizeof buf)) > 0;)
-            bytes.append(buf, n);
-        gzclose(f);
-    }
-    return bytes;
-}
 
 void BM_RtfReadTableHeavy(benchmark::State &state)
 {

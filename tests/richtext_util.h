@@ -186,6 +186,14 @@ inline const std::vector<FormatCase> &formatCases()
              t.setProps(tp);
          },
          1, true},
+        {"heading rows",
+         [](RichDocument &d) {
+             RichTable t = d.root().addTable(3, 2);
+             t.setHeadingRows(2);
+             t.cell(0, 0).setText(0, QStringLiteral("шапка"));
+             t.cell(2, 1).setText(0, QStringLiteral("строка"));
+         },
+         3, true},
     };
     return cases;
 }

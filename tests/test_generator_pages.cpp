@@ -292,6 +292,7 @@ TEST(StudyPlan, SectionsTopicsReserveAndTotals)
     EXPECT_EQ(r.text(1), QString());
     EXPECT_EQ(r.textStyle(1), int(TRvUMKGenerator::tsNormal));
     const RichTable t = r.table(2);
+    EXPECT_EQ(t.headingRows(), 1); // repeated on every printed page
     const QStringList rows[] = {
         {"Раздел", "Тема", "Количество часов", "В том числе, контр. раб."},
         {"A", "<covered>", "<covered>", "<covered>"},

@@ -204,13 +204,14 @@ class Writer {
 public:
     Writer(RichDocument &doc, Out &s) : m_doc(doc), m_s(s) {}
 
-    quint32 version() const { return m_v2 ? 2 : 1; }
+    quint32 version() const { return m_v3 ? 3 : m_v2 ? 2 : 1; }
 
     void run()
     {
         // Walk once to gather lists and pictures, then write. Styles made for
         // formats without one during the walk may call for version 2: walk again.
-        m_v2 = stylesNeedV2() || cellsNeedV2(m_doc.qt()->rootFrame());
+        m_v3 = tablesNeedV3(m_doc.qt()->rootFrame());
+        m_v2 = m_v3 || stylesNeedV2() || cellsNeedV2(m_doc.qt()->rootFrame());
         QByteArray body = walk();
         if (!m_v2 && stylesNeedV2()) {
             m_v2 = true;
@@ -285,6 +286,17 @@ private:
                 }
         for (QTextFrame *child : f->childFrames())
             if (cellsNeedV2(child))
+                return true;
+        return false;
+    }
+
+    // Version 3 adds the tables' heading rows.
+    static bool tablesNeedV3(QTextFrame *f)
+    {
+        if (auto *t = qobject_cast<QTextTable *>(f); t && t->format().headerRowCount() > 0)
+            return true;
+        for (QTextFrame *child : f->childFrames())
+            if (tablesNeedV3(child))
                 return true;
         return false;
     }
@@ -424,6 +436,8 @@ private:
         s << p.cellPadding << p.cellSpacing << p.width << qint8(p.align);
         putColor(s, p.color);
         s << quint8(rt.pageBreak()) << qint32(t->rows()) << qint32(t->columns());
+        if (m_v3)
+            s << qint32(rt.headingRows());
         for (int r = 0; r < t->rows(); ++r)
             for (int c = 0; c < t->columns(); ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
@@ -459,7 +473,7 @@ private:
     QHash<int, StyleTag> m_textStyles, m_blockItems;
     QHash<int, int> m_paraStyles;
     StyleTag m_otherItem, m_cellItem{-1, QString()};
-    bool m_v2 = false;
+    bool m_v2 = false, m_v3 = false;
 };
 
 struct Fail {
@@ -468,7 +482,7 @@ struct Fail {
 
 class Reader {
 public:
-    Reader(RichDocument &doc, In &s, quint32 version) : m_doc(doc), m_s(s), m_v2(version >= 2) {}
+    Reader(RichDocument &doc, In &s, quint32 version) : m_doc(doc), m_s(s), m_v2(version >= 2), m_v3(version >= 3) {}
 
     void run()
     {
@@ -710,6 +724,9 @@ private:
         p.align = al;
         p.color = getColor(m_s);
         m_s >> pb >> rows >> cols;
+        qint32 heading = 0;
+        if (m_v3)
+            m_s >> heading;
         check();
         if (rows < 1 || cols < 1 || rows > 100000 || cols > 1000)
             throw Fail{QStringLiteral("bad table size")};
@@ -719,6 +736,9 @@ private:
             throw Fail{QStringLiteral("bad table size")};
         QTextTable *t = c.insertTable(rows, cols);
         const int look = m_looks.addTable(t, p, pb);
+        if (heading < 0 || heading > rows)
+            throw Fail{QStringLiteral("bad heading rows")};
+        RichTable(&m_doc, t).setHeadingRows(heading);
         // Spans as the cells are read: a covered position must lie in an earlier span.
         std::vector<char> covered(size_t(rows) * cols, 0);
         QTextCursor cc(m_doc.qt()); // moved to each cell in turn
@@ -804,7 +824,7 @@ public:
 private:
     RichDocument &m_doc;
     In &m_s;
-    const bool m_v2;
+    const bool m_v2, m_v3;
     bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;

@@ -565,13 +565,26 @@ void drawTableGrid(QPainter *p, QTextDocument *doc, QTextFrame *frame)
 }
 } // namespace
 
+QList<QTextBlock> borderedBlocks(QTextDocument *doc)
+{
+    QList<QTextBlock> blocks;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().hasProperty(RichProp::ParaBorderWidth))
+            blocks << b;
+    return blocks;
+}
+
 void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip, qreal right)
 {
+    drawParagraphBorders(p, doc, borderedBlocks(doc), clip, right);
+}
+
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QList<QTextBlock> &blocks, const QRectF &clip,
+                          qreal right)
+{
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    for (const QTextBlock &b : blocks) {
         const QTextBlockFormat f = b.blockFormat();
-        if (!f.hasProperty(RichProp::ParaBorderWidth))
-            continue;
         const RichParaBorder border = RichDocument::styleFromFormat(f).border;
         if (border.isNone())
             continue;

@@ -3,6 +3,7 @@
 // printable width of the document's page.
 #include "RichDocument.h"
 
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <functional>
@@ -134,3 +135,7 @@ private:
 // coordinates, within clip; with right > 0 the side lines are kept between 0 and
 // right (a page shown without its margins).
 void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QRectF &clip, qreal right = 0);
+// The same for the given blocks only (those of borderedBlocks(), found once).
+void drawParagraphBorders(QPainter *p, QTextDocument *doc, const QList<QTextBlock> &blocks, const QRectF &clip,
+                          qreal right = 0);
+QList<QTextBlock> borderedBlocks(QTextDocument *doc);

@@ -1814,6 +1814,22 @@ bool RichTable::pageBreak() const
     return m_table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
 }
 
+int RichTable::headingRows() const
+{
+    return qBound(0, m_table->format().headerRowCount(), m_table->rows());
+}
+
+void RichTable::setHeadingRows(int n)
+{
+    n = qBound(0, n, m_table->rows());
+    if (n == m_table->format().headerRowCount())
+        return;
+    QTextTableFormat f = m_table->format();
+    f.setHeaderRowCount(n);
+    m_table->setFormat(f);
+    m_doc->touch();
+}
+
 void RichTable::setPageBreak(bool on)
 {
     QTextTableFormat f = m_table->format();

@@ -278,6 +278,10 @@ public:
     void setProps(const RichTableProps &p, bool pageBreak); // both in one change
     bool pageBreak() const;
     void setPageBreak(bool on);
+    // The first rows that are the table's heading, repeated on top of every printed
+    // page the table goes on to (0: none).
+    int headingRows() const;
+    void setHeadingRows(int n);
     bool operator==(const RichTable &o) const { return m_table == o.m_table; }
 
 private:

@@ -78,6 +78,8 @@ void dumpList(const RichData &d, const RichDumpOptions &o, int indent, QString &
         }
         }
         if (d.pageBreak(i)) line += QStringLiteral(" pagebreak");
+        if (d.kind(i) == RichItemKind::Table && d.table(i).headingRows() > 0)
+            line += QStringLiteral(" heading=%1").arg(d.table(i).headingRows());
         bool inList = false;
         const RichListInfo li = d.listInfo(i, &inList);
         if (inList && d.startsPara(i))

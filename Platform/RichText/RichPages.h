@@ -1,9 +1,19 @@
 #pragma once
 // RichPages: the document laid out on pages off-screen, for counting and drawing
 // them (preview, printing, thumbnails).
+//
+// The document is laid out once as one long sheet of the text area's width and
+// cut into pages: a paragraph breaks between lines; a table row that does not fit
+// the rest of a page goes whole to the next one (a row taller than a page breaks
+// between lines, a line closing it on both pages); the table's heading rows come
+// again on top of every page the table goes on to; page breaks start new pages.
+// Drawing a page draws its bands of the sheet from that one layout.
 #include "PageEditor.h"
 
+#include <QLineF>
+
 #include <memory>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -16,8 +26,10 @@ public:
     explicit RichPages(RichDocument &doc, double dpi = 96);
     ~RichPages();
     int pageCount() const;
-    QSizeF paperSize() const;        // the whole sheet, pixels
-    QRectF printableRect() const;    // the text area on the sheet, pixels
+    QSizeF paperSize() const { return paperSize(m_dpi); }      // the whole sheet, pixels
+    QRectF printableRect() const { return printableRect(m_dpi); } // the text area on the sheet
+    QSizeF paperSize(double dpi) const;
+    QRectF printableRect(double dpi) const;
     // Document position of the first character laid out on page n (1-based);
     // -1 for a page without text.
     int pageStart(int n) const;
@@ -27,9 +39,29 @@ public:
     static constexpr double kLayoutDpi = 1200; // resolution of the layout
 
 private:
-    double pageHeight() const;       // layout units
+    // A band of the sheet, top to bottom, in layout units.
+    struct Band {
+        double top = 0, bottom = 0;
+        double height() const { return bottom - top; }
+    };
+    // A line that closes a table row cut between pages, in sheet x and pen width.
+    struct Closing {
+        double left = 0, right = 0, width = 0;
+        QColor color;
+    };
+    struct Page {
+        Band body;               // the sheet's band shown on the page
+        Band heading;            // heading rows repeated above it (empty: none)
+        int start = -1;          // document position of its first text
+        Closing top, bottom;     // lines closing a row split at the body's edges
+    };
+    class Paginator;
+    void drawBand(QPainter *p, const Band &band, double y) const;
+
     std::unique_ptr<QImage> m_device;
     std::unique_ptr<QTextDocument> m_layout;
     double m_dpi;
     RichPageSetup m_page;
+    std::vector<Page> m_pages;
+    QList<QTextBlock> m_bordered; // blocks with a paragraph border
 };

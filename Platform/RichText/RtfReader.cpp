@@ -136,7 +136,7 @@ enum Word {
     W_levelnfc, W_levelnfcn, W_levelstartat, W_listid,
     // tables
     W_sbknone, W_sbkpage,
-    W_trowd, W_cellx, W_cell, W_row, W_nestcell, W_nestrow, W_trgaph, W_trleft, W_trql, W_trqc, W_trqr, W_trrh,
+    W_trowd, W_cellx, W_cell, W_row, W_nestcell, W_nestrow, W_trgaph, W_trleft, W_trql, W_trqc, W_trqr, W_trrh, W_trhdr,
     W_clpadt, W_clpadft, W_clpadl, W_clpadfl, W_clpadr, W_clpadfr, W_clpadb, W_clpadfb,
     W_trpaddl, W_trpaddfl, W_trpaddt, W_trpaddft, W_trpaddr, W_trpaddfr, W_trpaddb, W_trpaddfb, W_trspdl, W_trspdfl, W_trftsWidth, W_trwWidth, W_trcbpat, W_trbrdrl, W_trbrdrt,
     W_trbrdrr, W_trbrdrb, W_trbrdrh, W_trbrdrv, W_clmgf, W_clmrg, W_clvmgf, W_clvmrg, W_clvertalt,
@@ -198,7 +198,7 @@ const std::unordered_map<std::string_view, Word> &words()
         {"clpadb", W_clpadb}, {"clpadfb", W_clpadfb},
         {"trowd", W_trowd}, {"cellx", W_cellx}, {"cell", W_cell}, {"row", W_row}, {"nestcell", W_nestcell},
         {"nestrow", W_nestrow}, {"trgaph", W_trgaph}, {"trleft", W_trleft}, {"trql", W_trql}, {"trqc", W_trqc},
-        {"trqr", W_trqr}, {"trrh", W_trrh}, {"trpaddl", W_trpaddl}, {"trpaddfl", W_trpaddfl},
+        {"trqr", W_trqr}, {"trrh", W_trrh}, {"trhdr", W_trhdr}, {"trpaddl", W_trpaddl}, {"trpaddfl", W_trpaddfl},
         {"trpaddt", W_trpaddt}, {"trpaddft", W_trpaddft}, {"trpaddr", W_trpaddr}, {"trpaddfr", W_trpaddfr},
         {"trpaddb", W_trpaddb}, {"trpaddfb", W_trpaddfb},
         {"trspdl", W_trspdl}, {"trspdfl", W_trspdfl}, {"trftsWidth", W_trftsWidth}, {"trwWidth", W_trwWidth},
@@ -276,6 +276,7 @@ struct RowDef {
     std::vector<CellDef> cells;
     CellDef pending;
     int left = 0, gaph = -1, align = 0, height = 0;
+    bool heading = false; // repeated on every page the table goes on to
     int pad[4] = {-1, -1, -1, -1}; // twips: left, top, right, bottom
     int spacing = -1;
     int widthType = -1, width = 0;
@@ -1435,6 +1436,7 @@ private:
         case W_trqc: m_rowDefs[defLevel()].align = 1; break;
         case W_trqr: m_rowDefs[defLevel()].align = 2; break;
         case W_trrh: m_rowDefs[defLevel()].height = std::abs(n); break;
+        case W_trhdr: m_rowDefs[defLevel()].heading = true; break;
         case W_trpaddl: m_rowDefs[defLevel()].pad[0] = n; break;
         case W_trpaddfl: if (n != 3) m_rowDefs[defLevel()].pad[0] = -1; break;
         case W_trpaddt: m_rowDefs[defLevel()].pad[1] = n; break;
@@ -1899,6 +1901,10 @@ private:
         tp.align = d0.align;
         tp.color = d0.color;
         const int look = m_looks.addTable(qt, tp, t.pageBreak);
+        int heading = 0; // the rows marked as heading at the table's top
+        while (heading < rows && t.rows[size_t(heading)].def.heading)
+            ++heading;
+        RichTable(&m_doc, qt).setHeadingRows(heading);
         for (const Cell &cl : cells)
             if (cl.rowSpan > 1 || cl.colSpan > 1)
                 m_looks.merge(look, cl.row, cl.col, cl.rowSpan, cl.colSpan);

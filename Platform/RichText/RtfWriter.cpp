@@ -442,6 +442,8 @@ private:
         num("\\irow", r);
         num("\\trgaph", twips(tp.cellPadding));
         m_out += "\\trleft0";
+        if (r < rt.headingRows())
+            m_out += "\\trhdr";
         if (tp.align == 1) m_out += "\\trqc";
         if (tp.align == 2) m_out += "\\trqr";
         double h = 0;

@@ -125,9 +125,8 @@ void TUMKPrintBook::DrawPage(QPainter *Painter, int Kind, int PageNo, const QRec
     if (footer.isEmpty())
         return;
     // In points of the sheet: Arial 10 pt, centred, 1/20 inch below the printable area.
-    const RichPages points(*m_parts[size_t(Kind)].Doc, 72);
-    const QSizeF sheet = points.paperSize();
-    const QRectF text = points.printableRect();
+    const QSizeF sheet = pages->paperSize(72);
+    const QRectF text = pages->printableRect(72);
     Painter->save();
     Painter->translate(Target.topLeft());
     Painter->scale(Target.width() / sheet.width(), Target.height() / sheet.height());

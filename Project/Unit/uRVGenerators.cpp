@@ -228,6 +228,7 @@ bool TRvUMKGenerator::ExpandModelledTable(const QString &TemplateFile, int K,
     m_generated = root.addTable(R - K, T.cols());
     m_generated.qtTable()->setFormat(T.qtTable()->format());
     m_generated.setProps(T.props());
+    m_generated.setHeadingRows(qMin(T.headingRows(), R - K)); // the template's, above its model rows
     CopyTableRows(T, 0, R - K, m_generated, 0);
     MoveCaretToEnd(*Editor);
     m_templates.clear();
@@ -444,6 +445,7 @@ bool TRvUMKGenerator::GenerateStudyPlan()
     RichTableProps tp = t.props();
     tp.width = -100;
     t.setProps(tp);
+    t.setHeadingRows(1);
 
     const int sections = PlanElement ? PlanElement->Children.Count() : 0;
     for (int i = 0; i < sections; ++i) {
