@@ -7,11 +7,11 @@
 #include "uPrintUMK.h"
 #include "benchdata.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -40,8 +40,8 @@ void BM_PrintPartToPdf(benchmark::State &state)
     for (auto _ : state) {
         TUMKPrintBook book;
         book.Load(&p.element, nullptr);
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
+        QTemporaryFile out; // a file, as the program writes
+        out.open();
         QPdfWriter pdf(&out);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF());
