@@ -4,6 +4,7 @@
 #include "uZvKestrin.h"
 
 #include "Ini/IniFile.h"
+#include "Dialogs/MessageDialog.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -137,6 +138,26 @@ TEST(GlobalBags, DefaultsLineBreaksAndTitle)
                                             "титульный лист,|")));
     EXPECT_TRUE(ini.contains("PageMarginMode=0"));
     EXPECT_TRUE(testutil::readAnsi(app.path() + "Global.ini").contains(QStringLiteral("Title=Рабочая|программа")));
+}
+
+TEST(GlobalBags, MessageBoxesCarryTheProgramsCaption)
+{
+    for (const auto &[title, caption] : {std::pair{QStringLiteral("Рабочая|программа"), QStringLiteral("Рабочая программа")},
+                                         std::pair{QString(), QStringLiteral("ТАВРЕЛ-ПРО")}}) {
+        AppFolder app(false);
+        testutil::writeAnsi(app.path() + "Global.ini", QStringLiteral("[Main]\nTitle=") + title + "\n");
+        app.initialize();
+        EXPECT_EQ(ProgramCaption(), caption);
+        testutil::MessageBoxRecorder boxes;
+        ZvDialog()->ShowMessage(QStringLiteral("Проверка орфографии завершена."));
+        MessageDlg(QStringLiteral("Текст"), mtCustom, mbOK);
+        ASSERT_EQ(boxes.Requests.size(), 2u);
+        EXPECT_EQ(boxes.Requests[0].Caption, caption);
+        EXPECT_EQ(boxes.Requests[1].Caption, caption);
+        // A box with a type keeps its own caption.
+        MessageDlg(QStringLiteral("Текст"), mtError, mbOK);
+        EXPECT_EQ(boxes.Requests[2].Caption, QStringLiteral("Ошибка"));
+    }
 }
 
 TEST(GlobalBags, FallbackGlobalIniAndNothingWrittenWhenBothMissing)

@@ -500,7 +500,7 @@ bool TVTCustomEditor::CancelEdit()
 TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
 {
     setObjectName(QStringLiteral("fMain"));
-    setWindowTitle(AppTitle.isEmpty() ? QStringLiteral("ТАВРЕЛ-ПРО") : AppTitle);
+    setWindowTitle(ProgramCaption());
     resize(792, 386);
     SetHintPauses(100, 50, 10000);
     RootElement = new TPlanElement;

@@ -2,6 +2,7 @@
 
 #include "uZvGlobals.h"
 #include "uZvKestrin.h"
+#include "Dialogs/MessageDialog.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -64,7 +65,10 @@ void LoadSettings()
     replaceInValues(ProgramSettings, QStringLiteral("|"), CRLF);
     AppTitle = GlobalSettings->GetValue(QStringLiteral("Title")).replace(QLatin1Char('|'), QLatin1Char(' '));
     replaceInValues(GlobalSettings, QStringLiteral("|"), CRLF);
+    SetApplicationTitle(ProgramCaption());
 }
+
+QString ProgramCaption() { return AppTitle.isEmpty() ? QStringLiteral("ТАВРЕЛ-ПРО") : AppTitle; }
 
 void SaveSettings()
 {
@@ -94,6 +98,7 @@ void GlobalsFinalize()
     DBFileName.clear();
     HelpFolder.clear();
     AppTitle.clear();
+    SetApplicationTitle(QString());
 }
 
 // ---------------------------------------------------------------- help

@@ -16,6 +16,10 @@ extern QString DBFileName;      // ExePath + "DB/DB.fdb"
 extern QString HelpFolder;      // ExePath + "Help/"
 extern QString AppTitle;        // "Title" of Global.ini, "|" shown as a blank
 
+// The program's caption: AppTitle, or "ТАВРЕЛ-ПРО" when it is empty. Message
+// boxes without a caption of their own carry it.
+QString ProgramCaption();
+
 // Writes missing defaults into ProgramSettings, turns "|" into CR LF in the
 // values of both bags and takes the window title.
 void LoadSettings();
