@@ -260,6 +260,62 @@ TEST(LibrarySave, LongPathsAreRefusedBeforeAnyFolderIsMade)
     }
 }
 
+TEST(LibrarySave, NamesAreMeasuredInBytesOfTheFileSystem)
+{
+    // 127 Cyrillic letters take 254 bytes: one Latin letter more is 255.
+    const QString cyr127(127, QChar(0x44F));
+    struct Case {
+        QString path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/lib/" + cyr127 + "a/x.rtf", true},                          // a name of 255 bytes
+        {"/lib/" + cyr127 + "ab/x.rtf", false},                        // 256 bytes, 129 characters
+        {"/lib/" + QString(150, QChar(0x448)) + "/x.rtf", false},      // 150 letters, 300 bytes
+        {"/lib/" + QString(250, QLatin1Char('a')), true},              // 255 characters
+        {"/lib/" + QString(120, QLatin1Char('a')) + "/" + QString(129, QLatin1Char('b')), true},
+        {"/lib/" + QString(120, QLatin1Char('a')) + "/" + QString(130, QLatin1Char('b')), false}, // 256 characters
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(LibraryPathFits(c.path), c.fits) << c.path.size();
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(CheckLibraryPathLength(c.path, "Сократите название"), c.fits);
+        EXPECT_EQ(boxes.Requests.size(), c.fits ? 0u : 1u);
+    }
+
+    // A 150-letter title through the save: the explanation names what to shorten,
+    // no folder is made and no other failure is reported.
+    AppFolder f;
+    RichDocument doc;
+    fillPage(doc);
+    const QString title(150, QChar(0x44D));
+    TLibraryTarget target;
+    target.ElementTitles = {title};
+    target.TabCaption = "КТП";
+    target.Level1Title = title;
+    ASSERT_LE(target.Folder().size(), 255);
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(SaveToLibrary(doc, target, "План"), "");
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtConfirmation);
+    EXPECT_EQ(boxes.Requests[0].Buttons, TMsgDlgButtons(mbOK));
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("уровня интерактивной таблицы:\r\n" + title + "\r\n"));
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("сократите название"));
+    EXPECT_FALSE(QFileInfo::exists(LibraryRoot() + title));
+
+    // A file name of exactly 255 bytes is saved; one more byte is refused.
+    target.ElementTitles = {"Алгебра"};
+    target.Level1Title = "Алгебра";
+    const QString name255 = QString(125, QChar(0x44F)) + "a.rtf";
+    ASSERT_EQ(QFile::encodeName(name255).size(), 255);
+    boxes.Requests.clear();
+    EXPECT_EQ(SaveToLibrary(doc, target, name255), target.Folder() + name255);
+    EXPECT_TRUE(boxes.Requests.empty());
+    EXPECT_EQ(SaveToLibrary(doc, target, QString(125, QChar(0x44F)) + "ab.rtf"), "");
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Не удалось сохранить текст в файл:"));
+}
+
 TEST(LibrarySave, ExistingFileIsReplacedOnlyOnYesAndFailuresAreReported)
 {
     AppFolder f;

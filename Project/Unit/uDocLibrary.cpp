@@ -21,6 +21,7 @@
 
 namespace {
 constexpr int kMaxPath = 255;
+constexpr int kMaxNameBytes = 255; // one file or folder name, in the file system's encoding
 constexpr int kTitleEnough = 50;
 constexpr int kTitleMax = 100;
 
@@ -115,9 +116,19 @@ QString TLibraryTarget::Folder() const
     return folder + SafeFileName(TabCaption) + QStringLiteral("/Документы/");
 }
 
+bool LibraryPathFits(const QString &Path)
+{
+    if (Path.size() > kMaxPath)
+        return false;
+    for (const QString &name : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (QFile::encodeName(name).size() > kMaxNameBytes)
+            return false;
+    return true;
+}
+
 bool CheckLibraryPathLength(const QString &Path, const QString &HelpText)
 {
-    if (Path.size() <= kMaxPath)
+    if (LibraryPathFits(Path))
         return true;
     MessageDlg(HelpText, mtConfirmation, mbOK);
     return false;

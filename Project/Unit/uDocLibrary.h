@@ -40,7 +40,10 @@ struct TLibraryTarget {
     QString Folder() const;
 };
 
-// A path of at most 255 characters passes; a longer one shows Help and fails.
+// At most 255 characters, and no name in it longer than 255 bytes in the file
+// system's encoding (a Cyrillic letter takes two).
+bool LibraryPathFits(const QString &Path);
+// A path that fits passes; another shows Help and fails.
 bool CheckLibraryPathLength(const QString &Path, const QString &HelpText);
 // The long-path explanation for the document's full path and file name.
 QString LibraryPathHelp(const TLibraryTarget &Target, const QString &FullPath, const QString &FileName);
