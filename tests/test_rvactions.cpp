@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -231,6 +232,88 @@ TEST(EditingAids, LinkTargetsSurviveNativeAndRtf)
     RichDocument rtf;
     ASSERT_TRUE(RtfReader::read(RtfWriter::write(f.e->doc()), rtf));
     EXPECT_EQ(rtf.root().tag(0), QStringLiteral("http://www.mail.ru"));
+}
+
+TEST(EditingAids, LinksOpenByKind)
+{
+    using K = RvEditingAids::TLinkOpening;
+    struct Case {
+        const char *target;
+        K::TKind kind;
+        const char *url; // given to the desktop ("" when refused)
+    };
+    const QString here = QDir::currentPath();
+    const Case cases[] = {
+        {"http://school.ru/plan", K::Open, "http://school.ru/plan"},
+        {"HTTPS://school.ru", K::Open, "https://school.ru"},
+        {"ftp://files.ru/a.rtf", K::Open, "ftp://files.ru/a.rtf"},
+        {"mailto:teacher@school.ru", K::Open, "mailto:teacher@school.ru"},
+        {"www.school.ru", K::Open, "http://www.school.ru"},
+        {"file:///home/u/plan.rtf", K::Ask, "file:///home/u/plan.rtf"},
+        {"/home/u/plan.rtf", K::Ask, "file:///home/u/plan.rtf"},
+        {"plan.rtf", K::Ask, ""}, // relative: from the working folder
+        {"C:\\Документы\\plan.rtf", K::Ask, ""},
+        {"\\\\server\\share\\plan.rtf", K::Ask, "file://server/share/plan.rtf"},
+        {"javascript:alert(1)", K::Refuse, ""},
+        {"data:text/html,<b>x</b>", K::Refuse, ""},
+        {"vbscript:msgbox", K::Refuse, ""},
+        {"smb://server/share", K::Refuse, ""},
+        {"someapp:open", K::Refuse, ""},
+        {"http://", K::Refuse, ""},
+        {"http:plan", K::Refuse, ""},
+        {"mailto:", K::Refuse, ""},
+        {"#Раздел1", K::Refuse, ""},
+        {"", K::Refuse, ""},
+    };
+    std::vector<QUrl> opened;
+    bool desktopTakes = true;
+    const auto previous = RvEditingAids::SetUrlOpener([&](const QUrl &u) {
+        opened.push_back(u);
+        return desktopTakes;
+    });
+    for (const Case &c : cases) {
+        const QString target = QString::fromUtf8(c.target);
+        const K o = RvEditingAids::LinkOpeningOf(target);
+        EXPECT_EQ(o.Kind, c.kind) << c.target;
+        if (*c.url)
+            EXPECT_EQ(o.Url.toString(), QString::fromUtf8(c.url)) << c.target;
+        // Opening: at once, after a question naming the file, or a warning naming the target.
+        for (const int answer : {mrNo, mrYes}) {
+            MessageBoxRecorder boxes;
+            boxes.Answers.push_back({answer});
+            opened.clear();
+            const bool took = RvEditingAids::OpenLink(target);
+            if (c.kind == K::Open) {
+                EXPECT_TRUE(took) << c.target;
+                EXPECT_TRUE(boxes.Requests.empty()) << c.target;
+                ASSERT_EQ(opened.size(), 1u) << c.target;
+                EXPECT_EQ(opened[0], o.Url);
+            } else if (c.kind == K::Ask) {
+                ASSERT_EQ(boxes.Requests.size(), 1u) << c.target;
+                EXPECT_EQ(boxes.Requests[0].Type, mtConfirmation);
+                EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Ссылка ведёт к файлу на компьютере:\r\n" + o.Shown))
+                    << boxes.Requests[0].Text.toStdString();
+                EXPECT_EQ(took, answer == mrYes) << c.target;
+                EXPECT_EQ(opened.size(), answer == mrYes ? 1u : 0u) << c.target;
+            } else {
+                EXPECT_FALSE(took) << c.target;
+                EXPECT_TRUE(opened.empty()) << c.target;
+                ASSERT_EQ(boxes.Requests.size(), 1u) << c.target;
+                EXPECT_EQ(boxes.Requests[0].Type, mtWarning);
+                EXPECT_TRUE(boxes.Requests[0].Text.endsWith(target)) << c.target;
+            }
+        }
+    }
+    EXPECT_TRUE(RvEditingAids::LinkOpeningOf("plan.rtf").Shown.startsWith(here + "/"));
+    EXPECT_EQ(RvEditingAids::LinkOpeningOf("C:\\Документы\\plan.rtf").Shown, QStringLiteral("C:\\Документы\\plan.rtf"));
+    // A desktop that cannot open the address: an error box naming it.
+    desktopTakes = false;
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(RvEditingAids::OpenLink("http://school.ru"));
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_TRUE(boxes.Requests[0].Text.endsWith("http://school.ru"));
+    RvEditingAids::SetUrlOpener(previous);
 }
 
 TEST(EditingAids, TabStepsThroughTableCells)

@@ -138,7 +138,8 @@ void PageEditor::addSpellingItems(QMenu *menu, const QPoint &pos)
     const QString text = word.selectedText();
     QAction *before = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     QList<QAction *> items;
-    const QStringList suggestions = m_speller->suggestions(text);
+    // A read-only page offers no replacement.
+    const QStringList suggestions = isReadOnly() ? QStringList() : m_speller->suggestions(text);
     for (const QString &s : suggestions) {
         auto *a = new QAction(s, menu);
         QFont f = a->font();

@@ -707,10 +707,12 @@ void TdmRvActions::AttachEditor(PageEditor *Editor)
                       << connect(Editor, &QTextEdit::cursorPositionChanged, this, &TdmRvActions::tableChanged)
                       << connect(Editor, &QTextEdit::selectionChanged, this, &TdmRvActions::tableChanged)
                       << connect(Editor, &QTextEdit::selectionChanged, this, &TdmRvActions::formatChanged)
-                      << connect(Editor, &QTextEdit::copyAvailable, rvActionCut1, &QAction::setEnabled)
-                      << connect(Editor, &QTextEdit::copyAvailable, rvActionCopy1, &QAction::setEnabled)
-                      << connect(Editor, &QTextEdit::undoAvailable, rvActionUndo1, &QAction::setEnabled)
-                      << connect(Editor, &QTextEdit::redoAvailable, rvActionRedo1, &QAction::setEnabled)
+                      << connect(Editor, &QTextEdit::copyAvailable, this, [this](bool on) {
+                             enable(rvActionCut1, on);
+                             enable(rvActionCopy1, on);
+                         })
+                      << connect(Editor, &QTextEdit::undoAvailable, this, [this](bool on) { enable(rvActionUndo1, on); })
+                      << connect(Editor, &QTextEdit::redoAvailable, this, [this](bool on) { enable(rvActionRedo1, on); })
                       << connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
                                  &TdmRvActions::clipboardChanged)
                       << connect(Editor, &QObject::destroyed, this, [this] { AttachEditor(nullptr); });
@@ -718,18 +720,33 @@ void TdmRvActions::AttachEditor(PageEditor *Editor)
     updateAll();
 }
 
+bool TdmRvActions::EditsDocument(const QAction *a) const
+{
+    for (const QAction *view :
+         {rvActionSave1, rvActionExport1, rvActionCopy1, rvActionSelectAll1, rvActionFind1, rvActionFindNext1,
+          rvActionWordWrap1, rvActionTableSelectTable1, rvActionTableSelectRows1, rvActionTableSelectCols1,
+          rvActionTableSelectCell1, rvActionTableGrid1, rvActionShowSpecialCharacters1})
+        if (a == view)
+            return false;
+    return true;
+}
+
+void TdmRvActions::enable(QAction *a, bool on)
+{
+    a->setEnabled(on && m_editor && !(m_editor->isReadOnly() && EditsDocument(a)));
+}
+
 void TdmRvActions::updateAll()
 {
     for (QAction *a : ActionList1)
-        if (a != actSplitTable)
-            a->setEnabled(m_editor != nullptr);
+        enable(a, true);
     if (!m_editor)
         return;
     const bool sel = m_editor->textCursor().hasSelection();
-    rvActionCut1->setEnabled(sel && !m_editor->isReadOnly());
-    rvActionCopy1->setEnabled(sel);
-    rvActionUndo1->setEnabled(m_editor->document()->isUndoAvailable());
-    rvActionRedo1->setEnabled(m_editor->document()->isRedoAvailable());
+    enable(rvActionCut1, sel);
+    enable(rvActionCopy1, sel);
+    enable(rvActionUndo1, m_editor->document()->isUndoAvailable());
+    enable(rvActionRedo1, m_editor->document()->isRedoAvailable());
     rvActionWordWrap1->setChecked(m_editor->wordWrapMode() != QTextOption::NoWrap);
     rvActionTableGrid1->setChecked(m_editor->showTableGrid());
     rvActionShowSpecialCharacters1->setChecked(m_editor->document()->defaultTextOption().flags() &
@@ -753,7 +770,7 @@ void TdmRvActions::formatChanged()
     rvActionFontAllCaps1->setChecked(f.fontCapitalization() == QFont::AllUppercase);
     rvActionSubscript1->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
     rvActionSuperscript1->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
-    rvActionItemProperties1->setEnabled(pictureAtCaret() || m_editor->textCursor().currentTable());
+    enable(rvActionItemProperties1, pictureAtCaret() || m_editor->textCursor().currentTable());
 }
 
 void TdmRvActions::paragraphChanged()
@@ -775,9 +792,9 @@ void TdmRvActions::paragraphChanged()
     const int style = l ? l->format().style() : 0;
     rvActionParaBullets1->setChecked(l && style >= QTextListFormat::ListSquare && style <= QTextListFormat::ListDisc);
     rvActionParaNumbering1->setChecked(l && style < QTextListFormat::ListSquare);
-    rvActionIndentInc1->setEnabled(b.leftMargin() < kIndentMax);
-    rvActionIndentDec1->setEnabled(b.leftMargin() > 0);
-    rvActionRemovePageBreak1->setEnabled(b.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    enable(rvActionIndentInc1, b.leftMargin() < kIndentMax);
+    enable(rvActionIndentDec1, b.leftMargin() > 0);
+    enable(rvActionRemovePageBreak1, b.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
 }
 
 void TdmRvActions::tableChanged()
@@ -795,8 +812,8 @@ void TdmRvActions::tableChanged()
                        rvActionTableCellVAlignDefault1, rvActionTableProperties1, rvActionTableCellLeftBorder1,
                        rvActionTableCellRightBorder1, rvActionTableCellTopBorder1, rvActionTableCellBottomBorder1,
                        rvActionTableCellAllBorders1, rvActionTableCellNoBorders1})
-        a->setEnabled(inTable);
-    rvActionTableMergeCells1->setEnabled(inTable && m_editor->textCursor().hasComplexSelection());
+        enable(a, inTable);
+    enable(rvActionTableMergeCells1, inTable && m_editor->textCursor().hasComplexSelection());
     const RichCellProps p = inTable ? t.cellProps(row, col) : RichCellProps();
     rvActionTableCellVAlignTop1->setChecked(inTable && p.vAlign == 0);
     rvActionTableCellVAlignMiddle1->setChecked(inTable && p.vAlign == 1);
@@ -806,17 +823,16 @@ void TdmRvActions::tableChanged()
     for (int k = 0; k < 4; ++k)
         borders[k]->setChecked(inTable && p.visibleBorders[k]);
     const bool sel = m_editor->textCursor().hasSelection();
-    rvActionCut1->setEnabled(sel && !m_editor->isReadOnly());
-    rvActionCopy1->setEnabled(sel);
-    rvActionItemProperties1->setEnabled(pictureAtCaret() || inTable);
+    enable(rvActionCut1, sel);
+    enable(rvActionCopy1, sel);
+    enable(rvActionItemProperties1, pictureAtCaret() || inTable);
 }
 
 void TdmRvActions::clipboardChanged()
 {
-    if (m_editor)
-        rvActionPaste1->setEnabled(m_editor->canPaste());
-    if (m_editor)
-        rvActionPasteSpecial1->setEnabled(m_editor->canPaste());
+    const bool can = m_editor && m_editor->canPaste();
+    enable(rvActionPaste1, can);
+    enable(rvActionPasteSpecial1, can);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -56,6 +56,10 @@ public:
     // "Разделить таблицу": a plain action; the window gives it its handler.
     QAction *actSplitTable;
 
+    // False for the actions that only look at the document (copy, find, select,
+    // save a copy, view settings): on a read-only page only these are enabled.
+    bool EditsDocument(const QAction *a) const;
+
     // Every rich-text action works on Editor from now on (nullptr: none).
     void AttachEditor(PageEditor *Editor);
     PageEditor *Editor() const { return m_editor; }
@@ -109,6 +113,8 @@ private:
 
     // States, after the Text Edit example: one update per kind of change.
     void updateAll();
+    // The one enabled rule: on, an editor attached, and no edit of a read-only page.
+    void enable(QAction *a, bool on);
     void formatChanged();
     void paragraphChanged();
     void tableChanged();

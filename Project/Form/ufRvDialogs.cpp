@@ -402,7 +402,7 @@ bool TfRvFindReplace::findNext(bool quiet)
 
 void TfRvFindReplace::replaceOne()
 {
-    if (!m_editor)
+    if (!m_editor || m_editor->isReadOnly())
         return;
     QTextCursor c = m_editor->textCursor();
     const Qt::CaseSensitivity cs = cbCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -415,7 +415,7 @@ void TfRvFindReplace::replaceOne()
 
 int TfRvFindReplace::replaceAll()
 {
-    if (!m_editor || !hasText())
+    if (!m_editor || m_editor->isReadOnly() || !hasText())
         return 0;
     QTextDocument *d = m_editor->document();
     QTextCursor c(d);

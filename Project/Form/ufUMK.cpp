@@ -626,8 +626,13 @@ void TfUMK::ActionListUpdate()
     if (!m_created)
         return;
     const int kind = FCurrentEditor ? FCurrentEditor->tag() : 0;
-    actGenDoc->setEnabled(TabOptions && kind > 0 && TabOptions->GeneratorKind(TabSectionPrefix, kind) > 0);
+    // A read-only page takes no edit: the commands that change it wait.
+    const bool editable = FCurrentEditor && !FCurrentEditor->isReadOnly();
+    actGenDoc->setEnabled(editable && TabOptions && TabOptions->GeneratorKind(TabSectionPrefix, kind) > 0);
     actSaveRVF->setEnabled(IsModified());
+    for (QAction *a : {actPasteFromDirectory, actLoadFromLib})
+        a->setEnabled(editable);
+    actSpellCheckFull->setEnabled(FSpellAvailable && editable);
 }
 
 void TfUMK::actSaveRVFExecute()
@@ -809,7 +814,7 @@ void TfUMK::actSpellCheckExecute()
 
 void TfUMK::actSpellCheckFullExecute()
 {
-    if (!FSpellAvailable || !FCurrentEditor)
+    if (!FSpellAvailable || !FCurrentEditor || FCurrentEditor->isReadOnly())
         return;
     if (!actSpellCheck->isChecked())
         actSpellCheck->trigger();

@@ -12,14 +12,12 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 void addMenuButton(QToolBar *bar, QMenu *menu)
 {
@@ -347,6 +345,8 @@ void TfUMK::DoRveCurTextStyleChanged()
 
 bool TfUMK::DoRveKeyDown(PageEditor *Editor, QKeyEvent *Key)
 {
+    if (Editor->isReadOnly())
+        return false;
     const QChar ch = RvEditingAids::TypographicChar(Editor->doc(), Key->key(), Key->modifiers());
     if (!ch.isNull()) {
         RvEditingAids::TypeText(Editor, QString(ch));
@@ -380,11 +380,7 @@ bool TfUMK::DoRveOleDrop(PageEditor *Editor, const QMimeData *Data)
     return true;
 }
 
-void TfUMK::DoRveJump(const QString &Target)
-{
-    if (!Target.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromUserInput(Target));
-}
+void TfUMK::DoRveJump(const QString &Target) { RvEditingAids::OpenLink(Target); }
 
 QMenu *TfUMK::BuildPopupMenu()
 {
@@ -416,7 +412,7 @@ void TfUMK::RVAPopupMenuPopup()
 
 void TfUMK::actSplitTableExecute()
 {
-    if (!FCurrentEditor)
+    if (!FCurrentEditor || FCurrentEditor->isReadOnly())
         return;
     RichTable table;
     int row = -1, col = -1;

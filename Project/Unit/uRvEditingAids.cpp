@@ -1,9 +1,12 @@
 #include "uRvEditingAids.h"
 
+#include "Dialogs/MessageDialog.h"
 #include "RichText/PageEditor.h"
 #include "RichText/RichDocument.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -114,7 +117,7 @@ QTextCharFormat PlainFormat(const QTextCharFormat &link)
 bool DetectHyperlink(PageEditor *editor)
 {
     QTextCursor c = editor->textCursor();
-    if (c.hasSelection())
+    if (c.hasSelection() || editor->isReadOnly())
         return false;
     const QTextBlock b = c.block();
     const int inBlock = c.position() - b.position();
@@ -159,6 +162,88 @@ bool DetectHyperlink(PageEditor *editor)
     // The text that follows is plain.
     editor->setCurrentCharFormat(PlainFormat(editor->textCursor().charFormat()));
     return true;
+}
+
+namespace {
+TUrlOpener &urlOpener()
+{
+    static TUrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+// A path of a drive ("C:\\plan.rtf") or a share ("\\\\server\\plan.rtf", "//server/plan.rtf").
+bool isDriveOrShare(const QString &path)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    return drive.match(path).hasMatch() || path.startsWith(QLatin1String("\\\\")) ||
+           path.startsWith(QLatin1String("//"));
+}
+
+// A path on this computer or a share; a relative one is taken from the working folder.
+TLinkOpening localFile(const QString &path)
+{
+    if (isDriveOrShare(path))
+        return {TLinkOpening::Ask, QUrl::fromLocalFile(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))),
+                path};
+    const QString absolute = QDir::current().absoluteFilePath(path);
+    return {TLinkOpening::Ask, QUrl::fromLocalFile(absolute), absolute};
+}
+} // namespace
+
+TLinkOpening LinkOpeningOf(const QString &target)
+{
+    const QString t = target.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+        return {};
+    if (isDriveOrShare(t))
+        return localFile(t);
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch m = scheme.match(t);
+    if (!m.hasMatch()) {
+        const QString address = AddressTarget(t); // "www.x.ru", "user@x.ru"
+        return address.isEmpty() ? localFile(t) : LinkOpeningOf(address);
+    }
+    const QString kind = m.captured(1).toLower();
+    const QUrl url(t, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    if (kind == QLatin1String("http") || kind == QLatin1String("https") || kind == QLatin1String("ftp"))
+        return url.host().isEmpty() ? TLinkOpening{} : TLinkOpening{TLinkOpening::Open, url, {}};
+    if (kind == QLatin1String("mailto")) {
+        const QString to = url.path();
+        const int at = to.indexOf(QLatin1Char('@'));
+        return at > 0 && at < to.size() - 1 ? TLinkOpening{TLinkOpening::Open, url, {}} : TLinkOpening{};
+    }
+    if (kind == QLatin1String("file")) {
+        const QString path = url.toLocalFile();
+        return path.isEmpty() ? TLinkOpening{} : TLinkOpening{TLinkOpening::Ask, url, path};
+    }
+    return {};
+}
+
+TUrlOpener SetUrlOpener(TUrlOpener opener)
+{
+    TUrlOpener previous = std::move(urlOpener());
+    urlOpener() = std::move(opener);
+    return previous;
+}
+
+bool OpenLink(const QString &target)
+{
+    const TLinkOpening o = LinkOpeningOf(target);
+    if (o.Kind == TLinkOpening::Refuse) {
+        MessageDlg(QStringLiteral("Ссылка не открыта: адрес такого вида не поддерживается.\r\n") + target, mtWarning,
+                   mbOK);
+        return false;
+    }
+    if (o.Kind == TLinkOpening::Ask &&
+        MessageDlg(QStringLiteral("Ссылка ведёт к файлу на компьютере:\r\n%1\r\n\r\nОткрыть файл?").arg(o.Shown),
+                   mtConfirmation, mbYes | mbNo) != mrYes)
+        return false;
+    if (urlOpener() && urlOpener()(o.Url))
+        return true;
+    MessageDlg(QStringLiteral("Не удалось открыть ссылку:\r\n") + target, mtError, mbOK);
+    return false;
 }
 
 void InsertTyped(PageEditor *editor, const QString &text)

@@ -4,6 +4,9 @@
 #include <QChar>
 #include <QString>
 #include <QTextCharFormat>
+#include <QUrl>
+
+#include <functional>
 
 class PageEditor;
 class QKeyEvent;
@@ -37,6 +40,29 @@ QTextCharFormat PlainFormat(const QTextCharFormat &link);
 // Turns the address just typed before the caret into a hyperlink and ends the
 // hyperlink at the caret, so that what follows is plain. True when one was made.
 bool DetectHyperlink(PageEditor *editor);
+
+// How a link's target is opened.
+struct TLinkOpening {
+    enum TKind {
+        Open,   // a web or mail address: at once
+        Ask,    // a file on this computer: only after a question naming it
+        Refuse, // anything else: a warning naming the target
+    } Kind = Refuse;
+    QUrl Url;     // what the desktop is given (Open and Ask)
+    QString Shown; // the file's path in the question
+};
+// http, https and ftp with a host and mailto with an address open; file: URLs,
+// absolute, relative, drive and UNC paths are asked about; other schemes,
+// addresses without host and "#bookmark" are refused.
+TLinkOpening LinkOpeningOf(const QString &target);
+
+// Gives a URL to the desktop; true when it took it. Tests set their own;
+// returns the one set before.
+using TUrlOpener = std::function<bool(const QUrl &)>;
+TUrlOpener SetUrlOpener(TUrlOpener opener);
+// Opens a link's target by its kind: asks, warns or reports a desktop that
+// could not open it. True when the desktop took it.
+bool OpenLink(const QString &target);
 
 // Puts text at the caret as typed text, in a selection's place (a cell's caret
 // types into that cell).
