@@ -14,7 +14,7 @@ MOC=/usr/lib/qt6/libexec/moc
 "$MOC" Platform/RichText/RichDocument.h -o "$OUT/moc_RichDocument.cpp"
 FLAGS=$(pkg-config --cflags --libs Qt6Gui)
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -IPlatform -IPlatform/RichText -Itests/fuzz \
-  tests/fuzz/fuzz_native.cpp Platform/RichText/RichDocument.cpp Platform/RichText/NativeStream.cpp \
+  tests/fuzz/fuzz_native.cpp Platform/RichText/RichDocument.cpp Platform/RichText/RichLimits.cpp Platform/RichText/NativeStream.cpp \
   Platform/RichText/TableLooks.cpp Platform/RichText/RichDump.cpp "$OUT/moc_RichDocument.cpp" \
   $FLAGS -o "$OUT/fuzz_native"
 "$OUT/fuzz_native" -max_total_time="${1:-60}" -max_len=65536 -timeout=5 -rss_limit_mb=1024 \

@@ -6,9 +6,25 @@
 #include <QImage>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace richtest {
+
+// Tables nested `levels` deep, one cell each, the text "Tnn" at every level, as
+// word processors write nested tables in RTF.
+inline QByteArray nestedTablesRtf(int levels)
+{
+    std::function<QByteArray(int)> cell = [&](int k) {
+        const QByteArray n = QByteArray::number(k);
+        QByteArray s = "\\pard\\intbl\\itap" + n + " T" + n.rightJustified(2, '0');
+        if (k < levels)
+            s += "\\par " + cell(k + 1) + "{\\*\\nesttableprops\\trowd\\cellx" + QByteArray::number(9000 - k * 100) +
+                 "\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap" + n + " ";
+        return s + (k == 1 ? "\\cell" : "\\nestcell");
+    };
+    return "{\\rtf1\\ansi\\deff0 \\trowd\\cellx9500 " + cell(1) + "\\row\\pard after\\par}";
+}
 
 inline QByteArray pngBytes(int w = 4, int h = 3, QColor c = Qt::red)
 {

@@ -4,6 +4,7 @@
 #include "testutil.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/RichLimits.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "udmRvActions.h"
@@ -714,6 +715,29 @@ TEST(RvActions, InsertedTableHasCellBordersOnly)
             EXPECT_EQ(r.table(i).props().borderWidth, 0);
             EXPECT_EQ(r.table(i).cellProps(0, 0).borderWidth, 1);
         }
+}
+
+// A table goes into a cell only while the nesting stays within the cap: in a
+// cell already twelve deep the command refuses with a message and adds nothing.
+TEST(RvActions, InsertTableRefusedInACellAtTheNestingCap)
+{
+    Window f;
+    f.a->dialogs.tableSize = [](QWidget *, int &rows, int &cols) {
+        rows = cols = 1;
+        return true;
+    };
+    MessageBoxRecorder boxes;
+    for (int k = 0; k < RichLimits::kMaxTableDepth; ++k) {
+        f.a->rvActionInsertTable1->trigger();
+        ASSERT_EQ(RichLimits::tableDepth(f.e->textCursor()), k + 1);
+    }
+    EXPECT_TRUE(boxes.Requests.empty());
+    const int before = f.e->document()->characterCount();
+    f.a->rvActionInsertTable1->trigger();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Таблицы не вкладываются одна в другую глубже 12 уровней."));
+    EXPECT_EQ(f.e->document()->characterCount(), before);
+    EXPECT_EQ(RichLimits::tableDepth(f.e->document()), RichLimits::kMaxTableDepth);
 }
 
 TEST(RvActions, ShortcutListNamesEveryAction)

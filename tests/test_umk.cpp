@@ -5,6 +5,7 @@
 #include "RichText/PageEditor.h"
 #include "RichText/PageRuler.h"
 #include "RichText/RichIO.h"
+#include "RichText/RichLimits.h"
 #include "uDB.h"
 #include "uXXTEA.h"
 #include "uZvLogger.h"
@@ -802,6 +803,52 @@ TEST(DocumentPages, OverlineAndParagraphBorderSurviveSavingThePage)
     EXPECT_FALSE(b.sides[0]);
     EXPECT_TRUE(b.sides[1] && b.sides[2] && b.sides[3]);
     EXPECT_EQ(b.padding, 3);
+    EXPECT_TRUE(boxes.Requests.empty());
+}
+
+// An ordinary phone photo inserted through the menu comes in at the page's text
+// width; the page is saved and opens again whole, with no message.
+TEST(DocumentPages, LargePhotoSurvivesSavingAndOpeningAgain)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    const QString png = f.folder.folder.path() + "photo.png";
+    {
+        QImage img(4032, 3024, QImage::Format_RGB32);
+        img.fill(QColor(200, 150, 100));
+        ASSERT_TRUE(img.save(png, "PNG"));
+    }
+    QByteArray bytes;
+    {
+        QFile in(png);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        bytes = in.readAll();
+    }
+    const QString text = QStringLiteral("Фото класса a² π ≤");
+    {
+        auto w = f.open();
+        w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+        typeInto(w->rveNotes, text);
+        dmRvActions->dialogs.file = [&](QWidget *, const QString &, const QString &, bool) { return png; };
+        dmRvActions->rvActionInsertPicture1->trigger();
+        ASSERT_TRUE(w->SavePages(true));
+        w->close();
+    }
+    f.programme.RVFs.Clear();
+    auto again = f.open();
+    PageEditor *e = again->rveNotes;
+    EXPECT_FALSE(again->IsDamaged(dpkExplanatory));
+    EXPECT_FALSE(e->isReadOnly());
+    RichData r = e->doc().root();
+    ASSERT_EQ(r.count(), 2);
+    EXPECT_EQ(r.text(0), text);
+    ASSERT_EQ(r.kind(1), RichItemKind::Picture);
+    const RichPicture p = r.picture(1);
+    EXPECT_EQ(p.data, bytes);
+    const double width = RichLimits::printableArea(e->doc().pageSetup()).width();
+    EXPECT_DOUBLE_EQ(p.size.width(), width);
+    EXPECT_NEAR(p.size.height(), width * 3 / 4, 0.05);
+    EXPECT_FALSE(again->IsModified());
     EXPECT_TRUE(boxes.Requests.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "RichDocument.h"
 #include "TableLooks.h"
 #include "RichElements.h"
+#include "RichLimits.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -19,8 +20,8 @@ namespace {
 
 const QByteArray kMagic("WPRTF\x1A\r\n", 8);
 constexpr int kHeader = 8 + 4 + 8 + 4;
-// Tables within tables, as deep as the RTF reader takes them.
-constexpr int kMaxDepth = 12;
+// Tables within tables read at most; deeper than RichLimits allows are flattened after.
+constexpr int kMaxDepth = 64;
 // Table cells of a whole document.
 constexpr qint64 kMaxCells = 1000000;
 // The fewest bytes each counted thing takes in the stream: a count that the
@@ -31,8 +32,6 @@ constexpr qint64 kMinTextStyle = 20, kMinParaStyle = 20, kMinTab = 5, kMinList =
 constexpr qint64 kMinTextStyle2 = 1, kMinParaStyle2 = 8 + 5 + 1 + 8;
 // A paragraph border's width and padding, a cell's padding, in points.
 constexpr double kMaxGap = 1000;
-// A picture's side in points (up to a metre and more).
-constexpr double kMinPictureSide = 0.01, kMaxPictureSide = 3000;
 
 // CRC-32 (the zlib polynomial), eight bytes a step.
 quint32 crc32(const QByteArray &data)
@@ -373,9 +372,13 @@ private:
             const QTextCharFormat cf = fr.charFormat();
             if (cf.isImageFormat()) {
                 const RichPicture p = m_doc.pictureOf(cf.toImageFormat());
+                // Only sizes the page shows; none stays none (the picture's own size).
+                QSizeF size = RichLimits::pictureSize(p.size, QSizeF(), RichLimits::printableArea(m_doc.pageSetup()));
+                if (!size.isValid())
+                    size = QSizeF(0, 0);
                 for (int k = 0; k < fr.length(); ++k)
-                    s << quint8(RunPicture) << qint32(p.data.isEmpty() ? -1 : picIndex(p.data)) << p.size.width()
-                      << p.size.height();
+                    s << quint8(RunPicture) << qint32(p.data.isEmpty() ? -1 : picIndex(p.data)) << size.width()
+                      << size.height();
             } else {
                 const StyleTag &st = textStyle(fr.charFormatIndex(), cf);
                 s << quint8(RunText) << qint32(st.style) << st.tag << fr.text();
@@ -696,10 +699,8 @@ private:
                 double w, h;
                 m_s >> pic >> w >> h;
                 check();
-                // No size at all, or both sides: an editor never writes one alone.
-                const auto side = [](double v) { return v >= kMinPictureSide && v <= kMaxPictureSide; };
-                if (!((w == 0 && h == 0) || (side(w) && side(h))))
-                    throw Fail{QStringLiteral("bad picture size")};
+                // Any size is shown as the page allows (pictureFormat); one that is
+                // no size shows the picture at its own.
                 RichPicture p;
                 pic = index(pic, m_pics.size(), true);
                 if (pic >= 0)
@@ -901,6 +902,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
         reader.run();
         block.endEditBlock();
         reader.applyTableLooks();
+        RichLimits::apply(tmp);
     } catch (const Fail &f) {
         return fail(QStringLiteral("Документ повреждён: %1").arg(f.what));
     }

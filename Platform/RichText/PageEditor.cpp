@@ -2,6 +2,7 @@
 
 #include "NativeStream.h"
 #include "RichIO.h"
+#include "RichLimits.h"
 #include "RtfWriter.h"
 #include "SpellHighlighter.h"
 
@@ -347,6 +348,9 @@ bool PageEditor::insertBytes(const QByteArray &bytes, QString *error)
         return false;
     if (tmp.root().count() == 0)
         return true;
+    // Within the page's limits where it goes: nesting below the caret's tables, pictures on this page.
+    RichLimits::flattenTables(tmp.qt(), RichLimits::tableDepth(textCursor()));
+    RichLimits::fitPictures(tmp.qt(), RichLimits::printableArea(m_doc->pageSetup()));
     carryPictures(tmp, *m_doc);
     carryBlockItemStyles(tmp, *m_doc);
     QTextCursor c = textCursor();
@@ -379,7 +383,7 @@ bool PageEditor::canInsertFromMimeData(const QMimeData *source) const
     for (const QUrl &u : source->urls())
         if (isDocumentFile(u))
             return true;
-    return QTextEdit::canInsertFromMimeData(source);
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
 }
 
 void PageEditor::dropEvent(QDropEvent *e)
@@ -406,8 +410,27 @@ void PageEditor::insertFromMimeData(const QMimeData *source)
         if (f.open(QIODevice::ReadOnly))
             any = insertBytes(f.readAll()) || any;
     }
-    if (!any)
-        QTextEdit::insertFromMimeData(source);
+    if (any)
+        return;
+    if (source->hasImage()) {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        if (qvariant_cast<QImage>(source->imageData()).save(&buf, "PNG") && insertPicture(png))
+            return;
+    }
+    if (source->hasHtml()) {
+        // Qt's HTML made within the page's limits before it reaches the page.
+        QTextDocument tmp;
+        QTextCursor(&tmp).insertFragment(QTextDocumentFragment::fromHtml(source->html(), document()));
+        RichLimits::flattenTables(&tmp, RichLimits::tableDepth(textCursor()));
+        RichLimits::fitPictures(&tmp, RichLimits::printableArea(m_doc->pageSetup()));
+        QTextCursor c = textCursor();
+        c.insertFragment(QTextDocumentFragment(&tmp));
+        setTextCursor(c);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
 }
 
 QMimeData *PageEditor::createMimeDataFromSelection() const
@@ -508,7 +531,7 @@ bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
     }
-    pic.size = QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt);
+    pic.size = QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt); // fitted to the page when made
     QTextCursor c = textCursor();
     c.insertImage(m_doc->pictureFormat(pic)); // on the text's baseline
     setTextCursor(c);
@@ -523,8 +546,11 @@ void PageEditor::resizePicture(int pos, const QSizeF &size)
     if (!c.charFormat().isImageFormat() || size.isEmpty())
         return;
     QTextImageFormat f = c.charFormat().toImageFormat();
-    f.setWidth(size.width() * kPxPerPt);
-    f.setHeight(size.height() * kPxPerPt);
+    const QSizeF s = RichLimits::pictureSize(size, QSizeF(), RichLimits::printableArea(m_doc->pageSetup()));
+    if (!s.isValid())
+        return;
+    f.setWidth(s.width() * kPxPerPt);
+    f.setHeight(s.height() * kPxPerPt);
     c.setCharFormat(f);
 }
 

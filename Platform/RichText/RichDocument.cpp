@@ -2,6 +2,7 @@
 
 #include "NativeStream.h"
 #include "RichElements.h"
+#include "RichLimits.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -556,26 +557,33 @@ int RichDocument::paraStyleOf(const QTextBlockFormat &f)
 QTextImageFormat RichDocument::pictureFormat(const RichPicture &pic)
 {
     QString key;
+    QImage img;
     if (!pic.data.isEmpty()) {
         key = QString::fromLatin1(QCryptographicHash::hash(pic.data, QCryptographicHash::Sha1).toHex().left(20));
         if (m_cache->pictures.find(key) == m_cache->pictures.end()) {
             m_cache->pictures[key] = pic.data;
-            QImage img;
             img.loadFromData(pic.data);
             m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), img);
+        } else {
+            img = m_doc->resource(QTextDocument::ImageResource, QUrl(kPicScheme + key)).value<QImage>();
         }
     } else {
         key = QStringLiteral("empty");
-        QImage img(1, 1, QImage::Format_ARGB32);
+        img = QImage(1, 1, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), img);
     }
     QTextImageFormat f;
     f.setName(kPicScheme + key);
     f.setProperty(RichProp::PicData, key);
-    if (pic.size.isValid() && !pic.size.isEmpty()) {
-        f.setWidth(toPx(pic.size.width()));
-        f.setHeight(toPx(pic.size.height()));
+    // Shown at the size asked for, else its own, fitted to the page; a picture
+    // that fits at its own size keeps no size of its own.
+    const QSizeF natural(img.width() / kPxPerPt, img.height() / kPxPerPt);
+    const bool asked = pic.size.isValid() && !pic.size.isEmpty();
+    const QSizeF s = RichLimits::pictureSize(pic.size, natural, RichLimits::printableArea(m_page));
+    if (s.isValid() && (asked || s != natural)) {
+        f.setWidth(toPx(s.width()));
+        f.setHeight(toPx(s.height()));
     }
     return f;
 }
@@ -629,7 +637,10 @@ bool RichDocument::isEmpty()
 void RichDocument::setPageSetup(const RichPageSetup &p)
 {
     const bool refit = p.pageWidth() - p.marginLeft - p.marginRight != m_page.pageWidth() - m_page.marginLeft - m_page.marginRight;
+    const QSizeF was = RichLimits::printableArea(m_page), now = RichLimits::printableArea(p);
     m_page = p;
+    if (now.width() < was.width() || now.height() < was.height())
+        RichLimits::fitPictures(m_doc, now);
     if (!refit)
         return;
     for (QTextFrame *f : m_doc->rootFrame()->childFrames())

@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "RichDocument.h"
+#include "RichLimits.h"
 #include "TableLooks.h"
 
 #include <QBuffer>
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr int kMaxGroupDepth = 1000;
-constexpr int kMaxTableDepth = 12;
+constexpr int kMaxTableDepth = RichLimits::kMaxTableDepth;
 constexpr int kMaxRows = 100000;
 constexpr int kMaxCols = 1000;
 
@@ -757,7 +758,7 @@ private:
         h *= qBound(1, m_pict.scaley, 10000) / 100.0;
         if (w <= 0 || h <= 0)
             w = h = 12;
-        pic.size = QSizeF(std::round(qMin(w, 5000.0) * 20) / 20, std::round(qMin(h, 5000.0) * 20) / 20);
+        pic.size = QSizeF(std::round(w * 20) / 20, std::round(h * 20) / 20); // fitted to the page when made
         Run r;
         r.isPicture = true;
         r.picture = pic;
@@ -936,7 +937,9 @@ private:
         pushRow(level);
     }
 
-    int defLevel() const { return m_st.dest == D_NestProps ? qBound(2, m_st.pa.itap, kMaxTableDepth) : 1; }
+    // Rows of tables below the deepest kept one define nothing kept: their words go
+    // to the spare definition past it.
+    int defLevel() const { return m_st.dest == D_NestProps ? qBound(2, m_st.pa.itap, kMaxTableDepth + 1) : 1; }
 
     Border *borderTarget()
     {
@@ -1420,15 +1423,20 @@ private:
                 endCell(1);
             break;
         case W_nestcell:
-            if (m_st.dest == D_Text || m_st.dest == D_NestProps)
-                endCell(qBound(2, pa.itap, kMaxTableDepth));
+            if (m_st.dest != D_Text && m_st.dest != D_NestProps)
+                break;
+            if (pa.itap > kMaxTableDepth)
+                endPara(kMaxTableDepth); // a cell below the deepest kept table: a paragraph of it
+            else
+                endCell(qMax(2, pa.itap));
             break;
         case W_row:
             if (m_st.dest == D_Text)
                 endRow(1);
             break;
         case W_nestrow:
-            endRow(qBound(2, pa.itap, kMaxTableDepth));
+            if (pa.itap <= kMaxTableDepth)
+                endRow(qMax(2, pa.itap));
             break;
         case W_trgaph: m_rowDefs[defLevel()].gaph = n; break;
         case W_trleft: m_rowDefs[defLevel()].left = n; break;
@@ -1616,7 +1624,7 @@ private:
     int m_sections = 0;          // section ends seen
     bool m_sectionBreak = false; // the section just started begins a page
     std::vector<Level> m_levels;
-    RowDef m_rowDefs[kMaxTableDepth + 1];
+    RowDef m_rowDefs[kMaxTableDepth + 2];
 
 public:
     int paperW() const { return m_paperW; }
@@ -2050,6 +2058,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     b.run();
     block.endEditBlock();
     b.applyTableLooks();
+    RichLimits::apply(tmp);
     doc.takeContents(tmp);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Dialogs/MessageDialog.h"
 #include "RichText/PageEditor.h"
 #include "RichText/RichIO.h"
+#include "RichText/RichLimits.h"
 #include "RichText/RtfWriter.h"
 #include "udmRes.h"
 #include "ufRvDialogs.h"
@@ -1361,6 +1362,11 @@ void TdmRvActions::insertTable()
 {
     if (!m_editor)
         return;
+    if (RichLimits::tableDepth(m_editor->textCursor()) >= RichLimits::kMaxTableDepth) {
+        MessageDlg(QStringLiteral("Таблицы не вкладываются одна в другую глубже %1 уровней.").arg(RichLimits::kMaxTableDepth),
+                   mtWarning, mbOK);
+        return;
+    }
     int rows = 2, cols = 2;
     if (!dialogs.tableSize(dialogParent(), rows, cols))
         return;
