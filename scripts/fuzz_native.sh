@@ -1,6 +1,7 @@
 #!/bin/bash
 # Fuzzes the native stream reader with libFuzzer (clang from Debian), starting
-# from the stored page fixture and the inputs that once found faults. A slow or
+# from the stored page fixture, the inputs that once found faults and the
+# payloads kept as hex text in tests/data/native_seeds. A slow or
 # memory-hungry input counts as a fault (-timeout, -rss_limit_mb).
 # Usage: scripts/fuzz_native.sh [seconds, default 60]
 set -euo pipefail
@@ -9,6 +10,7 @@ OUT=build/fuzz-native
 mkdir -p "$OUT/corpus"
 cp tests/data/native_cases/* "$OUT/corpus/"
 for v in 1 2; do tail -c +25 tests/data/native_v$v.wpd > "$OUT/corpus/native_v$v.payload"; done
+for f in tests/data/native_seeds/*.hex; do xxd -r -p "$f" > "$OUT/corpus/$(basename "$f" .hex).payload"; done
 MOC=/usr/lib/qt6/libexec/moc
 [ -x "$MOC" ] || MOC=/usr/lib/qt6/bin/moc
 "$MOC" Platform/RichText/RichDocument.h -o "$OUT/moc_RichDocument.cpp"

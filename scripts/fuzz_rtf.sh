@@ -1,11 +1,11 @@
 #!/bin/bash
 # Fuzzes the RTF reader with libFuzzer (clang from Debian), starting from the RTF
-# fixtures of the tests. Usage: scripts/fuzz_rtf.sh [seconds, default 60]
+# fixtures of the tests and the inputs kept in tests/data/rtf_cases. Usage: scripts/fuzz_rtf.sh [seconds, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT=build/fuzz
 mkdir -p "$OUT/corpus"
-cp tests/data/*.rtf "$OUT/corpus/"
+cp tests/data/*.rtf tests/data/rtf_cases/*.rtf "$OUT/corpus/"
 MOC=/usr/lib/qt6/libexec/moc
 [ -x "$MOC" ] || MOC=/usr/lib/qt6/bin/moc
 "$MOC" Platform/RichText/RichDocument.h -o "$OUT/moc_RichDocument.cpp"

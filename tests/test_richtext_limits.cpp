@@ -392,3 +392,79 @@ TEST(RichLimits, StoredPageNestedTooDeepOpensFlattened)
     ASSERT_TRUE(NativeStream::read(NativeStream::write(read), again));
     EXPECT_EQ(dumpOf(again), dumpOf(read));
 }
+
+// An empty item of a merged cell keeps its text style over a native write and read.
+TEST(NativeRoundTrip, EmptyItemOfAMergedCellKeepsItsTextStyle)
+{
+    RichDocument d;
+    ASSERT_TRUE(RtfReader::read(QByteArray("{\\rtf\\row\\clvmrg\\cellx\\cell\\cell\\intbl "), d));
+    ASSERT_EQ(d.root().count(), 1);
+    ASSERT_EQ(d.root().kind(0), RichItemKind::Table);
+    const RichData cell = d.root().table(0).cell(0, 0);
+    ASSERT_EQ(cell.count(), 1);
+    const int style = cell.textStyle(0);
+    EXPECT_GE(style, 6); // the RTF's own default look, not the model's normal text
+    RichDocument e;
+    ASSERT_TRUE(NativeStream::read(NativeStream::write(d), e));
+    EXPECT_EQ(e.root().table(0).cell(0, 0).textStyle(0), style);
+    EXPECT_EQ(dumpOf(e), dumpOf(d));
+}
+
+// A stored RTF page is written as a native page at its first save (without the
+// styles nothing uses): a picture whose bytes do not decode stays a placeholder
+// of its size between its texts.
+TEST(NativeRoundTrip, StoredRtfPageKeepsItsPicturePlaceholderAtItsFirstNativeSave)
+{
+    const QByteArray rtf("{\\rtf1\\ansi before {\\pict\\pngblip\\picwgoal600\\pichgoal300 0102030405}after\\par}");
+    PageEditor e;
+    ASSERT_TRUE(e.loadBytes(rtf));
+    RichTextStyle unused;
+    unused.name = QStringLiteral("Лишний");
+    unused.size = 31;
+    e.doc().addTextStyle(unused);
+    ASSERT_TRUE(e.doc().hasUnusedStyles());
+    RichDocument back;
+    ASSERT_TRUE(NativeStream::read(e.saveNative(), back));
+    const RichData r = back.root();
+    ASSERT_EQ(r.count(), 3);
+    EXPECT_EQ(r.text(0), QStringLiteral("before "));
+    ASSERT_EQ(r.kind(1), RichItemKind::Picture);
+    EXPECT_TRUE(r.picture(1).data.isEmpty());
+    EXPECT_EQ(r.picture(1).size, QSizeF(30, 15));
+    EXPECT_EQ(r.text(2), QStringLiteral("after"));
+}
+
+// Text style sizes the model cannot keep read as it keeps them from Qt's formats
+// (whole twips; none, NaN or a denormal as 10 points), so what is read writes back
+// and reads again as it was.
+TEST(NativeRoundTrip, TextStyleSizesReadAsTheModelKeepsThem)
+{
+    RichDocument doc;
+    doc.resetToDefaultStyles();
+    RichTextStyle marked;
+    marked.name = QStringLiteral("Размер");
+    marked.size = 12.25;
+    const int n = doc.addTextStyle(marked);
+    doc.root().addText(QStringLiteral("текст"), n, 0);
+    const QByteArray stream = NativeStream::write(doc);
+    QByteArray from;
+    QDataStream(&from, QIODevice::WriteOnly) << 12.25;
+    const struct {
+        double stored, read;
+    } cases[] = {{12.25, 12.25}, {12.26, 12.25}, {0, 10}, {-4, 10}, {0.01, 10}, {2.36849e-308, 10},
+                 {std::numeric_limits<double>::quiet_NaN(), 10}, {std::numeric_limits<double>::infinity(), 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        QByteArray payload = nativePayloadOf(stream), to;
+        QDataStream(&to, QIODevice::WriteOnly) << c.stored;
+        const qsizetype at = payload.indexOf(from);
+        ASSERT_GE(at, 0);
+        payload.replace(at, from.size(), to);
+        RichDocument read;
+        ASSERT_TRUE(NativeStream::read(nativeStreamOf(payload, qFromBigEndian<quint32>(stream.constData() + 8)), read));
+        EXPECT_EQ(read.textStyles()[read.root().textStyle(0)].size, c.read);
+        RichDocument again;
+        ASSERT_TRUE(NativeStream::read(NativeStream::write(read), again));
+        EXPECT_EQ(dumpOf(again), dumpOf(read));
+    }
+}

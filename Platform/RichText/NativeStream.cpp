@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -509,6 +510,9 @@ public:
                 m_s >> over;
             t.bold = b, t.italic = it, t.underline = u, t.strike = st, t.caps = caps, t.vAlign = va, t.jump = jump;
             t.overline = over;
+            // A size as the model keeps it from Qt's format: whole twips, none as 10.
+            const double twips = std::round(t.size * 20) / 20;
+            t.size = std::isfinite(twips) && twips > 0 ? twips : 10;
             t.color = getColor(m_s);
             t.backColor = getColor(m_s);
             check();
