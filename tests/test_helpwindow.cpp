@@ -11,8 +11,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTest>
@@ -280,4 +282,55 @@ TEST(HelpWindow, F1OfTheMainWindowShowsTheUserGuide)
     EXPECT_TRUE(help->Document().qt()->toPlainText().contains("Для чего нужна программа"));
     EXPECT_GE(help->vst->topLevelItemCount(), 5);
     help->hide();
+}
+
+TEST(HelpWindow, BackgroundIsTiledUnderTheTextAndScrollsWithIt)
+{
+    HelpTopics f;
+    TfZvRVHelp &w = *f.w;
+    // Bands of 16 rows, dark then light; JPEG keeps the middle of each band.
+    QImage picture(8, 32, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, y < 16 ? QColor(0, 0, 160) : QColor(255, 255, 200));
+    ASSERT_TRUE(picture.save(f.app.path() + "Help/one.jpg", "JPEG", 100));
+    RichDocument d;
+    d.resetToDefaultStyles();
+    for (int i = 0; i < 80; ++i)
+        d.root().addText(QStringLiteral("Строка %1").arg(i), 0, 0);
+    testutil::writeFile(f.app.path() + "Help/one.rtf", RtfWriter::write(d));
+    w.resize(500, 300);
+    w.ShowTopic(1);
+    QScrollBar *bar = w.rv->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+    const int x = w.rv->viewport()->width() - 3; // right of the short lines
+    const auto dark = [&](int y) {
+        const QColor c = w.rv->viewport()->grab().toImage().pixelColor(x, y);
+        return c.blue() > 100 && c.red() < 100;
+    };
+    // At the top the band of a row is its row in the picture; scrolled by 16, the other band.
+    EXPECT_TRUE(dark(40));   // 40 % 32 = 8: dark
+    EXPECT_FALSE(dark(56));  // 24: light
+    bar->setValue(16);
+    EXPECT_FALSE(dark(40));  // 56 % 32 = 24: light
+    EXPECT_TRUE(dark(56));   // 72 % 32 = 8: dark
+}
+
+TEST(HelpWindow, ComesUpAboveAWindowThatStaysOnTop)
+{
+    HelpTopics f;
+    TfZvRVHelp &w = *f.w;
+    w.StayOnTop = false;
+    QWidget onTop;
+    onTop.setWindowFlag(Qt::WindowStaysOnTopHint);
+    onTop.show();
+    QApplication::setActiveWindow(&onTop);
+    w.ShowTopic(1);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    w.hide();
+    QWidget plain;
+    plain.show();
+    QApplication::setActiveWindow(&plain);
+    w.ShowTopic(2);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
 }

@@ -402,6 +402,9 @@ TEST(DocumentWindow, MainWindowOpensItForTheFocusedRowsProgramme)
 TEST(DocumentWindow, ClosingTheMainWindowClosesEveryWindowAfterTheDocumentWindowsQuestion)
 {
     MainFixture m;
+    // Every message is answered here, the document window's first-start notice included.
+    MessageBoxRecorder boxes;
+    ProgramSettings->SetInt(QStringLiteral("IsFirstStart"), 0);
     int closed = 0;
     QObject::connect(&m.window, &TfMain::Closed, [&] { ++closed; });
     TfUMK documents;
@@ -413,23 +416,21 @@ TEST(DocumentWindow, ClosingTheMainWindowClosesEveryWindowAfterTheDocumentWindow
     other.show();
     ZvRVHelp()->show();
     QApplication::processEvents();
-    {
-        // "Отмена" keeps everything open: the program runs on.
-        MessageBoxRecorder boxes;
-        boxes.Answers.push_back({mrCancel});
-        m.window.close();
-        ASSERT_EQ(boxes.Requests.size(), 1u);
-        EXPECT_EQ(boxes.Requests[0].Text, "Сохранить изменения?");
-        EXPECT_TRUE(m.window.isVisible());
-        EXPECT_TRUE(documents.isVisible());
-        EXPECT_TRUE(fDirectory->isVisible());
-        EXPECT_TRUE(ZvRVHelp()->isVisible());
-        EXPECT_EQ(closed, 0);
-    }
-    MessageBoxRecorder boxes;
+    boxes.Requests.clear();
+    // "Отмена" keeps everything open: the program runs on.
+    boxes.Answers.push_back({mrCancel});
+    m.window.close();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Сохранить изменения?");
+    EXPECT_TRUE(m.window.isVisible());
+    EXPECT_TRUE(documents.isVisible());
+    EXPECT_TRUE(fDirectory->isVisible());
+    EXPECT_TRUE(ZvRVHelp()->isVisible());
+    EXPECT_EQ(closed, 0);
     boxes.Answers.push_back({mrNo});
     m.window.close();
-    EXPECT_EQ(boxes.Requests.size(), 1u);
+    ASSERT_EQ(boxes.Requests.size(), 2u);
+    EXPECT_EQ(boxes.Requests[1].Text, "Сохранить изменения?");
     for (QWidget *w : std::initializer_list<QWidget *>{&m.window, &documents, fDirectory, ZvRVHelp(), &other})
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
     EXPECT_EQ(closed, 1);
