@@ -157,7 +157,7 @@ void BM_LiveSpellTypedWord(benchmark::State &state)
         plain += double(type());
     state.counters["plain_us"] = plain / 1e3 / 200;
 }
-BENCHMARK(BM_LiveSpellTypedWord)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveSpellTypedWord)->Arg(300)->Arg(3000)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // The dictionaries opened when underlining is first switched on in a window.
 void BM_OpenDictionaries(benchmark::State &state)
