@@ -15,6 +15,7 @@
 #include "uZvKestrin.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
@@ -235,6 +236,101 @@ TEST(EditingAids, LinkTargetsSurviveNativeAndRtf)
     EXPECT_EQ(rtf.root().tag(0), QStringLiteral("http://www.mail.ru"));
 }
 
+// The links of a document: (text, target) per run group of one target in a paragraph.
+QList<QPair<QString, QString>> linksOf(QTextDocument *d)
+{
+    QList<QPair<QString, QString>> out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        QString target;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString t = f.isAnchor() ? RichDocument::tagOf(f) : QString();
+            if (!t.isEmpty() && t == target)
+                out.back().first += it.fragment().text();
+            else if (!t.isEmpty())
+                out.append({it.fragment().text(), t});
+            target = t;
+        }
+    }
+    return out;
+}
+
+TEST(EditingAids, LinksEndWhereTheyWerePut)
+{
+    using Links = QList<QPair<QString, QString>>;
+    const QString site = QStringLiteral("Сайт школы"), t = QStringLiteral("http://school.ru");
+    struct Case {
+        const char *name;
+        std::function<void(Window &)> act;
+        QString text; // paragraphs joined by "\n"
+        Links links;
+    };
+    const Case cases[] = {
+        {"End, text", [](Window &f) { f.press(Qt::Key_End); f.type("Конец"); }, site + "Конец", {{site, t}}},
+        {"End, Enter, text",
+         [](Window &f) {
+             f.press(Qt::Key_End);
+             f.press(Qt::Key_Return, Qt::NoModifier, "\r");
+             f.type("Конец.");
+         },
+         site + "\nКонец.", {{site, t}}},
+        {"End, blank, text", [](Window &f) { f.press(Qt::Key_End); f.type(" далее"); }, site + " далее", {{site, t}}},
+        {"Home, text", [](Window &f) { f.press(Qt::Key_Home); f.type("См. "); }, "См. " + site, {{site, t}}},
+        {"inside, text", [](Window &f) { f.caret(4); f.type("ы"); }, "Сайты школы", {{"Сайты школы", t}}},
+        {"inside, Enter",
+         [](Window &f) {
+             f.caret(4);
+             f.press(Qt::Key_Return, Qt::NoModifier, "\r");
+         },
+         "Сайт\n школы", {{"Сайт", t}, {" школы", t}}},
+        {"End, insert hyperlink edits the link",
+         [](Window &f) {
+             f.press(Qt::Key_End);
+             f.a->dialogs.hyperlink = [](QWidget *, QString &text, QString &target) {
+                 EXPECT_EQ(text, QStringLiteral("Сайт школы"));
+                 EXPECT_EQ(target, QStringLiteral("http://school.ru"));
+                 target = QStringLiteral("http://school.ru/new");
+                 return true;
+             };
+             f.a->rvActionInsertHyperlink1->trigger();
+             f.type(".");
+         },
+         site + ".", {{site, "http://school.ru/new"}}},
+        {"address typed, Enter, text",
+         [](Window &f) {
+             f.e->clear();
+             f.type("www.school.ru");
+             f.press(Qt::Key_Return, Qt::NoModifier, "\r");
+             f.type("Конец");
+         },
+         "www.school.ru\nКонец", {{"www.school.ru", "http://www.school.ru"}}},
+    };
+    const auto saved = dmRvActions->dialogs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window f;
+        f.type(site);
+        f.caret(int(site.size()), 0);
+        f.a->dialogs.hyperlink = [&t](QWidget *, QString &, QString &target) {
+            target = t;
+            return true;
+        };
+        f.a->rvActionInsertHyperlink1->trigger();
+        c.act(f);
+        EXPECT_EQ(f.e->toPlainText(), c.text);
+        EXPECT_EQ(linksOf(f.e->document()), c.links);
+        RichDocument native;
+        ASSERT_TRUE(NativeStream::read(f.e->saveNative(), native));
+        EXPECT_EQ(linksOf(native.qt()), c.links);
+        const QByteArray rtfBytes = RtfWriter::write(f.e->doc());
+        RichDocument rtf;
+        ASSERT_TRUE(RtfReader::read(rtfBytes, rtf));
+        EXPECT_EQ(linksOf(rtf.qt()), c.links) << rtfBytes.toStdString();
+        EXPECT_EQ(rtf.qt()->toPlainText(), c.text);
+    }
+    dmRvActions->dialogs = saved;
+}
+
 TEST(EditingAids, LinksOpenByKind)
 {
     using K = RvEditingAids::TLinkOpening;
@@ -380,6 +476,77 @@ TEST(EditingAids, PopupMenuOffersTheSplitInATable)
     ASSERT_GT(items.size(), 16);
     EXPECT_EQ(items[15], f.w.actSplitTable);
     EXPECT_EQ(f.w.actSplitTable->text(), QStringLiteral("Разделить таблицу"));
+}
+
+TEST(RvActions, ReadOnlyPageTakesNoEditFromActionsOrKeys)
+{
+    Window f;
+    const auto saved = f.a->dialogs;
+    QTemporaryDir dir;
+    testutil::writeFile(dir.path() + "/in.rtf", "{\\rtf1 Другой текст\\par}");
+    // Every question answered so that an enabled action would change the page.
+    f.a->dialogs.font = [](QWidget *, QFont &font) {
+        font = QFont(QStringLiteral("DejaVu Sans"), 20);
+        return true;
+    };
+    f.a->dialogs.color = [](QWidget *, const QColor &, const QString &) { return QColor(Qt::red); };
+    f.a->dialogs.file = [&dir](QWidget *, const QString &, const QString &, bool save) {
+        return dir.path() + (save ? "/out.rtf" : "/in.rtf");
+    };
+    f.a->dialogs.tableSize = [](QWidget *, int &rows, int &cols) { return rows = cols = 2, true; };
+    f.a->dialogs.paragraph = [](QWidget *, RichParaStyle &p) { return p.leftIndent = 30, true; };
+    f.a->dialogs.paraBorder = [](QWidget *, RichParaBorder &b) { return b.width = 2, b.sides[0] = true, true; };
+    f.a->dialogs.tableProps = [](QWidget *, RichTableProps &p, double &cell) { return p.cellPadding = 9, cell = 2, true; };
+    f.a->dialogs.hyperlink = [](QWidget *, QString &, QString &target) { return target = "http://x.ru", true; };
+    f.a->dialogs.symbol = [](QWidget *) { return QStringLiteral("§"); };
+    f.a->dialogs.pictureSize = [](QWidget *, QSizeF &size) { return size = QSizeF(5, 5), true; };
+    f.a->dialogs.choose = [](QWidget *, const QString &, const QStringList &) { return 1; };
+    f.a->dialogs.ask = [](QWidget *, const QString &) { return int(mrYes); };
+    f.type(QStringLiteral("www.school.ru"));
+    twoRunsAndTable(f);
+    f.e->setModified(false);
+    f.e->setReadOnly(true);
+    f.a->AttachEditor(f.e);
+    f.w.show();
+    QApplication::setActiveWindow(&f.w);
+    f.e->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("вставка"));
+    const QByteArray before = f.e->saveNative();
+    const int inTable = firstTable(f.e)->cellAt(1, 0).firstCursorPosition().position();
+    MessageBoxRecorder boxes;
+    for (const auto &[pos, anchor] : {std::pair{50, 0}, std::pair{inTable, inTable}, std::pair{13, 13}}) {
+        f.caret(pos, anchor);
+        for (QAction *a : f.a->ActionList1) {
+            if (f.a->EditsDocument(a))
+                EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            if (a != f.a->rvActionFind1 && a != f.a->rvActionFindNext1) // these open the find window
+                a->trigger();
+        }
+        EXPECT_EQ(f.e->saveNative(), before) << pos;
+    }
+    // What only looks at the page stays at hand.
+    f.caret(20, 0);
+    for (QAction *a : {f.a->rvActionCopy1, f.a->rvActionSelectAll1, f.a->rvActionExport1, f.a->rvActionFind1})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    // Keys that would type, delete, paste, format or make a link.
+    f.caret(13);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+    } keys[] = {{Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier},
+                {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_2, Qt::ControlModifier},
+                {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier},
+                {Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_V, Qt::ControlModifier},
+                {Qt::Key_B, Qt::ControlModifier}, {Qt::Key_E, Qt::ControlModifier},
+                {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}};
+    for (const auto &k : keys)
+        QTest::keyClick(f.e, Qt::Key(k.key), k.mods);
+    f.caret(20, 0);
+    QTest::keyClick(f.e, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f.e->saveNative(), before);
+    EXPECT_FALSE(f.e->isModified());
+    EXPECT_TRUE(boxes.Requests.empty());
+    f.a->dialogs = saved;
 }
 
 TEST(RvActions, StatesFollowTheCaretAndSelection)

@@ -41,7 +41,7 @@ PageEditor::PageEditor(QWidget *parent) : QTextEdit(parent), m_doc(new RichDocum
         m_syncing = false;
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
-        useEmptyParagraphFormat();
+        useCaretFormat();
         if (!m_syncing) {
             m_syncing = true;
             m_doc->setCursor(textCursor());
@@ -68,10 +68,15 @@ void PageEditor::attachDocument(QTextDocument *d)
 {
     m_syncing = true;
     setDocument(d);
+    // A new caret at the start: Qt would carry the old caret's format over.
+    setTextCursor(QTextCursor(d));
     m_syncing = false;
-    m_lastText = m_lastPara = -1;
-    useEmptyParagraphFormat();
+    useCaretFormat();
     relayout();
+    m_lastText = currentTextStyle();
+    m_lastPara = currentParaStyle();
+    emit currentTextStyleChanged();
+    emit currentParaStyleChanged();
     // A loaded page is a new Qt document: live spelling follows it.
     if (m_speller && (!m_highlighter || m_highlighter->document() != d))
         startSpelling();
@@ -181,6 +186,36 @@ void PageEditor::contextMenuEvent(QContextMenuEvent *e)
     menu->exec(e->globalPos());
 }
 
+void PageEditor::useCaretFormat()
+{
+    useEmptyParagraphFormat();
+    useLinkEdgeFormat();
+}
+
+void PageEditor::useLinkEdgeFormat()
+{
+    // A link covers only what it was put on: at either edge of it the caret
+    // types plain text; inside it typing extends it.
+    const QTextCursor c = textCursor();
+    if (c.hasSelection())
+        return;
+    const QTextCharFormat f = c.charFormat();
+    if (!f.isAnchor())
+        return;
+    const QTextBlock b = c.block();
+    auto linkAt = [&b](int pos) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (pos >= fr.position() && pos < fr.position() + fr.length())
+                return fr.charFormat().isAnchor() ? RichDocument::tagOf(fr.charFormat()) : QString();
+        }
+        return QString();
+    };
+    const QString before = linkAt(c.position() - 1);
+    if (before.isEmpty() || before != linkAt(c.position()))
+        setCurrentCharFormat(RichDocument::withoutLink(f));
+}
+
 void PageEditor::useEmptyParagraphFormat()
 {
     // Text typed into an empty paragraph takes the paragraph's item format, or
@@ -205,7 +240,7 @@ bool PageEditor::loadBytes(const QByteArray &bytes, QString *error)
     m_doc->qt()->setUndoRedoEnabled(true);
     m_doc->qt()->clearUndoRedoStacks();
     m_doc->qt()->setModified(false);
-    useEmptyParagraphFormat();
+    useCaretFormat();
     return true;
 }
 
@@ -491,7 +526,7 @@ void PageEditor::keyPressEvent(QKeyEvent *e)
     QTextEdit::keyPressEvent(e);
     // A move that leaves the caret where it was (End in an empty cell) still
     // drops the caret's format: give it back.
-    useEmptyParagraphFormat();
+    useCaretFormat();
 }
 
 void PageEditor::mouseMoveEvent(QMouseEvent *e)
@@ -512,7 +547,7 @@ void PageEditor::mouseReleaseEvent(QMouseEvent *e)
         }
     }
     QTextEdit::mouseReleaseEvent(e);
-    useEmptyParagraphFormat();
+    useCaretFormat();
 }
 
 bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)

@@ -530,6 +530,19 @@ QString RichDocument::tagOf(const QTextCharFormat &f)
     return f.isAnchor() ? f.anchorHref() : QString();
 }
 
+QTextCharFormat RichDocument::withoutLink(const QTextCharFormat &f)
+{
+    if (!f.isAnchor())
+        return f;
+    QTextCharFormat plain = f;
+    plain.setAnchor(false);
+    plain.clearProperty(QTextFormat::AnchorHref);
+    plain.clearProperty(RichProp::Tag);
+    plain.setFontUnderline(false);
+    plain.setForeground(QColor(Qt::black));
+    return plain;
+}
+
 int RichDocument::textStyleOf(const QTextCharFormat &f)
 {
     const RichTextStyle s = styleFromFormat(f);

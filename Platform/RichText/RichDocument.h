@@ -360,6 +360,8 @@ public:
     static RichTextStyle styleFromFormat(const QTextCharFormat &f);
     static RichParaStyle styleFromFormat(const QTextBlockFormat &f);
     static QString tagOf(const QTextCharFormat &f);
+    // A link's run format as plain text: no target, no link look.
+    static QTextCharFormat withoutLink(const QTextCharFormat &f);
     // A paragraph's border in its block format (none clears it).
     static void setParaBorder(QTextBlockFormat &f, const RichParaBorder &b);
     QTextCharFormat blockItemFormat(const QTextBlock &b) const; // an empty paragraph's item

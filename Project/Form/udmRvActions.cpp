@@ -869,20 +869,27 @@ void TdmRvActions::changeRuns(const std::function<void(QTextCharFormat &)> &chan
             setBlockItemFormat(c, f);
     } else {
         const int from = c.selectionStart(), to = c.selectionEnd();
-        QTextCursor run(m_editor->document());
-        run.beginEditBlock();
+        // The runs first: changing a run merges and splits the fragments a walk would stand on.
+        struct Run {
+            int start, end;
+            QTextCharFormat format;
+        };
+        QList<Run> runs;
         for (QTextBlock b = m_editor->document()->findBlock(from); b.isValid() && b.position() < to; b = b.next())
             for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fr = it.fragment();
                 const int s = qMax(from, fr.position()), e = qMin(to, fr.position() + fr.length());
-                if (s >= e)
-                    continue;
-                QTextCharFormat f = fr.charFormat();
-                change(f);
-                run.setPosition(s);
-                run.setPosition(e, QTextCursor::KeepAnchor);
-                run.setCharFormat(f);
+                if (s < e)
+                    runs.append({s, e, fr.charFormat()});
             }
+        QTextCursor run(m_editor->document());
+        run.beginEditBlock();
+        for (Run &r : runs) {
+            change(r.format);
+            run.setPosition(r.start);
+            run.setPosition(r.end, QTextCursor::KeepAnchor);
+            run.setCharFormat(r.format);
+        }
         run.endEditBlock();
     }
     formatChanged();
@@ -1302,19 +1309,11 @@ void TdmRvActions::insertHyperlink()
     if (!m_editor)
         return;
     QTextCursor c = m_editor->textCursor();
-    // Inside a link without a selection: the whole link is edited.
-    if (!c.hasSelection() && c.charFormat().isAnchor()) {
-        const QString href = RichDocument::tagOf(c.charFormat());
-        const QTextBlock b = c.block();
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fr = it.fragment();
-            if (c.position() > fr.position() && c.position() <= fr.position() + fr.length() &&
-                RichDocument::tagOf(fr.charFormat()) == href) {
-                c.setPosition(fr.position());
-                c.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
-                break;
-            }
-        }
+    // Inside a link or at its edge, without a selection: the whole link is edited.
+    if (!c.hasSelection()) {
+        const QTextCursor link = RvEditingAids::LinkAt(m_editor->document(), c.position());
+        if (!link.isNull())
+            c = link;
     }
     QString text = c.selectedText(), target = RichDocument::tagOf(c.charFormat());
     if (target.isEmpty())
@@ -1325,10 +1324,12 @@ void TdmRvActions::insertHyperlink()
     c.beginEditBlock();
     if (c.hasSelection() && text == c.selectedText()) {
         const QString t = target;
+        const QTextCursor caret = m_editor->textCursor();
         m_editor->setTextCursor(c);
         changeRuns([&t](QTextCharFormat &f) {
             f = t.isEmpty() ? RvEditingAids::PlainFormat(f) : RvEditingAids::HyperlinkFormat(f, t);
         });
+        m_editor->setTextCursor(caret); // the caret stays where the command found it
     } else {
         const QTextCharFormat base = RvEditingAids::PlainFormat(m_editor->currentCharFormat());
         if (text.isEmpty())

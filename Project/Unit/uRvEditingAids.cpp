@@ -101,17 +101,32 @@ QTextCharFormat HyperlinkFormat(const QTextCharFormat &base, const QString &targ
     return f;
 }
 
-QTextCharFormat PlainFormat(const QTextCharFormat &link)
+QTextCharFormat PlainFormat(const QTextCharFormat &link) { return RichDocument::withoutLink(link); }
+
+QTextCursor LinkAt(QTextDocument *doc, int pos)
 {
-    if (!link.isAnchor())
-        return link;
-    QTextCharFormat f = link;
-    f.setAnchor(false);
-    f.clearProperty(QTextFormat::AnchorHref);
-    f.clearProperty(RichProp::Tag);
-    f.setFontUnderline(false);
-    f.setForeground(QColor(Qt::black));
-    return f;
+    const QTextBlock b = doc->findBlock(pos);
+    QString target;
+    int from = -1, to = -1;
+    // Runs of the paragraph in order; the link is the run group of one target touching pos.
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        const QString t = fr.charFormat().isAnchor() ? RichDocument::tagOf(fr.charFormat()) : QString();
+        const int s = fr.position(), e = fr.position() + fr.length();
+        if (t.isEmpty() || t != target || s != to) {
+            if (from >= 0 && from <= pos && pos <= to)
+                break;
+            target = t;
+            from = t.isEmpty() ? -1 : s;
+        }
+        to = e;
+    }
+    if (from < 0 || pos < from || pos > to)
+        return {};
+    QTextCursor c(doc);
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    return c;
 }
 
 bool DetectHyperlink(PageEditor *editor)
@@ -135,8 +150,9 @@ bool DetectHyperlink(PageEditor *editor)
     QTextCursor link(c);
     link.setPosition(b.position() + start);
     link.setPosition(b.position() + start + int(word.size()), QTextCursor::KeepAnchor);
-    const QTextCharFormat before = c.charFormat();
-    if (before.isAnchor() && RichDocument::tagOf(before) == target)
+    QTextCursor last(editor->document()); // the word's last character, as the document holds it
+    last.setPosition(link.selectionEnd());
+    if (last.charFormat().isAnchor() && RichDocument::tagOf(last.charFormat()) == target)
         return false; // already a link
     link.beginEditBlock();
     // Run by run, so the other properties of each run stay.

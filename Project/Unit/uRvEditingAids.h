@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <functional>
@@ -36,6 +37,10 @@ QString AddressTarget(const QString &text);
 QTextCharFormat HyperlinkFormat(const QTextCharFormat &base, const QString &target);
 // A run's format without the hyperlink.
 QTextCharFormat PlainFormat(const QTextCharFormat &link);
+
+// The whole link that ends or starts at pos, or holds it (runs of one target in
+// its paragraph), selected; a null cursor when none touches pos.
+QTextCursor LinkAt(QTextDocument *doc, int pos);
 
 // Turns the address just typed before the caret into a hyperlink and ends the
 // hyperlink at the caret, so that what follows is plain. True when one was made.
