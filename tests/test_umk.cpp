@@ -24,6 +24,7 @@
 #include "VirtualTree/VirtualTree.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDrag>
 #include <QMimeData>
 #include <QKeyEvent>
@@ -903,6 +904,44 @@ TEST(DocumentPages, DamagedPagesAreShownAndNeverWritten)
     EXPECT_EQ(rawPage(7, dpkExplanatory), notes);
 }
 
+TEST(DocumentPages, DamagedPageTakesNoEditAndClosingAsksNothing)
+{
+    PagesFixture f;
+    storeRaw(f.db, 10, 7, dpkExplanatory, QByteArray("\x01\x02\x03\x04\x05", 5));
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    ASSERT_EQ(boxes.Requests.size(), 1u); // the damaged page is named
+    boxes.Requests.clear();
+    TdmRvActions *a = dmRvActions;
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    QApplication::setActiveWindow(w.get());
+    w->rveNotes->setFocus();
+    const QList<QAction *> edits{w->actGenDoc,          w->actPasteFromDirectory, w->actLoadFromLib,
+                                 w->actSpellCheckFull,  w->actSplitTable,         a->rvActionInsertTable1,
+                                 a->rvActionFontBold1,  a->rvActionPaste1,        a->rvActionOpen1,
+                                 a->rvActionInsertHyperlink1, a->rvActionAlignCenter, a->rvActionInsertPageBreak1};
+    for (QAction *e : edits)
+        EXPECT_FALSE(e->isEnabled()) << e->text().toStdString();
+    for (QAction *e : edits)
+        e->trigger();
+    QTest::keyClicks(w->rveNotes, "text");
+    for (int key : {Qt::Key_2, Qt::Key_V, Qt::Key_B, Qt::Key_Return})
+        QTest::keyClick(w->rveNotes, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyClick(w->rveNotes, Qt::Key_Return);
+    EXPECT_EQ(w->rveNotes->itemCount(), 0);
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_FALSE(w->actSaveRVF->isEnabled());
+    // A readable page edits as ever.
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkTitle));
+    for (QAction *e : {w->actGenDoc, w->actPasteFromDirectory, w->actLoadFromLib, a->rvActionFontBold1,
+                       a->rvActionInsertTable1})
+        EXPECT_TRUE(e->isEnabled()) << e->text().toStdString();
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(boxes.Requests.empty());
+}
+
 TEST(DocumentPages, UnknownKindIsSkippedWithAWarning)
 {
     PagesFixture f;
@@ -1002,6 +1041,43 @@ TEST(DocumentPages, UnreadablePagesAreNeverSaved)
     EXPECT_EQ(boxes.Requests[1].Type, mtError);
     EXPECT_TRUE(boxes.Requests[1].Text.startsWith("Не найдены данные страницы \"Титул\""))
         << boxes.Requests[1].Text.toStdString();
+}
+
+TEST(DocumentPages, EveryPageOpensAtItsStartAndTheFontBoxesFollowItsCaret)
+{
+    PagesFixture f;
+    // Each page: a long first line in a size of its own, then enough text to scroll.
+    for (int k = 1; k <= 5; ++k) {
+        RichDocument doc;
+        doc.resetToDefaultStyles();
+        RichTextStyle big;
+        big.fontName = QStringLiteral("DejaVu Sans");
+        big.size = 12 + 2 * k;
+        const int style = doc.addTextStyle(big);
+        doc.root().addText(QStringLiteral("Начало страницы %1").arg(k), style, 0);
+        for (int i = 0; i < 120; ++i)
+            doc.root().addText(QStringLiteral("Строка %1 страницы").arg(i), 0, 0);
+        QByteArray bytes = NativeStream::write(doc);
+        ASSERT_TRUE(XXTEAEncryptStream(bytes, BlobKeyText()));
+        storeRaw(f.db, 200 + k, 7, k, bytes);
+    }
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    w->resize(1000, 700);
+    QApplication::processEvents();
+    // Every tab, and the first again after the others.
+    for (int k : {1, 2, 3, 4, 5, 1, 3}) {
+        SCOPED_TRACE(k);
+        w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(k));
+        QApplication::processEvents();
+        PageEditor *e = w->EditorOfKind(k);
+        EXPECT_EQ(e->textCursor().position(), 0);
+        EXPECT_EQ(e->verticalScrollBar()->value(), 0);
+        EXPECT_GT(e->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(w->cbFontSize->currentText(), QString::number(12 + 2 * k));
+        EXPECT_EQ(w->cbFont->currentText(), QStringLiteral("DejaVu Sans"));
+    }
+    EXPECT_TRUE(boxes.Requests.empty());
 }
 
 TEST(DocumentPages, PasteFromTheReferenceBook)

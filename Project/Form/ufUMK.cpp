@@ -530,7 +530,12 @@ void TfUMK::LayoutPage()
         r.setLeft((clientWidth - w) / 2);
         r.setWidth(w);
     }
+    // A page shown before it had room for a line scrolled to show its caret
+    // in that sliver: once it has room, the caret's line comes back.
+    const bool hadRoom = FCurrentEditor->viewport()->height() > FCurrentEditor->cursorRect().height();
     FCurrentEditor->setGeometry(r);
+    if (!hadRoom)
+        FCurrentEditor->ensureCursorVisible();
     // The ruler spans the page, and a little beyond where the sheet has room.
     if (rvr->parentWidget() == sheet) {
         const int left = qMax(0, r.left() - PageRuler::Overhang);
