@@ -132,7 +132,8 @@ TEST(SelectPlanElement, TreeDepthAndWhichLevelIsAccepted)
         d.show();
         EXPECT_EQ(d.windowTitle(), "Выберите элемент");
         EXPECT_EQ(treeTitles(d), c.tree);
-        EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), p.s1); // the first row
+        // The first row that can be chosen; at depth 3 none can: the first row.
+        EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), c.depth == 2 ? p.t1 : p.s1);
         // The tree stays expanded.
         EXPECT_FALSE(d.vst->SetExpanded(d.vst->GetFirst(), false) && c.depth > 1);
         TPlanElement *target = nullptr;
@@ -204,6 +205,45 @@ TEST(SelectPlanElement, DoubleClickAcceptsAndTheCheckBoxGivesKeepOriginal)
         EXPECT_EQ(d.ChosenSection, p.s2);
         EXPECT_EQ(d.KeepOriginal, c.expected);
     }
+}
+
+TEST(SelectPlanElement, KeyboardOnlyWalksTheTreeAndEnterAccepts)
+{
+    DepthFolder f(2);
+    Plan p;
+    MessageBoxRecorder boxes;
+    TfSelectPlanElement d;
+    d.Programme = p.prog;
+    d.TabNumber = 4;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+    // The tree has the keyboard, on the first topic.
+    EXPECT_EQ(QApplication::focusWidget(), d.vst);
+    EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), p.t1);
+    // Tab order: tree, check box, OK, Cancel.
+    for (QWidget *next : {static_cast<QWidget *>(d.chkKeepOriginal), static_cast<QWidget *>(d.btnOk),
+                          static_cast<QWidget *>(d.btnCancel), static_cast<QWidget *>(d.vst)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    // Arrows walk the tree; Enter on a section names it, Enter on a topic accepts.
+    QTest::keyClick(d.vst, Qt::Key_Down);
+    EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), p.t2);
+    QTest::keyClick(d.vst, Qt::Key_Down);
+    EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), p.s2);
+    EXPECT_EQ(QApplication::focusWidget(), d.vst);
+    QTest::keyClick(d.vst, Qt::Key_Return);
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Выбран раздел \"Функции\"."));
+    EXPECT_EQ(d.ModalResult(), mrNone);
+    QTest::keyClick(d.vst, Qt::Key_Down);
+    EXPECT_EQ(d.NodeElement(d.vst->FocusedNode()), p.t3);
+    QTest::keyClick(d.vst, Qt::Key_Return);
+    EXPECT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(d.ModalResult(), mrOk);
+    EXPECT_EQ(d.ChosenTopic, p.t3);
+    EXPECT_EQ(d.ChosenSection, p.s2);
 }
 
 // ---------------------------------------------------------------- template chooser

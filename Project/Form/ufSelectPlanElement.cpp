@@ -46,6 +46,11 @@ TfSelectPlanElement::TfSelectPlanElement(QWidget *parent) : TfSimpleDialog(paren
     layout->insertWidget(2, chkKeepOriginal);
     layout->setStretchFactor(grp, 0);
 
+    // The keyboard walks the tree, the check box, then the buttons.
+    setTabOrder(vst, chkKeepOriginal);
+    setTabOrder(chkKeepOriginal, btnOk);
+    setTabOrder(btnOk, btnCancel);
+
     SetFontSizeFromSettings();
     resize(766, 467);
 }
@@ -65,6 +70,7 @@ void TfSelectPlanElement::LoadData()
     FillTree();
     vst->viewport()->update();
     chkKeepOriginal->setChecked(KeepOriginal);
+    vst->setFocus(); // the keyboard starts in the tree
 }
 
 void TfSelectPlanElement::FillTree()
@@ -75,9 +81,17 @@ void TfSelectPlanElement::FillTree()
         AddLevelNodes(nullptr, Programme, Depth());
     vst->EndUpdate();
     vst->FullExpand();
-    if (VirtualNode *first = vst->GetFirst()) {
+    // The first row that can be chosen; the first row when none can.
+    VirtualNode *first = vst->GetFirst();
+    for (VirtualNode *n = first; n; n = vst->GetNext(n))
+        if (vst->GetNodeLevel(n) == Depth() - 1) {
+            first = n;
+            break;
+        }
+    if (first) {
         vst->ClearSelection();
         VTVSelect(vst, first, false, true);
+        vst->ScrollIntoView(first);
     }
 }
 
