@@ -51,7 +51,8 @@ void fillPage(RichDocument &doc)
 struct Sent {
     std::vector<TFileManagerRequest> requests;
     QStringList opened;
-    bool answer = true;
+    bool answer = true; // the file manager takes the request
+    bool opens = true;  // the desktop opens the folder
     TFileManagerSender previousSender;
     TFolderOpener previousOpener;
     Sent()
@@ -62,7 +63,7 @@ struct Sent {
         });
         previousOpener = SetFolderOpener([this](const QString &f) {
             opened << f;
-            return true;
+            return opens;
         });
     }
     ~Sent()
@@ -437,14 +438,31 @@ TEST(LibraryWindow, SaveAndLoadThroughTheDocumentWindowsCommands)
         loaded = pageText(u->rveEnd);
         modifiedAfterLoad = u->rveEnd->isModified();
         u->actShowLib->trigger();
+        // Nothing on this desktop opens a folder: both commands say so, naming it.
+        sent.answer = sent.opens = false;
+        u->actShowLib->trigger();
+        u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkCalendarPlan));
+        const auto again = whenShown<TfLibSaveDialog>([&](TfLibSaveDialog *d) {
+            d->edName->setText("КТП 2");
+            d->chkOpenDir->setChecked(true);
+            d->btnOk->click();
+        });
+        u->actSaveToLib->trigger();
         boxes.Answers.push_back({mrNo}); // do not save on closing
         u->close();
     });
     m.window.actDocs->trigger();
     EXPECT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
-    ASSERT_EQ(sent.requests.size(), 2u);
+    ASSERT_EQ(sent.requests.size(), 4u);
     EXPECT_EQ(QUrl(sent.requests[0].Uris[0]).toLocalFile(), saved);
     EXPECT_EQ(sent.requests[1].Method, "ShowFolders");
     EXPECT_TRUE(loaded.startsWith("Календарный план"));
     EXPECT_TRUE(modifiedAfterLoad);
+    QStringList failures;
+    for (const MessageBoxRequest &r : boxes.Requests)
+        if (r.Type == mtError)
+            failures << r.Text;
+    EXPECT_EQ(failures, (QStringList{"Не удалось открыть папку библиотеки:\r\n" + QDir::cleanPath(LibraryRoot()),
+                                     "Не удалось открыть папку библиотеки:\r\n" + QFileInfo(saved).absolutePath()}));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(saved).absolutePath() + "/КТП 2.rtf"));
 }
