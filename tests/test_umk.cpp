@@ -27,12 +27,14 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QMimeData>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -158,6 +160,52 @@ TEST(DocumentWindow, TabsFollowTheirOptionSections)
     EXPECT_EQ(w.FLevel1, nullptr);
     EXPECT_EQ(w.FLevel2, nullptr);
     EXPECT_EQ(w.FLevel3, nullptr);
+}
+
+TEST(DocumentWindow, TabsAndCommandsCarryTheirPictures)
+{
+    UmkFolder f;
+    TfUMK w;
+    // Each page has a picture of its own, on its tab; unknown kinds have none.
+    QList<QImage> seen;
+    for (int k = 1; k <= 5; ++k) {
+        const QIcon icon = TfUMK::PageImage(k);
+        ASSERT_FALSE(icon.isNull()) << k;
+        EXPECT_EQ(w.tc->tabIcon(TfUMK::TabIndexOfKind(k)).cacheKey(), icon.cacheKey()) << k;
+        const QImage image = icon.pixmap(24, 24).toImage();
+        EXPECT_EQ(image.size(), QSize(24, 24));
+        EXPECT_FALSE(seen.contains(image)) << k;
+        seen << image;
+    }
+    EXPECT_TRUE(TfUMK::PageImage(0).isNull());
+    EXPECT_TRUE(TfUMK::PageImage(6).isNull());
+    // Every command of the window's list shows a picture, in menus and on the bar.
+    const QList<QAction *> own{w.actPasteFromDirectory, w.actSaveRVF, w.actPrint,       w.actGenDoc,
+                               w.actSaveToLib,          w.actLoadFromLib, w.actShowLib, w.actHelp,
+                               w.actSpellCheck,         w.actSpellCheckFull, w.actSplitTable};
+    for (QAction *a : own) {
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        const QImage image = a->icon().pixmap(24, 24).toImage();
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += image.pixelColor(x, y).alpha() > 0;
+        EXPECT_GT(painted, 24 * 24 / 8) << a->text().toStdString();
+    }
+    EXPECT_EQ(w.tbMenu->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    // With their pictures every button of the first bar fits on a screen 1280 pixels wide;
+    // the long captions take two lines there and one in the menu.
+    w.show();
+    w.showNormal();
+    w.resize(1280, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(w.tbMenu->width(), 1280);
+    auto *more = w.tbMenu->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->isVisible());
+    EXPECT_TRUE(w.tbMenu->widgetForAction(w.actHelp)->isVisible());
+    EXPECT_EQ(qobject_cast<QToolButton *>(w.tbMenu->widgetForAction(w.actShowLib))->text(), "Показать\nбиблиотеку");
+    EXPECT_EQ(w.actShowLib->text(), "Показать библиотеку");
 }
 
 TEST(DocumentWindow, PlacementAndFirstStartNotice)

@@ -6,6 +6,8 @@
 #include <QPolygonF>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace {
 const QColor kGreen(46, 160, 67), kRed(207, 52, 52), kBlue(38, 110, 196), kNavy(30, 60, 120);
 const QColor kPaper(252, 252, 246), kInk(70, 70, 70), kGold(235, 170, 30);
@@ -56,31 +58,181 @@ void pager(QPainter &p, bool right, bool stop)
         p.drawRect(QRectF(5, 5, 4, 22));
 }
 
+// A pencil from its top end, turned by angle degrees, half as wide as given.
+void pencil(QPainter &p, const QPointF &top, qreal angle, qreal halfWidth)
+{
+    p.save();
+    p.translate(top);
+    p.rotate(angle);
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kGold);
+    p.drawRect(QRectF(-halfWidth, 0, 2 * halfWidth, 16));
+    p.setBrush(kInk);
+    p.drawPolygon(QPolygonF({QPointF(-halfWidth, 16), QPointF(halfWidth, 16), QPointF(0, 21)}));
+    p.restore();
+}
+
+// Three books standing on a shelf, in the left part of the canvas.
+void books(QPainter &p)
+{
+    const QColor colours[] = {kRed, kBlue, kGreen};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(colours[i].darker(150), 1));
+        p.setBrush(colours[i]);
+        p.drawRect(QRectF(3 + i * 6, 5 + (i % 2) * 3, 5, 20 - (i % 2) * 3));
+    }
+    p.setPen(QPen(kInk, 2));
+    p.drawLine(QPointF(1, 26), QPointF(22, 26));
+}
+
+// A short thick arrow from one point to another with its head at the end.
+void pointer(QPainter &p, const QColor &c, const QPointF &from, const QPointF &to)
+{
+    p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(from, to);
+    const QPointF d = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y()) * 5;
+    const QPointF n(-d.y(), d.x());
+    p.drawPolyline(QPolygonF({to - d + n, to, to - d - n}));
+}
+
 // Draws picture n on a 32 x 32 canvas.
 bool draw(QPainter &p, int n)
 {
     switch (n) {
+    case dmRes::imgSave:
+        p.setPen(QPen(kNavy.darker(120), 1.2));
+        p.setBrush(kNavy);
+        p.drawPolygon(QPolygonF({QPointF(3, 3), QPointF(25, 3), QPointF(29, 7), QPointF(29, 29), QPointF(3, 29)}));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(8, 3, 15, 10));
+        p.setBrush(QColor(190, 190, 200));
+        p.drawRect(QRectF(8, 18, 16, 11));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavy);
+        p.drawRect(QRectF(18, 5, 3, 6));
+        return true;
+    case dmRes::imgPrint:
+        page(p, QRectF(9, 2, 14, 12));
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(QColor(150, 150, 160));
+        p.drawRoundedRect(QRectF(2, 12, 28, 12), 3, 3);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(8, 20, 16, 10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawEllipse(QPointF(25, 16), 1.5, 1.5);
+        return true;
+    case dmRes::imgGenerate: {
+        p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 27), QPointF(19, 13));
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(17, 15), QPointF(19.5, 12.5));
+        p.setPen(QPen(kGold.darker(130), 1));
+        p.setBrush(kGold);
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal a = i * M_PI / 5 - M_PI / 2, r = i % 2 ? 3 : 7.5;
+            star << QPointF(23 + r * std::cos(a), 9 + r * std::sin(a));
+        }
+        p.drawPolygon(star);
+        p.setPen(QPen(kGold, 1.5, Qt::SolidLine, Qt::RoundCap));
+        for (const QPointF &c : {QPointF(9, 7), QPointF(27, 22)}) {
+            p.drawLine(c - QPointF(2.5, 0), c + QPointF(2.5, 0));
+            p.drawLine(c - QPointF(0, 2.5), c + QPointF(0, 2.5));
+        }
+        return true;
+    }
+    case dmRes::imgSpelling: {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(kInk);
+        p.drawText(QRectF(0, 1, 32, 16), Qt::AlignCenter, QStringLiteral("АБВ"));
+        QPainterPath wave;
+        wave.moveTo(3, 19);
+        for (int x = 3; x < 17; x += 4)
+            wave.quadTo(x + 1, 22, x + 2, 19), wave.quadTo(x + 3, 16, x + 4, 19);
+        p.setPen(QPen(kRed, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(wave);
+        p.setPen(QPen(kGreen, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(17, 22), QPointF(21, 27), QPointF(29, 16)}));
+        return true;
+    }
+    case dmRes::imgLibrarySave:
+        books(p);
+        pointer(p, kGreen, QPointF(27, 3), QPointF(27, 22));
+        return true;
+    case dmRes::imgLibraryLoad:
+        books(p);
+        pointer(p, kBlue, QPointF(27, 22), QPointF(27, 3));
+        return true;
+    case dmRes::imgLibraryShow:
+        books(p);
+        p.setPen(QPen(kNavy, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(QColor(200, 225, 250, 200));
+        p.drawEllipse(QPointF(20, 17), 6, 6);
+        p.drawLine(QPointF(24.5, 21.5), QPointF(30, 27));
+        return true;
+    case dmRes::imgPageTitle: // a page with a bold heading in its upper third
+        page(p, QRectF(5, 2, 22, 28));
+        p.fillRect(QRectF(9, 8, 14, 4), kNavy);
+        p.fillRect(QRectF(11, 13.5, 10, 2), kNavy);
+        return true;
+    case dmRes::imgPageNotes: // a page and a pencil
+        page(p, QRectF(4, 2, 20, 27));
+        pencil(p, QPointF(24, 8), 30, 2.5);
+        return true;
+    case dmRes::imgPagePlan: { // a table of rows and a narrow hours column
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(3, 4, 26, 24));
+        p.fillRect(QRectF(3.6, 4.6, 24.8, 5), QColor(225, 236, 250));
+        for (qreal y : {10.0, 16.0, 22.0})
+            p.drawLine(QPointF(3, y), QPointF(29, y));
+        p.drawLine(QPointF(9, 4), QPointF(9, 28));
+        p.drawLine(QPointF(23, 4), QPointF(23, 28));
+        return true;
+    }
+    case dmRes::imgPageCalendar: { // a calendar sheet on two rings
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(3, 5, 26, 24));
+        p.setBrush(kRed);
+        p.drawRect(QRectF(3, 5, 26, 7));
+        p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 2), QPointF(10, 8));
+        p.drawLine(QPointF(22, 2), QPointF(22, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                p.drawRect(QRectF(6 + c * 6, 15 + r * 4.5, 3.5, 2.5));
+        return true;
+    }
+    case dmRes::imgPageComments: { // a speech bubble with lines of text
+        p.setPen(QPen(kBlue.darker(130), 1.2));
+        p.setBrush(QColor(225, 236, 250));
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(2, 4, 28, 19), 5, 5);
+        QPainterPath tail;
+        tail.addPolygon(QPolygonF({QPointF(8, 21), QPointF(7, 29), QPointF(15, 21)}));
+        p.drawPath(bubble.united(tail));
+        p.setPen(QPen(kBlue, 2));
+        for (qreal y : {10.0, 14.5, 19.0})
+            p.drawLine(QPointF(7, y), QPointF(y < 15 ? 25 : 18, y));
+        return true;
+    }
     case dmRes::imgNew:
         disc(p, kGreen);
         p.drawLine(QPointF(16, 9), QPointF(16, 23));
         p.drawLine(QPointF(9, 16), QPointF(23, 16));
         return true;
-    case dmRes::imgEdit: {
+    case dmRes::imgEdit:
         page(p, QRectF(4, 3, 18, 25));
-        p.translate(20, 12);
-        p.rotate(45);
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(kGold);
-        p.drawRect(QRectF(-3, 0, 6, 16));
-        p.setBrush(kInk);
-        QPainterPath tip;
-        tip.moveTo(-3, 16);
-        tip.lineTo(3, 16);
-        tip.lineTo(0, 21);
-        tip.closeSubpath();
-        p.drawPath(tip);
+        pencil(p, QPointF(20, 12), 45, 3);
         return true;
-    }
     case dmRes::imgDelete:
         disc(p, kRed);
         p.drawLine(QPointF(11, 11), QPointF(21, 21));
@@ -243,8 +395,9 @@ const RvPicture kRvPictures[] = {
     {RvKind::Bar, "▦", "green"}, {RvKind::Bar, "▤", "orange"}, {RvKind::Page, "break", ""},
     {RvKind::Page, "break-", ""}, {RvKind::Page, "props", ""}, {RvKind::Page, "back", ""},
     {RvKind::Glyph, "¶", ""},
-    // Right-to-left text and paragraphs: not used
-    {RvKind::None, "", ""}, {RvKind::None, "", ""}, {RvKind::None, "", ""}, {RvKind::None, "", ""},
+    // Direction: text right to left, left to right; paragraph right to left, left to right
+    {RvKind::Glyph, "←a", "b"}, {RvKind::Glyph, "a→", "b"}, {RvKind::Lines, "rtl", ""}, {RvKind::Lines, "ltr", ""},
+    // Unused
     {RvKind::None, "", ""},
     // Splitting a table
     {RvKind::Grid, "cut", ""},
@@ -270,12 +423,13 @@ void rvLines(QPainter &p, const QString &what)
     p.setPen(QPen(kInk, 2));
     const bool spacing = what == QLatin1String("1") || what == QLatin1String("1.5") || what == QLatin1String("2");
     const qreal step = spacing ? 4 + 4 * what.toDouble() : 5;
+    const bool direction = what == QLatin1String("rtl") || what == QLatin1String("ltr");
     int i = 0;
-    for (qreal y = 6; y < 28; y += step, ++i) {
+    for (qreal y = direction ? 10 : 6; y < 29; y += step, ++i) {
         qreal l = 4, r = 28;
-        if (what == QLatin1String("left"))
+        if (what == QLatin1String("left") || what == QLatin1String("ltr"))
             r = i % 2 ? 20 : 28;
-        else if (what == QLatin1String("right"))
+        else if (what == QLatin1String("right") || what == QLatin1String("rtl"))
             l = i % 2 ? 12 : 4;
         else if (what == QLatin1String("center"))
             l = i % 2 ? 9 : 4, r = i % 2 ? 23 : 28;
@@ -305,6 +459,12 @@ void rvLines(QPainter &p, const QString &what)
     } else if (what == QLatin1String("hline")) {
         p.setPen(QPen(kRed, 3));
         p.drawLine(QPointF(2, 16), QPointF(30, 16));
+    } else if (direction) { // an arrow above the lines, in the paragraph's direction
+        const bool rtl = what == QLatin1String("rtl");
+        p.setPen(QPen(kBlue, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(4, 4), QPointF(28, 4));
+        const qreal tip = rtl ? 3 : 29, back = rtl ? 8 : 24;
+        p.drawPolyline(QPolygonF({QPointF(back, 1), QPointF(tip, 4), QPointF(back, 7)}));
     } else if (what == QLatin1String("all")) {
         p.fillRect(QRectF(3, 3, 26, 26), QColor(38, 110, 196, 90));
     }

@@ -55,13 +55,15 @@ struct PageInfo {
     const char *sheet;
     const char *caption;
     const char *name;
+    int image;
 };
 const PageInfo kPages[TfUMK::PageCount] = {
-    {"rveTitul", "tsTitul", "Титул", "Титул"},
-    {"rveNotes", "tsNotes", "Пояснительная\r\nзаписка", "Пояснительная записка"},
-    {"rveUchPlan", "tsUchPlan", "Учебно-тематический\r\nплан", "Учебно-тематический план"},
-    {"rveCalendarPlan", "tsCalendarPlan", "Календарно-\r\nтематический план", "Календарно-тематический план"},
-    {"rveEnd", "tsEnd", "Комментарии", "Комментарии"},
+    {"rveTitul", "tsTitul", "Титул", "Титул", dmRes::imgPageTitle},
+    {"rveNotes", "tsNotes", "Пояснительная\r\nзаписка", "Пояснительная записка", dmRes::imgPageNotes},
+    {"rveUchPlan", "tsUchPlan", "Учебно-тематический\r\nплан", "Учебно-тематический план", dmRes::imgPagePlan},
+    {"rveCalendarPlan", "tsCalendarPlan", "Календарно-\r\nтематический план", "Календарно-тематический план",
+     dmRes::imgPageCalendar},
+    {"rveEnd", "tsEnd", "Комментарии", "Комментарии", dmRes::imgPageComments},
 };
 
 QString tabText(const QString &caption)
@@ -143,8 +145,9 @@ TfUMK::~TfUMK()
 
 void TfUMK::createActions()
 {
-    auto make = [this](const QString &caption, const QList<QKeySequence> &keys, void (TfUMK::*handler)()) {
-        auto *a = new QAction(caption, this);
+    auto make = [this](const QString &caption, const QList<QKeySequence> &keys, void (TfUMK::*handler)(),
+                       int image) {
+        auto *a = new QAction(dmRes::Image(image), caption, this);
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
@@ -154,20 +157,23 @@ void TfUMK::createActions()
     };
     actPasteFromDirectory = make(QStringLiteral("Вставить из справочника"),
                                  {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_D)},
-                                 &TfUMK::actPasteFromDirectoryExecute);
-    actPasteFromDirectory->setIcon(dmRes::Image(dmRes::imgDirectory));
+                                 &TfUMK::actPasteFromDirectoryExecute, dmRes::imgDirectory);
     actSaveRVF = make(QStringLiteral("Сохранить"), {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)},
-                      &TfUMK::actSaveRVFExecute);
-    actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute);
-    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, &TfUMK::actGenDocExecute);
-    actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, &TfUMK::actSaveToLibExecute);
-    actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, &TfUMK::actLoadFromLibExecute);
-    actShowLib = make(QStringLiteral("Показать библиотеку"), {}, &TfUMK::actShowLibExecute);
-    actHelp = make(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, &TfUMK::actHelpExecute);
+                      &TfUMK::actSaveRVFExecute, dmRes::imgSave);
+    actPrint = make(QStringLiteral("Распечатать"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, &TfUMK::actPrintExecute,
+                    dmRes::imgPrint);
+    actGenDoc = make(QStringLiteral("Сгенерировать документ"), {}, &TfUMK::actGenDocExecute, dmRes::imgGenerate);
+    actSaveToLib = make(QStringLiteral("Сохранить в библиотеку"), {}, &TfUMK::actSaveToLibExecute,
+                        dmRes::imgLibrarySave);
+    actLoadFromLib = make(QStringLiteral("Загрузить из библиотеки"), {}, &TfUMK::actLoadFromLibExecute,
+                          dmRes::imgLibraryLoad);
+    actShowLib = make(QStringLiteral("Показать библиотеку"), {}, &TfUMK::actShowLibExecute, dmRes::imgLibraryShow);
+    actHelp = make(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, &TfUMK::actHelpExecute, dmRes::imgHelp);
     actSpellCheck = make(QStringLiteral("Подчеркнуть ошибки"), {QKeySequence(Qt::CTRL | Qt::Key_F7)},
-                         &TfUMK::actSpellCheckExecute);
+                         &TfUMK::actSpellCheckExecute, dmRes::imgSpelling);
     actSpellCheck->setCheckable(true);
-    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, &TfUMK::actSpellCheckFullExecute);
+    actSpellCheckFull = make(QStringLiteral("Орфография"), {QKeySequence(Qt::Key_F7)}, &TfUMK::actSpellCheckFullExecute,
+                             dmRes::imgSpelling);
     if (!dmRvActions) // made by the start-up; tests make it here
         dmRvActions = new TdmRvActions(qApp);
     actSplitTable = dmRvActions->actSplitTable;
@@ -178,10 +184,16 @@ void TfUMK::createActions()
     tbMenu->setObjectName(QStringLiteral("tbMenu"));
     tbMenu->setMovable(false);
     tbMenu->setFloatable(false);
-    tbMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Long captions take two lines on the bar, so that every button fits beside its picture.
+    actGenDoc->setIconText(QStringLiteral("Сгенерировать\nдокумент"));
+    actSaveToLib->setIconText(QStringLiteral("Сохранить\nв библиотеку"));
+    actLoadFromLib->setIconText(QStringLiteral("Загрузить\nиз библиотеки"));
+    actShowLib->setIconText(QStringLiteral("Показать\nбиблиотеку"));
+    tbMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbMenu->setIconSize(QSize(24, 24));
     tbMenu->addAction(actSaveRVF);
     tbMenu->addAction(actPrint);
-    QAction *paste = tbMenu->addAction(QStringLiteral("Вставить из\nсправочника"));
+    QAction *paste = tbMenu->addAction(actPasteFromDirectory->icon(), QStringLiteral("Вставить из\nсправочника"));
     connect(paste, &QAction::triggered, actPasteFromDirectory, &QAction::trigger);
     tbMenu->addAction(actGenDoc);
     tbMenu->addAction(actSaveToLib);
@@ -222,6 +234,7 @@ void TfUMK::createPages()
     tc = new QTabWidget(this);
     tc->setObjectName(QStringLiteral("tc"));
     tc->setTabPosition(QTabWidget::South);
+    tc->setIconSize(QSize(24, 24));
     tc->setDocumentMode(true);
     tc->tabBar()->setExpanding(false);
     tc->tabBar()->setElideMode(Qt::ElideNone);
@@ -247,7 +260,7 @@ void TfUMK::createPages()
             if (m_created && editor == GetCurrentEditor())
                 LayoutPage();
         }, Qt::QueuedConnection);
-        tc->addTab(sheet, tabText(QString::fromUtf8(kPages[i].caption)));
+        tc->addTab(sheet, PageImage(i + 1), tabText(QString::fromUtf8(kPages[i].caption)));
         m_sheets[i] = sheet;
         m_editors[i] = editor;
     }
@@ -267,6 +280,13 @@ void TfUMK::createPages()
         if (m_created)
             pcChange();
     });
+}
+
+QIcon TfUMK::PageImage(int Kind)
+{
+    if (Kind < 1 || Kind > PageCount)
+        return {};
+    return dmRes::Image(kPages[Kind - 1].image);
 }
 
 QString TfUMK::PageName(int Kind)

@@ -4,6 +4,7 @@
 #include "RichText/RichDocument.h"
 #include "ufZvForm.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -109,6 +110,8 @@ public:
     static int TabIndexOfKind(int Kind) { return Kind - 1; }
     // The page's name in messages.
     static QString PageName(int Kind);
+    // The picture of a page kind 1 to 5 (its tab's), else an empty icon.
+    static QIcon PageImage(int Kind);
 
     void LoadPages();
     // False when a page could not be saved (reported; its modified flag kept).
