@@ -194,6 +194,20 @@ inline const std::vector<FormatCase> &formatCases()
         {"top and bottom of an empty paragraph",
          [](RichDocument &d) { paraWithBorder(d, border(2, Qt::red, "0101", 1), QString()); }, 2, true},
         {"cell padding", [](RichDocument &d) { tableWithPadding(d, false); }, 2, true},
+        // Right to left: a paragraph, and a run in a paragraph of its own.
+        {"right to left",
+         [](RichDocument &d) {
+             RichParaStyle ps;
+             ps.rtl = true;
+             RichTextStyle ts;
+             ts.rtl = true;
+             ts.bold = true;
+             d.root().addText(QStringLiteral("слева"), 0, 0);
+             d.root().addText(QStringLiteral("справа налево"), 0, d.addParaStyle(ps));
+             d.root().addText(QStringLiteral("и "), 0, 0);
+             d.root().addText(QStringLiteral("текст"), d.addTextStyle(ts), 0, false);
+         },
+         4, true},
         {"one padding for all cells",
          [](RichDocument &d) {
              RichTable t = d.root().addTable(2, 2);

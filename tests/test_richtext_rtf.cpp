@@ -523,10 +523,37 @@ TEST(RtfWrite, ManyMergesSurviveBothFormats)
 } // namespace
 
 #include <QProcess>
+
+#include <algorithm>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
+
+// Our RTF converted by LibreOffice Writer to a format ("rtf", "fodt"); the
+// converted file's bytes, empty when it failed (the reason in *error).
+QByteArray convertWithLibreOffice(const QString &soffice, const QByteArray &rtf, const QString &format,
+                                  QString *error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    testutil::writeFile(dir.filePath(QStringLiteral("ours.rtf")), rtf);
+    QProcess lo;
+    lo.setWorkingDirectory(dir.path());
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                       QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), dir.filePath(QStringLiteral("ours.rtf"))});
+    if (!lo.waitForFinished(180000)) {
+        *error = QStringLiteral("LibreOffice did not finish");
+        return {};
+    }
+    const QByteArray theirs = testutil::readFile(dir.filePath(QStringLiteral("out/ours.") + format));
+    if (theirs.isEmpty())
+        *error = QString::fromLocal8Bit(lo.readAllStandardError());
+    return theirs;
+}
 
 // What we write, opened and written again by LibreOffice Writer (where it is
 // installed), reads back with its merges, the nested table's own width and the
@@ -554,18 +581,9 @@ TEST(RtfWrite, WordProcessorKeepsMergesNestedWidthsAndPlaceholders)
     r.addPicture(RichPicture{QByteArray(), QSizeF(100, 50)}, 0);
     r.addText(QStringLiteral("Конец"), 0, 0);
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir(dir.path()).mkdir(QStringLiteral("out"));
-    testutil::writeFile(dir.filePath(QStringLiteral("ours.rtf")), RtfWriter::write(a));
-    QProcess lo;
-    lo.setWorkingDirectory(dir.path());
-    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("rtf"),
-                       QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), dir.filePath(QStringLiteral("ours.rtf"))});
-    ASSERT_TRUE(lo.waitForFinished(180000)) << "LibreOffice did not finish";
-    const QByteArray theirs = testutil::readFile(dir.filePath(QStringLiteral("out/ours.rtf")));
-    ASSERT_FALSE(theirs.isEmpty()) << lo.readAllStandardError().constData();
+    QString error;
+    const QByteArray theirs = convertWithLibreOffice(soffice, RtfWriter::write(a), QStringLiteral("rtf"), &error);
+    ASSERT_FALSE(theirs.isEmpty()) << error.toStdString();
 
     RichDocument b;
     loadDump(theirs, b);
@@ -594,6 +612,45 @@ TEST(RtfWrite, WordProcessorKeepsMergesNestedWidthsAndPlaceholders)
         }
     EXPECT_EQ(pictures, 1) << qPrintable(richDump(b, lookDump()));
     EXPECT_EQ(s.text(s.count() - 1), QStringLiteral("Конец"));
+}
+
+// LibreOffice Writer (where it is installed) reads our right-to-left paragraph as
+// right to left, and its own RTF of it reads back so.
+TEST(RtfWrite, WordProcessorReadsRightToLeftParagraphs)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const auto &cases = richtest::formatCases();
+    const auto c = std::find_if(cases.begin(), cases.end(), [](const auto &c) { return c.name == std::string("right to left"); });
+    ASSERT_NE(c, cases.end());
+    RichDocument a;
+    c->build(a);
+    const QByteArray ours = RtfWriter::write(a);
+    QString error;
+    const QString flat = QString::fromUtf8(convertWithLibreOffice(soffice, ours, QStringLiteral("fodt"), &error));
+    ASSERT_FALSE(flat.isEmpty()) << error.toStdString();
+    // The writing mode of the style of the paragraph holding a text.
+    const auto writingMode = [&flat](const QString &text) {
+        const QRegularExpression para(QStringLiteral("<text:p text:style-name=\"([^\"]+)\">(?:<text:span[^>]*>)?") +
+                                      QRegularExpression::escape(text) + QStringLiteral("<"));
+        const QString style = para.match(flat).captured(1);
+        const QRegularExpression props(QStringLiteral("<style:style style:name=\"") + QRegularExpression::escape(style) +
+                                       QStringLiteral("\"[^>]*>\\s*<style:paragraph-properties[^>]*style:writing-mode=\"([^\"]+)\""));
+        return style.isEmpty() ? QStringLiteral("no paragraph") : props.match(flat).captured(1);
+    };
+    EXPECT_EQ(writingMode(QStringLiteral("справа налево")), QStringLiteral("rl-tb")) << flat.toStdString();
+    EXPECT_NE(writingMode(QStringLiteral("слева")), QStringLiteral("rl-tb"));
+
+    const QByteArray theirs = convertWithLibreOffice(soffice, ours, QStringLiteral("rtf"), &error);
+    ASSERT_FALSE(theirs.isEmpty()) << error.toStdString();
+    RichDocument b;
+    loadDump(theirs, b);
+    const RichData r = b.root();
+    ASSERT_GE(r.count(), 3) << qPrintable(richDump(b, lookDump()));
+    EXPECT_FALSE(b.paraStyles()[r.paraStyle(0)].rtl);
+    EXPECT_TRUE(b.paraStyles()[r.paraStyle(1)].rtl) << qPrintable(richDump(b, lookDump()));
+    EXPECT_FALSE(b.paraStyles()[r.paraStyle(2)].rtl);
 }
 
 } // namespace

@@ -627,6 +627,89 @@ TEST(RvActions, StatesFollowTheCaretAndSelection)
     EXPECT_TRUE(f.a->rvActionFontBold1->isEnabled());
 }
 
+// Where the first line of a paragraph starts, as a share of the page's text width.
+double lineStart(PageEditor *e, int block)
+{
+    const QTextBlock b = e->document()->findBlockByNumber(block);
+    e->document()->documentLayout()->blockBoundingRect(b); // laid out
+    return b.layout()->lineAt(0).naturalTextRect().left() / e->document()->textWidth();
+}
+
+TEST(RvActions, RightToLeftParagraphsAndTextByKeysFollowTheCaretAndAreKept)
+{
+    Window f;
+    f.w.show();
+    QApplication::setActiveWindow(&f.w);
+    f.e->setFocus();
+    f.type(QStringLiteral("Первый"));
+    f.press(Qt::Key_Return);
+    f.type(QStringLiteral("Второй"));
+    f.press(Qt::Key_Return);
+    f.type(QStringLiteral("Третий"));
+    const QTextDocument *d = f.e->document();
+    const auto rtl = [d](int n) { return d->findBlockByNumber(n).blockFormat().layoutDirection() == Qt::RightToLeft; };
+    EXPECT_LT(lineStart(f.e, 0), 0.5);
+    EXPECT_TRUE(f.a->rvActionParaLTR1->isChecked());
+    EXPECT_FALSE(f.a->rvActionParaRTL1->isChecked());
+
+    // Ctrl+Shift+R on the first two paragraphs: they go right to left, to the right edge.
+    f.caret(d->findBlockByNumber(1).position() + 3, 2);
+    QTest::keyClick(f.e, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(rtl(0));
+    EXPECT_TRUE(rtl(1));
+    EXPECT_FALSE(rtl(2));
+    EXPECT_GT(lineStart(f.e, 0), 0.5);
+    EXPECT_GT(lineStart(f.e, 1), 0.5);
+    EXPECT_LT(lineStart(f.e, 2), 0.5);
+    EXPECT_TRUE(f.a->rvActionParaRTL1->isChecked());
+    EXPECT_FALSE(f.a->rvActionParaLTR1->isChecked());
+    // The alignment buttons show the edge the paragraph is seen at: the right one.
+    EXPECT_TRUE(f.a->rvActionAlignRight1->isChecked());
+    EXPECT_FALSE(f.a->rvActionAlignLeft1->isChecked());
+    f.caret(d->findBlockByNumber(2).position());
+    EXPECT_TRUE(f.a->rvActionParaLTR1->isChecked());
+    EXPECT_FALSE(f.a->rvActionParaRTL1->isChecked());
+    f.caret(1);
+    EXPECT_TRUE(f.a->rvActionParaRTL1->isChecked());
+    f.a->rvActionAlignLeft1->trigger(); // to the left edge of a right-to-left paragraph
+    EXPECT_LT(lineStart(f.e, 0), 0.5);
+    EXPECT_TRUE(f.a->rvActionAlignLeft1->isChecked());
+    EXPECT_TRUE(rtl(0));
+
+    // Text: Ctrl+Alt+Shift+R on a word of the last paragraph, and the state at the caret.
+    const int third = d->findBlockByNumber(2).position();
+    f.caret(third + 6, third);
+    QTest::keyClick(f.e, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    f.caret(third + 3);
+    EXPECT_TRUE(f.a->rvActionTextRTL1->isChecked());
+    EXPECT_FALSE(f.a->rvActionTextLTR1->isChecked());
+
+    // The page keeps them in its stream and its RTF, and reads them back.
+    const QByteArray native = f.e->saveNative();
+    EXPECT_EQ(quint8(native.at(11)), NativeStream::Version);
+    const QByteArray rtf = RtfWriter::write(f.e->doc());
+    EXPECT_EQ(rtf.count("\\rtlpar"), 2);
+    EXPECT_TRUE(rtf.contains("\\rtlch"));
+    for (const QByteArray &bytes : {native, rtf}) {
+        PageEditor back;
+        ASSERT_TRUE(back.loadBytes(bytes));
+        const RichData r = back.doc().root();
+        ASSERT_EQ(r.count(), 3);
+        EXPECT_TRUE(back.doc().paraStyles()[r.paraStyle(0)].rtl);
+        EXPECT_TRUE(back.doc().paraStyles()[r.paraStyle(1)].rtl);
+        EXPECT_FALSE(back.doc().paraStyles()[r.paraStyle(2)].rtl);
+        EXPECT_TRUE(back.doc().textStyles()[r.textStyle(2)].rtl);
+        EXPECT_EQ(back.doc().paraStyles()[r.paraStyle(0)].align, 2); // its end, seen at the left
+        EXPECT_EQ(back.doc().paraStyles()[r.paraStyle(1)].align, 0);
+    }
+    // "Абзац слева направо" brings a paragraph back as every other starts.
+    f.caret(1);
+    QTest::keyClick(f.e, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(rtl(0));
+    EXPECT_FALSE(d->findBlockByNumber(0).blockFormat().hasProperty(QTextFormat::LayoutDirection));
+    EXPECT_TRUE(f.a->rvActionParaLTR1->isChecked());
+}
+
 TEST(RvActions, MixedSelectionKeepsEachRunsOtherProperties)
 {
     Window f;
@@ -937,6 +1020,8 @@ TEST(RvActions, ShortcutListNamesEveryAction)
         {f.a->rvActionReplace1, "Ctrl+H"},       {f.a->rvActionInsertPageBreak1, "Ctrl+Return"},
         {f.a->rvActionItemProperties1, "Alt+Return"}, {f.a->rvActionCharCase1, "Shift+F3"},
         {f.a->rvActionTableSelectTable1, "Alt+Clear"}, {f.a->rvActionShowSpecialCharacters1, "Ctrl+Shift+8"},
+        {f.a->rvActionParaRTL1, "Ctrl+Shift+R"}, {f.a->rvActionParaLTR1, "Ctrl+Shift+L"},
+        {f.a->rvActionTextRTL1, "Ctrl+Alt+Shift+R"}, {f.a->rvActionTextLTR1, "Ctrl+Alt+Shift+L"},
     };
     for (const auto &k : keys)
         EXPECT_EQ(k.action->shortcut(), QKeySequence::fromString(QString::fromLatin1(k.keys)))
@@ -971,7 +1056,8 @@ TEST(RvActions, MenusHoldTheActionsInOrderWithRussianCaptions)
         {f.w.mnuPara, "&Абзац",
          {"&Абзац...", "-", "По &левому краю", "По &центру", "По &правому краю", "По &ширине", "-",
           "&Увеличить отступ", "У&меньшить отступ", "-", "&Одинарный интервал", "&Полуторный интервал",
-          "&Двойной интервал", "-", "&Перенос по словам", "-", "&Цвет фона абзаца...", "&Рамка абзаца..."}},
+          "&Двойной интервал", "-", "&Перенос по словам", "-", "&Цвет фона абзаца...", "&Рамка абзаца...", "-",
+          "Абзац справа н&алево", "Абзац слева напра&во", "Текст справа &налево", "Текст слева на&право"}},
         {f.w.mnuFormat, "Фо&рмат",
          {"&Список...", "&Маркированный список", "&Нумерованный список", "-", "Цвет &фона...", "&Заливка...",
           "&Фон документа...", "-", "Сво&йства объекта...", "-", "&Непечатаемые символы"}},

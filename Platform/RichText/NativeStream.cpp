@@ -31,6 +31,9 @@ constexpr qint64 kMinTextStyle = 20, kMinParaStyle = 20, kMinTab = 5, kMinList =
                  kMinElement = 20, kMinRun = 12, kMinCell = 1;
 // What version 2 adds to a text style (overline) and a paragraph style (border).
 constexpr qint64 kMinTextStyle2 = 1, kMinParaStyle2 = 8 + 5 + 1 + 8;
+// The version that adds the direction of text and paragraph styles (one byte each).
+constexpr quint32 kDirectionVersion = 4;
+constexpr qint64 kMinStyleDirection = 1;
 // A paragraph border's width and padding, a cell's padding, in points.
 constexpr double kMaxGap = 1000;
 
@@ -204,16 +207,19 @@ class Writer {
 public:
     Writer(RichDocument &doc, Out &s) : m_doc(doc), m_s(s) {}
 
-    quint32 version() const { return m_v3 ? 3 : m_v2 ? 2 : 1; }
+    quint32 version() const { return m_direction ? kDirectionVersion : m_v3 ? 3 : m_v2 ? 2 : 1; }
 
     void run()
     {
         // Walk once to gather lists and pictures, then write. Styles made for
-        // formats without one during the walk may call for version 2: walk again.
-        m_v3 = tablesNeedV3(m_doc.qt()->rootFrame());
+        // formats without one during the walk may call for a newer version: walk again.
+        m_direction = stylesNeedDirection();
+        m_v3 = m_direction || tablesNeedV3(m_doc.qt()->rootFrame());
         m_v2 = m_v3 || stylesNeedV2() || cellsNeedV2(m_doc.qt()->rootFrame());
         QByteArray body = walk();
-        if (!m_v2 && stylesNeedV2()) {
+        m_direction = stylesNeedDirection();
+        if ((m_direction && !m_v3) || (!m_v2 && stylesNeedV2())) {
+            m_v3 = m_v3 || m_direction;
             m_v2 = true;
             body = walk();
         }
@@ -228,6 +234,8 @@ public:
                 << quint8(t.strike) << quint8(t.caps) << qint8(t.vAlign) << quint8(t.jump);
             if (m_v2)
                 m_s << quint8(t.overline);
+            if (m_direction)
+                m_s << quint8(t.rtl);
             putColor(m_s, t.color);
             putColor(m_s, t.backColor);
         }
@@ -248,6 +256,8 @@ public:
                     sides |= b.sides[k] ? (1 << k) : 0;
                 m_s << sides << b.padding;
             }
+            if (m_direction)
+                m_s << quint8(t.rtl);
         }
         m_s << quint32(m_lists.size());
         for (QTextList *l : m_lists) {
@@ -261,6 +271,19 @@ public:
     }
 
 private:
+    // Right to left is written only where some style has it: other documents stay
+    // byte for byte as before.
+    bool stylesNeedDirection() const
+    {
+        for (const RichTextStyle &t : m_doc.textStyles())
+            if (t.rtl)
+                return true;
+        for (const RichParaStyle &t : m_doc.paraStyles())
+            if (t.rtl)
+                return true;
+        return false;
+    }
+
     bool stylesNeedV2() const
     {
         for (const RichTextStyle &t : m_doc.textStyles())
@@ -478,6 +501,7 @@ private:
     QHash<int, int> m_paraStyles;
     StyleTag m_otherItem, m_cellItem{-1, QString()};
     bool m_v2 = false, m_v3 = false;
+    bool m_direction = false;
 };
 
 struct Fail {
@@ -486,7 +510,10 @@ struct Fail {
 
 class Reader {
 public:
-    Reader(RichDocument &doc, In &s, quint32 version) : m_doc(doc), m_s(s), m_v2(version >= 2), m_v3(version >= 3) {}
+    Reader(RichDocument &doc, In &s, quint32 version)
+        : m_doc(doc), m_s(s), m_v2(version >= 2), m_v3(version >= 3), m_direction(version >= kDirectionVersion)
+    {
+    }
 
     void run()
     {
@@ -500,16 +527,19 @@ public:
         m_s >> bg.image;
         check();
         QList<RichTextStyle> ts;
-        const quint32 nt = count(100000, kMinTextStyle + (m_v2 ? kMinTextStyle2 : 0));
+        const qint64 dir = m_direction ? kMinStyleDirection : 0;
+        const quint32 nt = count(100000, kMinTextStyle + (m_v2 ? kMinTextStyle2 : 0) + dir);
         for (quint32 i = 0; i < nt; ++i) {
             RichTextStyle t;
-            quint8 b, it, u, st, caps, jump, over = 0;
+            quint8 b, it, u, st, caps, jump, over = 0, rtl = 0;
             qint8 va;
             m_s >> t.name >> t.fontName >> t.size >> b >> it >> u >> st >> caps >> va >> jump;
             if (m_v2)
                 m_s >> over;
+            if (m_direction)
+                m_s >> rtl;
             t.bold = b, t.italic = it, t.underline = u, t.strike = st, t.caps = caps, t.vAlign = va, t.jump = jump;
-            t.overline = over;
+            t.overline = over, t.rtl = rtl;
             // A size as the model keeps it from Qt's format: whole twips, none as 10.
             const double twips = std::round(t.size * 20) / 20;
             t.size = std::isfinite(twips) && twips > 0 ? twips : 10;
@@ -519,7 +549,7 @@ public:
             ts.append(t);
         }
         QList<RichParaStyle> ps;
-        const quint32 np = count(100000, kMinParaStyle + (m_v2 ? kMinParaStyle2 : 0));
+        const quint32 np = count(100000, kMinParaStyle + (m_v2 ? kMinParaStyle2 : 0) + dir);
         for (quint32 i = 0; i < np; ++i) {
             RichParaStyle t;
             qint8 al;
@@ -539,6 +569,11 @@ public:
             }
             if (m_v2)
                 t.border = paraBorder();
+            if (m_direction) {
+                quint8 rtl;
+                m_s >> rtl;
+                t.rtl = rtl;
+            }
             check();
             ps.append(t);
         }
@@ -829,7 +864,7 @@ public:
 private:
     RichDocument &m_doc;
     In &m_s;
-    const bool m_v2, m_v3;
+    const bool m_v2, m_v3, m_direction;
     bool m_plainStyle0 = false;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;

@@ -131,7 +131,7 @@ bool RichTextStyle::sameLook(const RichTextStyle &o) const
     return fontName.compare(o.fontName, Qt::CaseInsensitive) == 0 && twipRound(size) == twipRound(o.size)
         && bold == o.bold && italic == o.italic && underline == o.underline && strike == o.strike
         && caps == o.caps && overline == o.overline && vAlign == o.vAlign && sameColor(color, o.color) && sameColor(backColor, o.backColor)
-        && jump == o.jump;
+        && jump == o.jump && rtl == o.rtl;
 }
 
 bool RichParaStyle::sameLook(const RichParaStyle &o) const
@@ -140,7 +140,7 @@ bool RichParaStyle::sameLook(const RichParaStyle &o) const
         && twipRound(rightIndent) == twipRound(o.rightIndent) && twipRound(firstIndent) == twipRound(o.firstIndent)
         && twipRound(spaceBefore) == twipRound(o.spaceBefore) && twipRound(spaceAfter) == twipRound(o.spaceAfter)
         && lineSpacing == o.lineSpacing && keepTogether == o.keepTogether && keepWithNext == o.keepWithNext
-        && sameColor(background, o.background) && tabs == o.tabs && border == o.border;
+        && sameColor(background, o.background) && tabs == o.tabs && border == o.border && rtl == o.rtl;
 }
 
 bool RichParaBorder::operator==(const RichParaBorder &o) const
@@ -415,6 +415,8 @@ QTextCharFormat RichDocument::charFormat(int textStyle, const QString &tag) cons
     f.setForeground(s.color.isValid() ? s.color : QColor(Qt::black));
     if (s.backColor.isValid())
         f.setBackground(s.backColor);
+    if (s.rtl)
+        f.setLayoutDirection(Qt::RightToLeft);
     f.setProperty(RichProp::TextStyle, textStyle);
     if (!tag.isEmpty())
         f.setProperty(RichProp::Tag, tag);
@@ -452,6 +454,8 @@ QTextBlockFormat RichDocument::blockFormat(int paraStyle) const
         f.setTabPositions(tabs);
     }
     setParaBorder(f, s.border);
+    if (s.rtl)
+        f.setLayoutDirection(Qt::RightToLeft);
     f.setProperty(RichProp::ParaStyle, paraStyle);
     return f;
 }
@@ -475,6 +479,7 @@ RichTextStyle RichDocument::styleFromFormat(const QTextCharFormat &f)
     if (f.background().style() != Qt::NoBrush)
         s.backColor = f.background().color();
     s.jump = f.isAnchor();
+    s.rtl = f.layoutDirection() == Qt::RightToLeft;
     return s;
 }
 
@@ -504,6 +509,7 @@ RichParaStyle RichDocument::styleFromFormat(const QTextBlockFormat &f)
             s.border.sides[k] = sides & (1 << k);
         s.border.padding = f.doubleProperty(RichProp::ParaBorderPadding);
     }
+    s.rtl = f.layoutDirection() == Qt::RightToLeft;
     return s;
 }
 

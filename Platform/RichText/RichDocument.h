@@ -72,6 +72,7 @@ struct RichTextStyle {
     QColor color = Qt::black;
     QColor backColor;          // invalid: none
     bool jump = false;         // hypertext (the item's tag is the target)
+    bool rtl = false;          // right-to-left run (kept and written; Qt lays out by paragraph)
     bool sameLook(const RichTextStyle &o) const; // everything but the name
     bool operator==(const RichTextStyle &o) const { return name == o.name && sameLook(o); }
 };
@@ -107,6 +108,7 @@ struct RichParaStyle {
     QColor background;
     QList<RichTabStop> tabs;
     RichParaBorder border;
+    bool rtl = false;          // right to left: alignments are then by the paragraph's start
     bool sameLook(const RichParaStyle &o) const;
     bool operator==(const RichParaStyle &o) const { return name == o.name && sameLook(o); }
 };

@@ -19,6 +19,7 @@ QString textLook(const RichTextStyle &s)
     if (s.overline) r += QStringLiteral(" over");
     if (s.vAlign) r += s.vAlign == 1 ? QStringLiteral(" sup") : QStringLiteral(" sub");
     if (s.jump) r += QStringLiteral(" jump");
+    if (s.rtl) r += QStringLiteral(" rtl");
     r += QStringLiteral(" c=") + col(s.color);
     if (s.backColor.isValid()) r += QStringLiteral(" bg=") + col(s.backColor);
     return r;
@@ -31,6 +32,7 @@ QString paraLook(const RichParaStyle &s)
                     .arg(s.spaceBefore).arg(s.spaceAfter).arg(s.lineSpacing);
     if (s.keepTogether) r += QStringLiteral(" keep");
     if (s.keepWithNext) r += QStringLiteral(" keepn");
+    if (s.rtl) r += QStringLiteral(" rtl");
     if (s.background.isValid()) r += QStringLiteral(" bg=") + col(s.background);
     for (const RichTabStop &t : s.tabs) r += QStringLiteral(" tab=%1/%2").arg(t.pos).arg(t.align);
     if (!s.border.isNone()) {

@@ -125,14 +125,14 @@ enum Word {
     W_f, W_fcharset, W_cpg, W_red, W_green, W_blue,
     // characters
     W_plain, W_fs, W_b, W_i, W_ul, W_ulnone, W_ulother, W_strike, W_striked, W_cf, W_cb, W_highlight,
-    W_chcbpat, W_caps, W_sub, W_super, W_nosupersub, W_v,
+    W_chcbpat, W_caps, W_sub, W_super, W_nosupersub, W_v, W_rtlch, W_ltrch,
     // special characters
     W_par, W_line, W_tab, W_page, W_sect, W_emdash, W_endash, W_lquote, W_rquote, W_ldblquote, W_rdblquote,
     W_bullet, W_emspace, W_enspace, W_qmspace,
     // paragraphs
     W_pard, W_ql, W_qc, W_qr, W_qj, W_qd, W_li, W_ri, W_fi, W_sb, W_sa, W_sl, W_slmult, W_keep, W_keepn,
     W_pagebb, W_tx, W_tqr, W_tqc, W_tqdec, W_cbpat, W_intbl, W_itap, W_ls, W_ilvl, W_brdrb, W_brdrt, W_brdrl,
-    W_brdrr, W_box,
+    W_brdrr, W_box, W_rtlpar, W_ltrpar,
     // lists
     W_levelnfc, W_levelnfcn, W_levelstartat, W_listid,
     // tables
@@ -180,7 +180,7 @@ const std::unordered_map<std::string_view, Word> &words()
         {"ulwave", W_ulother}, {"uldashd", W_ulother}, {"uldashdd", W_ulother}, {"ulhwave", W_ulother},
         {"strike", W_strike}, {"striked", W_striked}, {"cf", W_cf}, {"cb", W_cb}, {"highlight", W_highlight},
         {"chcbpat", W_chcbpat}, {"caps", W_caps}, {"sub", W_sub}, {"super", W_super},
-        {"nosupersub", W_nosupersub}, {"v", W_v},
+        {"nosupersub", W_nosupersub}, {"v", W_v}, {"rtlch", W_rtlch}, {"ltrch", W_ltrch},
         {"par", W_par}, {"line", W_line}, {"tab", W_tab}, {"page", W_page}, {"sect", W_sect},
         {"emdash", W_emdash}, {"endash", W_endash}, {"lquote", W_lquote}, {"rquote", W_rquote},
         {"ldblquote", W_ldblquote}, {"rdblquote", W_rdblquote}, {"bullet", W_bullet}, {"emspace", W_emspace},
@@ -190,7 +190,7 @@ const std::unordered_map<std::string_view, Word> &words()
         {"keep", W_keep}, {"keepn", W_keepn}, {"pagebb", W_pagebb}, {"tx", W_tx}, {"tqr", W_tqr}, {"tqc", W_tqc},
         {"tqdec", W_tqdec}, {"cbpat", W_cbpat}, {"intbl", W_intbl}, {"itap", W_itap}, {"ls", W_ls},
         {"ilvl", W_ilvl}, {"brdrb", W_brdrb}, {"brdrt", W_brdrt}, {"brdrl", W_brdrl}, {"brdrr", W_brdrr},
-        {"box", W_box},
+        {"box", W_box}, {"rtlpar", W_rtlpar}, {"ltrpar", W_ltrpar},
         {"levelnfc", W_levelnfc}, {"levelnfcn", W_levelnfcn}, {"levelstartat", W_levelstartat},
         {"listid", W_listid},
         {"sbknone", W_sbknone}, {"sbkpage", W_sbkpage}, {"sbkcol", W_sbkpage}, {"sbkeven", W_sbkpage},
@@ -316,6 +316,7 @@ struct CharState {
     int font = -1;
     int size2 = 24;
     bool bold = false, italic = false, underline = false, strike = false, caps = false, hidden = false;
+    bool rtl = false;
     int vAlign = 0;
     QColor color, back;
     QString link;
@@ -325,7 +326,7 @@ struct CharState {
 struct ParaState {
     int align = 0;
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0;
-    bool keep = false, keepn = false, pagebb = false;
+    bool keep = false, keepn = false, pagebb = false, rtl = false;
     QColor back;
     QList<RichTabStop> tabs;
     int tabAlign = 0;
@@ -646,6 +647,7 @@ private:
         s.color = c.color.isValid() ? c.color : QColor(Qt::black);
         s.backColor = c.back;
         s.jump = !c.link.isEmpty();
+        s.rtl = c.rtl;
         for (size_t i = 0; i < looks.size(); ++i)
             if (looks[i].sameLook(s))
                 return c.look = int(i);
@@ -702,6 +704,7 @@ private:
         s.keepWithNext = p.keepn;
         s.background = p.back;
         s.tabs = p.tabs;
+        s.rtl = p.rtl;
         if (withBorder)
             s.border = paraBorder(p);
         size_t i = 0;
@@ -1326,6 +1329,8 @@ private:
         case W_super: ch.vAlign = (!has || n != 0) ? 1 : 0; invalidateChar(); break;
         case W_nosupersub: ch.vAlign = 0; invalidateChar(); break;
         case W_v: ch.hidden = !has || n != 0; break;
+        case W_rtlch: ch.rtl = true; invalidateChar(); break;
+        case W_ltrch: ch.rtl = false; invalidateChar(); break;
         // special characters
         case W_par:
             if (m_st.dest == D_Text)
@@ -1381,6 +1386,8 @@ private:
         case W_keep: pa.keep = !has || n != 0; invalidatePara(); break;
         case W_keepn: pa.keepn = !has || n != 0; invalidatePara(); break;
         case W_pagebb: pa.pagebb = !has || n != 0; break;
+        case W_rtlpar: pa.rtl = true; invalidatePara(); break;
+        case W_ltrpar: pa.rtl = false; invalidatePara(); break;
         case W_tqr: pa.tabAlign = 2; break;
         case W_tqc: pa.tabAlign = 1; break;
         case W_tqdec: pa.tabAlign = 3; break;

@@ -169,6 +169,14 @@ private:
     void charProps(const QTextCharFormat &f)
     {
         const RichTextStyle s = RichDocument::styleFromFormat(f);
+        if (s.rtl) {
+            // A right-to-left run takes the associated font properties.
+            m_out += "\\rtlch";
+            num("\\af", font(s.fontName));
+            num("\\afs", std::lround(s.size * 2));
+            if (s.bold) m_out += "\\ab";
+            if (s.italic) m_out += "\\ai";
+        }
         num("\\f", font(s.fontName));
         num("\\fs", std::lround(s.size * 2));
         if (s.bold) m_out += "\\b";
@@ -190,6 +198,8 @@ private:
         const QTextBlockFormat bf = b.blockFormat();
         const RichParaStyle s = RichDocument::styleFromFormat(bf);
         m_out += "\\pard\\plain";
+        if (s.rtl)
+            m_out += "\\rtlpar";
         if (level > 0) {
             m_out += "\\intbl";
             num("\\itap", level);

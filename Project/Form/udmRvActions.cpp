@@ -47,6 +47,7 @@ TdmRvActions::TdmRvActions(QObject *parent) : QObject(parent)
     setupInsertActions();
     setupTableActions();
     setupMiscActions();
+    setupBiDiActions();
     actSplitTable = new QAction(QStringLiteral("Разделить таблицу"), this);
     actSplitTable->setObjectName(QStringLiteral("actSplitTable"));
     actSplitTable->setIcon(dmRes::RvImage(dmRes::rvImgSplitTable));
@@ -282,13 +283,17 @@ void TdmRvActions::setupParagraphActions()
 
     auto align = [this](QAction *a, Qt::Alignment al) {
         connect(a, &QAction::triggered, this, [this, al] {
+            if (!m_editor)
+                return;
+            // Left and right as seen: a right-to-left paragraph ends at its left.
+            const bool rtl = m_editor->textCursor().blockFormat().layoutDirection() == Qt::RightToLeft;
             QTextBlockFormat f;
-            f.setAlignment(al);
+            f.setAlignment(rtl && (al & (Qt::AlignLeft | Qt::AlignRight)) ? al ^ (Qt::AlignLeft | Qt::AlignRight) : al);
             mergeBlock(f);
         });
     };
-    align(rvActionAlignLeft1, Qt::AlignLeft | Qt::AlignAbsolute);
-    align(rvActionAlignRight1, Qt::AlignRight | Qt::AlignAbsolute);
+    align(rvActionAlignLeft1, Qt::AlignLeft);
+    align(rvActionAlignRight1, Qt::AlignRight);
     align(rvActionAlignCenter, Qt::AlignHCenter);
     align(rvActionAlignJustify1, Qt::AlignJustify);
     auto spacing = [this](QAction *a, int percent) {
@@ -570,6 +575,36 @@ void TdmRvActions::setupTableActions()
     });
 }
 
+void TdmRvActions::setupBiDiActions()
+{
+    const char *cat = "RVE BiDi";
+    make(rvActionTextRTL1, "rvActionTextRTL1", cat, QStringLiteral("Текст справа &налево"),
+         QStringLiteral("Направление выделенного текста: справа налево"), 83,
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R), true);
+    make(rvActionTextLTR1, "rvActionTextLTR1", cat, QStringLiteral("Текст слева на&право"),
+         QStringLiteral("Направление выделенного текста: слева направо"), 84,
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_L), true);
+    make(rvActionParaRTL1, "rvActionParaRTL1", cat, QStringLiteral("Абзац справа н&алево"),
+         QStringLiteral("Направление абзаца: справа налево"), 85, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+         true);
+    make(rvActionParaLTR1, "rvActionParaLTR1", cat, QStringLiteral("Абзац слева напра&во"),
+         QStringLiteral("Направление абзаца: слева направо"), 86, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+         true);
+    rvActionTextLTR1->setChecked(true);
+    rvActionParaLTR1->setChecked(true);
+    auto text = [this](QAction *a, Qt::LayoutDirection d) {
+        connect(a, &QAction::triggered, this, [this, d] {
+            QTextCharFormat f;
+            f.setLayoutDirection(d);
+            mergeFormat(f);
+        });
+    };
+    text(rvActionTextRTL1, Qt::RightToLeft);
+    text(rvActionTextLTR1, Qt::LeftToRight);
+    connect(rvActionParaRTL1, &QAction::triggered, this, [this] { setParagraphDirection(Qt::RightToLeft); });
+    connect(rvActionParaLTR1, &QAction::triggered, this, [this] { setParagraphDirection(Qt::LeftToRight); });
+}
+
 void TdmRvActions::setupMiscActions()
 {
     const char *cat = "RVE Miscellaneous";
@@ -771,6 +806,8 @@ void TdmRvActions::formatChanged()
     rvActionFontAllCaps1->setChecked(f.fontCapitalization() == QFont::AllUppercase);
     rvActionSubscript1->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
     rvActionSuperscript1->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    rvActionTextRTL1->setChecked(f.layoutDirection() == Qt::RightToLeft);
+    rvActionTextLTR1->setChecked(f.layoutDirection() != Qt::RightToLeft);
     enable(rvActionItemProperties1, pictureAtCaret() || m_editor->textCursor().currentTable());
 }
 
@@ -780,7 +817,12 @@ void TdmRvActions::paragraphChanged()
         return;
     const QTextCursor c = m_editor->textCursor();
     const QTextBlockFormat b = c.blockFormat();
-    const Qt::Alignment al = b.alignment() & Qt::AlignHorizontal_Mask;
+    Qt::Alignment al = b.alignment() & Qt::AlignHorizontal_Mask;
+    const bool rtl = b.layoutDirection() == Qt::RightToLeft;
+    if (rtl && !(al & (Qt::AlignHCenter | Qt::AlignJustify))) // the edge it is seen at
+        al = (al & Qt::AlignRight) ? Qt::AlignLeft : Qt::AlignRight;
+    rvActionParaRTL1->setChecked(rtl);
+    rvActionParaLTR1->setChecked(!rtl);
     rvActionAlignCenter->setChecked(al & Qt::AlignHCenter);
     rvActionAlignJustify1->setChecked(al & Qt::AlignJustify);
     rvActionAlignRight1->setChecked((al & Qt::AlignRight) && !(al & Qt::AlignHCenter));
@@ -949,18 +991,29 @@ void TdmRvActions::mergeBlock(const QTextBlockFormat &f)
     emit m_editor->currentParaStyleChanged();
 }
 
-void TdmRvActions::setIndent(int delta)
+void TdmRvActions::setParagraphDirection(Qt::LayoutDirection d)
+{
+    changeParagraphs([d](QTextBlockFormat &f) {
+        if (d == Qt::RightToLeft)
+            f.setLayoutDirection(d);
+        else
+            f.clearProperty(QTextFormat::LayoutDirection); // as every paragraph starts
+        f.setAlignment(f.alignment() & ~Qt::AlignAbsolute);
+    });
+}
+
+void TdmRvActions::changeParagraphs(const std::function<void(QTextBlockFormat &)> &change)
 {
     if (!m_editor)
         return;
-    QTextCursor c = m_editor->textCursor();
+    const QTextCursor c = m_editor->textCursor();
     QTextDocument *d = m_editor->document();
     QTextCursor k(d);
     k.beginEditBlock();
     const QTextBlock last = d->findBlock(c.selectionEnd());
     for (QTextBlock b = d->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
-        f.setLeftMargin(qBound(0.0, f.leftMargin() + delta, double(kIndentMax)));
+        change(f);
         k.setPosition(b.position());
         k.setBlockFormat(f);
         if (b == last)
@@ -969,6 +1022,13 @@ void TdmRvActions::setIndent(int delta)
     k.endEditBlock();
     paragraphChanged();
     emit m_editor->currentParaStyleChanged();
+}
+
+void TdmRvActions::setIndent(int delta)
+{
+    changeParagraphs([delta](QTextBlockFormat &f) {
+        f.setLeftMargin(qBound(0.0, f.leftMargin() + delta, double(kIndentMax)));
+    });
 }
 
 void TdmRvActions::toggleList(int style)

@@ -53,6 +53,7 @@ public:
         *rvActionTableCellBottomBorder1, *rvActionTableCellAllBorders1, *rvActionTableCellNoBorders1;
     QAction *rvActionColor1, *rvActionFillColor1, *rvActionInsertPageBreak1, *rvActionRemovePageBreak1,
         *rvActionItemProperties1, *rvActionBackground1, *rvActionShowSpecialCharacters1;
+    QAction *rvActionTextRTL1, *rvActionTextLTR1, *rvActionParaRTL1, *rvActionParaLTR1;
     // "Разделить таблицу": a plain action; the window gives it its handler.
     QAction *actSplitTable;
 
@@ -109,6 +110,7 @@ private:
     void setupInsertActions();
     void setupTableActions();
     void setupMiscActions();
+    void setupBiDiActions();
     void setupDefaultDialogs();
 
     // States, after the Text Edit example: one update per kind of change.
@@ -125,6 +127,11 @@ private:
     void mergeFormat(const QTextCharFormat &f);
     void changeRuns(const std::function<void(QTextCharFormat &)> &change);
     void mergeBlock(const QTextBlockFormat &f);
+    // Changes the format of every paragraph of the selection (or the caret's), as one step.
+    void changeParagraphs(const std::function<void(QTextBlockFormat &)> &change);
+    // The direction of the selected paragraphs; their alignments keep to their
+    // start and end, so a left-aligned paragraph goes to the other edge.
+    void setParagraphDirection(Qt::LayoutDirection d);
     void growFont(int step, bool onePoint);
     void setIndent(int delta);
     void toggleList(int style);

@@ -102,7 +102,8 @@ void TfUMK::createEditingBars(QBoxLayout *layout)
                      a->rvActionAlignRight1, a->rvActionAlignJustify1, nullptr, a->rvActionIndentInc1,
                      a->rvActionIndentDec1, nullptr, a->rvActionLineSpacing1001, a->rvActionLineSpacing1501,
                      a->rvActionLineSpacing2001, nullptr, a->rvActionWordWrap1, nullptr, a->rvActionParaColor1,
-                     a->rvActionParaBorder1});
+                     a->rvActionParaBorder1, nullptr, a->rvActionParaRTL1, a->rvActionParaLTR1, a->rvActionTextRTL1,
+                     a->rvActionTextLTR1});
     mnuFormat = makeMenu(this, "mnuFormat");
     addAll(mnuFormat, {a->rvActionParaList1, a->rvActionParaBullets1, a->rvActionParaNumbering1, nullptr,
                        a->rvActionColor1, a->rvActionFillColor1, a->rvActionBackground1, nullptr,
