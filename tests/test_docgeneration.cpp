@@ -7,7 +7,9 @@
 #include "VirtualTree/VirtualTree.h"
 #include "generator_testutil.h"
 #include "testutil.h"
+#include "RichText/RtfWriter.h"
 #include "uDocGeneration.h"
+#include "uDocLibrary.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uRVGenerators.h"
@@ -21,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QtMath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -527,6 +531,11 @@ TEST(GenerationFlow, ReplaceOrAppendAreEachOneUndoableEdit)
             EXPECT_NE(root.text(3), "");
             EXPECT_EQ(root.textStyle(1), 0);
             EXPECT_EQ(root.paraStyle(2), 0);
+            // The copy's heading keeps the look it was generated with (centred).
+            RichDocument &gen = *f.generator.Editor;
+            const RichParaStyle heading = gen.paraStyles()[gen.root().paraStyle(0)];
+            EXPECT_EQ(heading.align, 1);
+            EXPECT_TRUE(f.page.doc().paraStyles()[root.paraStyle(3)].sameLook(heading));
         } else {
             EXPECT_FALSE(pageText(&f.page).contains("Старый текст"));
         }
@@ -646,6 +655,90 @@ QStringList tableColumn(PageEditor *page, int col)
 }
 
 } // namespace
+
+namespace {
+
+// The page's scroll range covers its whole document, and Ctrl+End takes the
+// caret to the document's end and shows it.
+void reachesTheEnd(PageEditor *e, const char *after)
+{
+    SCOPED_TRACE(after);
+    for (int i = 0; i < 5; ++i) // what the window does later (Qt lays out in steps)
+        QTest::qWait(20);
+    QScrollBar *v = e->verticalScrollBar();
+    const int range = v->maximum();
+    const int docHeight = qCeil(e->document()->documentLayout()->documentSize().height());
+    EXPECT_GT(docHeight, e->viewport()->height()); // there is something to scroll
+    EXPECT_NEAR(range, docHeight - e->viewport()->height(), 1);
+    const int docWidth = qCeil(e->document()->documentLayout()->documentSize().width());
+    EXPECT_NEAR(e->horizontalScrollBar()->maximum(), qMax(0, docWidth - e->viewport()->width()), 1);
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), 0);
+    QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(e->textCursor().atEnd());
+    EXPECT_EQ(v->value(), v->maximum());
+    EXPECT_TRUE(e->viewport()->rect().intersects(e->cursorRect()));
+    // Page Down from the top gets there too.
+    QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 100 && !e->textCursor().atEnd(); ++i)
+        QTest::keyClick(e, Qt::Key_PageDown);
+    EXPECT_TRUE(e->textCursor().atEnd());
+    EXPECT_EQ(v->value(), v->maximum());
+}
+
+} // namespace
+
+// Generated again with the original kept ("Нет"), then a copy of the page pasted
+// at its end, then a library document loaded: the page is laid out to its end
+// in the shown window, and the appended copy keeps its centred heading.
+TEST(DocumentWindowGeneration, KeptOriginalPastedAndLoadedDocumentsAreReachedToTheEnd)
+{
+    MainFixture m;
+    copyTemplates(AppPath + "Templates/");
+    MessageBoxRecorder boxes;
+    boxes.Answers.push_back({mrYes});
+    boxes.Answers.push_back({mrNo}); // keep the original
+    m.focus(m.nt1, TfMain::colTitle);
+    QTemporaryDir dir;
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        u->showNormal();
+        u->resize(1300, 700);
+        u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkCalendarPlan));
+        PageEditor *e = u->rveCalendarPlan;
+        u->actGenDoc->trigger();
+        const int once = e->document()->blockCount();
+        u->actGenDoc->trigger();
+        EXPECT_GT(e->document()->blockCount(), 2 * once);
+        reachesTheEnd(e, "generated with the original kept");
+        const RichData root = e->doc().root();
+        int headings = 0;
+        for (int i = 0; i < root.count(); ++i)
+            if (root.kind(i) == RichItemKind::Text && root.text(i).startsWith("КАЛЕНДАРНО-ТЕМАТИЧЕСКОЕ")) {
+                ++headings;
+                EXPECT_EQ(e->doc().paraStyles()[root.paraStyle(i)].align, 1) << i;
+            }
+        EXPECT_EQ(headings, 2);
+
+        e->selectAll();
+        e->copy();
+        e->moveCursor(QTextCursor::End);
+        e->paste();
+        reachesTheEnd(e, "pasted at the end");
+
+        const QString file = dir.filePath("Документ.rtf");
+        testutil::writeFile(file, RtfWriter::write(e->doc()));
+        e->clear();
+        ASSERT_TRUE(LoadFromLibrary(e, file));
+        u->LayoutPage();
+        reachesTheEnd(e, "loaded from the library");
+        boxes.Answers.push_back({mrNo}); // not saved
+        u->close();
+    });
+    m.window.actDocs->trigger();
+    ASSERT_GE(boxes.Requests.size(), 2u);
+    EXPECT_TRUE(boxes.Requests[1].Text.startsWith("Документ уже содержит текст!"));
+}
 
 TEST(DocumentWindowGeneration, CalendarPlanFromTheDefaultTemplateIsSavedAndReadBack)
 {

@@ -389,7 +389,20 @@ bool PageEditor::insertBytes(const QByteArray &bytes, QString *error)
     carryPictures(tmp, *m_doc);
     carryBlockItemStyles(tmp, *m_doc);
     QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    // Qt keeps the format of the paragraph a document lands in: an empty one takes
+    // that of the document's first paragraph, when a whole paragraph comes.
+    const bool emptyLanding = c.block().length() == 1 && tmp.qt()->blockCount() > 1 &&
+                              !QTextCursor(tmp.qt()).currentTable();
+    const int at = c.position();
     c.insertFragment(QTextDocumentFragment(tmp.qt()));
+    if (emptyLanding) {
+        QTextCursor landing(m_doc->qt());
+        landing.setPosition(at);
+        landing.setBlockFormat(tmp.qt()->begin().blockFormat());
+    }
+    c.endEditBlock();
     setTextCursor(c);
     return true;
 }
