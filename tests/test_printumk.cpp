@@ -374,6 +374,7 @@ TEST(PrintPreview, PageFieldAndTypedZoom)
     ASSERT_NE(zoom, nullptr);
     typeInto(zoom, QStringLiteral("250"));
     EXPECT_EQ(form.Zoom(), 250);
+    EXPECT_EQ(form.cbZoom->currentText(), QStringLiteral("250%"));
     typeInto(zoom, QStringLiteral("Страница целиком"));
     EXPECT_EQ(form.Zoom(), int(ZoomWholePage));
     typeInto(zoom, QStringLiteral("40%"));

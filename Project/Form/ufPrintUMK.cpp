@@ -292,13 +292,15 @@ void TfPrintUMK::ApplyZoom()
         MessageDlg(QStringLiteral("Пожалуйста, введите число от 10 до 500"), mtWarning, mbOK,
                    QStringLiteral("Предварительный просмотр"));
         m_zoomBoxOpen = false;
-        // The zoom stays as it was, and so does its text.
-        cbZoom->setEditText(m_zoom == ZoomPageWidth   ? ZoomPageWidthText
-                            : m_zoom == ZoomWholePage ? ZoomWholePageText
-                                                      : QStringLiteral("%1%").arg(m_zoom));
-        return;
+    } else {
+        m_zoom = z;
     }
-    m_zoom = z;
+    // The box shows the zoom in use as its entries write it.
+    cbZoom->setEditText(m_zoom == ZoomPageWidth   ? ZoomPageWidthText
+                        : m_zoom == ZoomWholePage ? ZoomWholePageText
+                                                  : QStringLiteral("%1%").arg(m_zoom));
+    if (z == ZoomInvalid)
+        return;
     const QRectF sheet = m_view->sheetRect();
     m_view->resize(qMax(rvpp->viewport()->width(), int(sheet.width()) + 20), int(sheet.height()) + 20);
     m_view->update();
