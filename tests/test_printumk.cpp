@@ -256,6 +256,7 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 
 #include "uZvFormInfoThreaded.h"
 #include "ufPrintUMK.h"
+#include "ufUMK.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -281,6 +282,11 @@ TEST(PrintPreview, WindowShowsPartsPagesAndZoom)
     EXPECT_EQ(form.focusWidget(), static_cast<QWidget *>(form.rvpp)); // the page has the keyboard
     EXPECT_EQ(form.CurrentKind, 4);
     EXPECT_EQ(form.ts->tabData(form.ts->currentIndex()).toInt(), 4);
+    for (int i = 0; i < form.ts->count(); ++i) { // each part's tab carries its page's picture
+        const int kind = form.ts->tabData(i).toInt();
+        EXPECT_FALSE(form.ts->tabIcon(i).isNull()) << kind;
+        EXPECT_EQ(form.ts->tabIcon(i).pixmap(16).toImage(), TfUMK::PageImage(kind).pixmap(16).toImage()) << kind;
+    }
     EXPECT_EQ(form.lblPages->text(), QStringLiteral("из 1"));
     EXPECT_EQ(form.Zoom(), 100);
     for (QAction *a : {form.actFirst, form.actPrior, form.actNext, form.actLast})

@@ -2,6 +2,7 @@
 
 #include "Dialogs/MessageDialog.h"
 #include "udmRes.h"
+#include "ufUMK.h"
 #include "uGlobals.h"
 #include "uZvFormInfoThreaded.h"
 
@@ -223,7 +224,7 @@ void TfPrintUMK::setupTabs()
             continue; // hidden parts are printed with all, never shown
         QString caption = TabOptions ? TabOptions->Caption(TabSectionPrefix, kind) : QString();
         caption.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        const int i = ts->addTab(caption.isEmpty() ? QString::fromUtf8(names[kind]) : caption);
+        const int i = ts->addTab(TfUMK::PageImage(kind), caption.isEmpty() ? QString::fromUtf8(names[kind]) : caption);
         ts->setTabData(i, kind);
     }
 }
