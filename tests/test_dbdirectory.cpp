@@ -2,6 +2,7 @@
 #include "directory_testutil.h"
 #include "mainfixture.h"
 #include "uZvCSV.h"
+#include "uZvLogger.h"
 #include "ufDirectoryImport.h"
 #include "ufDirectoryParams.h"
 
@@ -498,4 +499,35 @@ TEST(DirectoryDialogs, EntryDialogAndQuickInsert)
     EXPECT_EQ(q.ShowModal(), mrOk);
     EXPECT_EQ(outline(), QStringList({"Папка|0|0|F|", "Запись|100|0|T|"}));
     EXPECT_TRUE(boxes.Requests.empty());
+}
+
+// An entry the file cannot hold: the box names it and its characters in Russian;
+// the engine's own words go to the run log only. The entries before it stay.
+TEST(DirectoryDialogs, QuickInsertAndImportNameTheRefusedEntry)
+{
+    testutil::AppFolder folder;
+    TempDatabase t(true, QStringLiteral("WIN1251"));
+    MessageBoxRecorder boxes;
+    const QString refused = QStringLiteral("Запись \"Площадь πr²\" не сохранена в справочнике.\r\n"
+                                           "База данных хранит текст в кодировке Windows-1251 и не может сохранить "
+                                           "эти символы: π ²\r\nУберите их из текста или замените.");
+    TDirectoryList top;
+    TfDirectoryImport q;
+    q.SetList(&top);
+    QTimer::singleShot(0, &q, [&] {
+        q.e->setPlainText("Окружность\nПлощадь πr²\nДлина");
+        q.btnOk->click();
+    });
+    q.ShowModal();
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_EQ(boxes.Requests[0].Text, "Не все записи сохранены в справочнике (сохранено: 1).\r\n" + refused);
+    EXPECT_EQ(outline(), QStringList({"Окружность|0|0|T|"}));
+
+    const TDirectoryImportResult r = ImportDirectoryText(
+        DirectoryTextLines(H + "\r\nКруг\t1\t0\t0\t\r\nПлощадь πr²\t2\t0\t0\t\r\n"), 0);
+    EXPECT_EQ(r.Imported, 1);
+    EXPECT_EQ(r.Error, refused);
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains("transliterate", Qt::CaseInsensitive)) << log.toStdString();
 }

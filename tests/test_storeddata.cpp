@@ -84,10 +84,36 @@ TEST(StoredText, AWin1251FileShowsTheFailureAndRereadsTheRow)
     QTest::keyClick(f.editor(), Qt::Key_Return);
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_EQ(boxes.Requests[0].Text,
+              QStringLiteral("Не удалось сохранить изменения в базе данных.\r\n"
+                             "База данных хранит текст в кодировке Windows-1251 и не может сохранить эти символы: ² π\r\n"
+                             "Уберите их из текста или замените."));
     EXPECT_EQ(f.t1->Title, QStringLiteral("Числовые выражения"));
     EXPECT_EQ(f.window.CellText(f.nt1, 3), QStringLiteral("Числовые выражения"));
     EXPECT_EQ(f.db.column(QStringLiteral("SELECT title FROM theme_plan WHERE idtp = 3")),
               QStringList{QStringLiteral("Числовые выражения")});
+}
+
+TEST(StoredText, CharactersAWin1251FileLacks)
+{
+    const struct {
+        QString text;
+        QString missing;
+    } cases[] = {
+        {QStringLiteral("Ёж «№» — ©"), QString()},
+        {QStringLiteral("a² π ² a"), QStringLiteral("² π")},
+        {QStringLiteral("x 😀 y"), QStringLiteral("😀")},                                // a surrogate pair, whole
+        {QStringLiteral("a\u200Bb\u2003c\u0301\u202E"), QStringLiteral("U+200B U+2003 U+0301 U+202E")}, // invisible
+        {QString::fromUcs4(U"\U000E0001"), QStringLiteral("U+E0001")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Win1251MissingCharacters({c.text}), c.missing) << c.text.toStdString();
+    QString many;
+    for (int i = 0; i < 40; ++i)
+        many += QChar(0x3B1 + i);
+    const QStringList shown = Win1251MissingCharacters({many, many}).split(QLatin1Char(' '));
+    EXPECT_EQ(shown.size(), 31);
+    EXPECT_EQ(shown.back(), QStringLiteral("…"));
 }
 
 // The first Count characters (not UTF-16 units) of Pattern repeated.
@@ -270,6 +296,47 @@ TEST(StoredRows, EachPlanCommandIsOneTransaction)
         EXPECT_EQ(storedRows(f.db), before);
         // The window shows what is stored.
         EXPECT_EQ(f.vst->TotalCount(), 7);
+    }
+}
+
+// A row just added whose first title the file refuses is not left stored untitled;
+// one the file can hold is stored with its title.
+TEST(StoredText, AWin1251FileRefusesTheTitleOfANewRowAndTheRowGoes)
+{
+    for (const bool tab : {false, true}) {
+        SCOPED_TRACE(tab ? "Tab" : "Enter");
+        MainFixture f(10, QStringLiteral("WIN1251"));
+        const QStringList before = storedRows(f.db);
+        const int shown = f.vst->TotalCount();
+        f.focus(f.nt1, 3);
+        testutil::MessageBoxRecorder boxes;
+        f.window.actNewExecute(1);
+        ASSERT_NE(f.editor(), nullptr);
+        typeInto(f.editor(), QStringLiteral("Тема x² π"));
+        QTest::keyClick(f.editor(), tab ? Qt::Key_Tab : Qt::Key_Return);
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_TRUE(boxes.Requests[0].Text.contains(QStringLiteral("не может сохранить эти символы: ² π")))
+            << boxes.Requests[0].Text.toStdString();
+        EXPECT_EQ(storedRows(f.db), before);
+        EXPECT_EQ(f.vst->TotalCount(), shown);
+        EXPECT_FALSE(f.vst->IsEditing());
+        EXPECT_EQ(f.window.FocusedElement(), f.t2); // as after a delete, the next row
+
+        // The next row is stored with its title; an edit of it is an ordinary one.
+        f.window.actNewExecute(1);
+        ASSERT_NE(f.editor(), nullptr);
+        typeInto(f.editor(), QStringLiteral("Ёж «№»"));
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        EXPECT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(f.db.column(QStringLiteral("SELECT title FROM theme_plan WHERE idtp > 7")),
+                  QStringList{QStringLiteral("Ёж «№»")});
+        f.vst->EditNode(f.vst->FocusedNode(), 3);
+        ASSERT_NE(f.editor(), nullptr);
+        typeInto(f.editor(), QStringLiteral("π"));
+        QTest::keyClick(f.editor(), Qt::Key_Return);
+        EXPECT_EQ(boxes.Requests.size(), 2u);
+        EXPECT_EQ(f.db.column(QStringLiteral("SELECT title FROM theme_plan WHERE idtp > 7")),
+                  QStringList{QStringLiteral("Ёж «№»")});
     }
 }
 

@@ -44,12 +44,28 @@ public:
         const unsigned n = util()->formatStatus(buf, sizeof buf - 1, &m_wrapper);
         return QString::fromLocal8Bit(buf, int(qMin<unsigned>(n, sizeof buf - 1))).trimmed();
     }
+    // The error codes of the status vector, in order.
+    std::vector<qint64> codes()
+    {
+        std::vector<qint64> out;
+        const intptr_t *v = m_wrapper.getErrors();
+        while (v && *v != isc_arg_end) {
+            const intptr_t kind = *v++;
+            if (kind == isc_arg_gds)
+                out.push_back(qint64(*v));
+            v += kind == isc_arg_cstring ? 2 : 1;
+        }
+        return out;
+    }
+    [[noreturn]] void raise(const QString &what)
+    {
+        const QString msg = text();
+        throw FbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg, codes());
+    }
     void check(const QString &what)
     {
-        if (failed()) {
-            const QString msg = text();
-            throw FbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg);
-        }
+        if (failed())
+            raise(what);
     }
 
 private:
@@ -136,7 +152,14 @@ qint64 scaleDown(qint64 v, int scale)
 
 // ---------------------------------------------------------------- FbError
 
-FbError::FbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+FbError::FbError(const QString &message, std::vector<qint64> codes)
+    : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes))
+{
+}
+
+bool FbError::HasCode(qint64 code) const { return std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end(); }
+
+bool FbError::IsTransliterationFailure() const { return HasCode(isc_transliteration_failed); }
 
 // ---------------------------------------------------------------- FbDatabase
 
@@ -315,13 +338,14 @@ void FbTransaction::Commit()
     m_handle->commit(st.get());
     if (st.failed()) {
         const QString msg = st.text();
+        std::vector<qint64> codes = st.codes();
         Status st2;
         m_handle->rollback(st2.get());
         if (st2.failed())
             m_handle->release();
         m_handle = nullptr;
         detachFromDatabase();
-        throw FbError(msg);
+        throw FbError(msg, std::move(codes));
     }
     m_handle = nullptr;
     detachFromDatabase();
@@ -781,11 +805,12 @@ void FbQuery::bindInput()
             }
             if (st.failed()) {
                 const QString msg = st.text();
+                std::vector<qint64> codes = st.codes();
                 Status st2;
                 blob->cancel(st2.get());
                 if (st2.failed())
                     blob->release();
-                throw FbError(QStringLiteral("BLOB ") + m_positions[i]->Name + QStringLiteral(": ") + msg);
+                throw FbError(QStringLiteral("BLOB ") + m_positions[i]->Name + QStringLiteral(": ") + msg, std::move(codes));
             }
             blob->close(st.get());
             st.check(QStringLiteral("BLOB ") + m_positions[i]->Name);

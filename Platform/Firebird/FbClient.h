@@ -26,11 +26,17 @@ class IMessageMetadata;
 
 class FbError : public std::runtime_error {
 public:
-    explicit FbError(const QString &message);
+    explicit FbError(const QString &message, std::vector<qint64> codes = {});
     QString Message() const { return m_message; }
+    // The engine's error codes, the main one first; empty for this layer's own errors.
+    const std::vector<qint64> &Codes() const { return m_codes; }
+    bool HasCode(qint64 code) const;
+    // The engine could not put text into a column's character set.
+    bool IsTransliterationFailure() const;
 
 private:
     QString m_message;
+    std::vector<qint64> m_codes;
 };
 
 class FbTransaction;
@@ -168,6 +174,7 @@ public:
 
     FbParam &ParamByName(const QString &name); // throws FbError when the text has no such parameter
     int ParamCount() const { return static_cast<int>(m_params.size()); }
+    const FbParam &Params(int index) const { return *m_params[static_cast<size_t>(index)]; }
 
     void Open();    // runs a statement that returns rows and moves to the first one
     // Runs a statement. A SELECT gets its cursor opened without a row fetched

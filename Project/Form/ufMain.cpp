@@ -220,7 +220,7 @@ void storeEditedElement(TPlanElement *element, int parentId, const EditedValues 
     if (MainPlanStore::SaveElement(element, parentId))
         return;
     logStoreFailure(QStringLiteral("изменение строки %1").arg(element->Id));
-    MessageDlg(kStoreFailedText, mtError, mbOK);
+    MessageDlg(DBFailureText(kStoreFailedText), mtError, mbOK);
     if (!MainPlanStore::RereadElement(element)) {
         element->Title = before.Title;
         element->Hours = before.Hours;
@@ -435,7 +435,7 @@ void TVTCustomEditor::StepToCell(int step)
     VirtualNode *node = Node;
     const int column = Column;
     const bool named = isNamed(Element);
-    if (!tree->EndEditNode())
+    if (!tree->EndEditNode() || tree->FocusedNode() != node) // a refused new row is gone
         return;
     QHeaderView *h = tree->header();
     for (int v = h->visualIndex(column) + step; v >= 0 && v < h->count(); v += step) {
@@ -482,7 +482,14 @@ bool TVTCustomEditor::EndEdit()
     }
     VirtualNode *parentNode = Tree->NodeParent(Node);
     auto *parent = parentNode ? static_cast<TPlanElement *>(VTVNodeObject(Tree, parentNode)) : EditRootElement;
-    storeEditedElement(Element, parent ? parent->Id : 0, before);
+    if (Untitled && Owner) {
+        if (!MainPlanStore::SaveElement(Element, parent ? parent->Id : 0)) {
+            Owner->removeRefusedRow(Node);
+            return true;
+        }
+    } else {
+        storeEditedElement(Element, parent ? parent->Id : 0, before);
+    }
     Tree->RemeasureNode(Node);
     return true;
 }
@@ -1079,10 +1086,14 @@ bool TfMain::vstEditing(VirtualNode *node, int column)
     return column > colSection;
 }
 
-std::unique_ptr<VirtualEditLink> TfMain::vstCreateEditor(VirtualNode *, int)
+std::unique_ptr<VirtualEditLink> TfMain::vstCreateEditor(VirtualNode *node, int)
 {
     EditRootElement = RootElement;
-    return std::make_unique<TVTCustomEditor>();
+    auto editor = std::make_unique<TVTCustomEditor>();
+    editor->Owner = this;
+    const TPlanElement *e = NodeElement(node);
+    editor->Untitled = e && m_untitledId != 0 && e->Id == m_untitledId;
+    return editor;
 }
 
 void TfMain::vstKeyPress(QChar &key)
@@ -1578,7 +1589,7 @@ void TfMain::tmrStartTimer()
 void TfMain::storeFailed(const QString &what)
 {
     logStoreFailure(what);
-    MessageDlg(kStoreFailedText, mtError, mbOK);
+    MessageDlg(DBFailureText(kStoreFailedText), mtError, mbOK);
     // Show what the database holds, keeping the focus on the same row where it still exists.
     TPlanElement *focused = FocusedElement();
     const int id = focused ? focused->Id : 0;
@@ -1665,7 +1676,37 @@ void TfMain::InsertElement(int Mode)
         return;
     }
     vst->SetFocusedColumn(colTitle);
+    m_untitledId = element->Id;
     vst->EditNode(node, colTitle);
+    m_untitledId = 0;
+}
+
+void TfMain::removeRefusedRow(VirtualNode *node)
+{
+    TPlanElement *e = NodeElement(node);
+    const QString text = DBFailureText(kStoreFailedText);
+    const QString what = QStringLiteral("название новой строки %1").arg(e->Id);
+    logStoreFailure(what);
+    VirtualNode *parentNode = vst->NodeParent(node);
+    TPlanElement *parent = parentNode ? NodeElement(parentNode) : RootElement;
+    VirtualNode *neighbour = VTVNeighbourNode(vst, node);
+    const int index = parent->Children.IndexOf(e);
+    std::unique_ptr<TPlanElement> removed(static_cast<TPlanElement *>(parent->Children.Extract(index)));
+    RenumberChildren(parent);
+    const bool gone = inOneTransaction(what, [&](FbTransaction *tr) {
+        return MainPlanStore::DeleteElement(removed.get(), tr) && MainPlanStore::UpdateOrders(parent, tr);
+    });
+    MessageDlg(text, mtError, mbOK);
+    if (!gone) { // the tree as stored
+        parent->Children.Insert(index, removed.release());
+        LoadPlanTree(false);
+        return;
+    }
+    vst->DeleteNode(node);
+    removed.reset();
+    vst->SetFocusedColumn(colTitle);
+    if (neighbour)
+        VTVSelectNode(vst, neighbour);
 }
 
 void TfMain::actEditExecute()

@@ -42,6 +42,8 @@ public:
     VirtualNode *Node = nullptr;
     int Column = -1;
     TPlanElement *Element = nullptr;
+    TfMain *Owner = nullptr;
+    bool Untitled = false; // the first title of a row just added: refused, the row goes
 
     // Grows the memo downwards to hold its text.
     void AdjustMemoHeight();
@@ -246,6 +248,10 @@ private:
     int m_startWaits = 0;
     // A write failed: tell the user once, log it and show what the database holds.
     void storeFailed(const QString &what);
+    int m_untitledId = 0; // the row just added, while its first edit is made
+    friend class TVTCustomEditor;
+    // A row just added whose first title was refused: it goes again, with its siblings' places.
+    void removeRefusedRow(VirtualNode *node);
     bool canEditRow() const;
     void applyButtonStyle(bool captions);
     int m_fontSize = 8;            // of the window; the tool bar's may be smaller

@@ -1,5 +1,6 @@
 #include "uDB.h"
 
+#include "Text/Cp1251.h"
 #include "uDebug.h"
 #include "uXXTEA.h"
 #include "uZvKestrin.h"
@@ -10,6 +11,7 @@
 #include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 FbDatabase *CurrentDatabase = nullptr;
 
@@ -23,7 +25,48 @@ void DBLog(const QString &Text, int Kind)
 
 namespace {
 void logError(const QString &text) { DBLog(text, 7); }
+
+// The refused characters' words of the last failed command.
+QString lastRefusal;
 } // namespace
+
+QString Win1251MissingCharacters(const QStringList &Texts)
+{
+    constexpr int kShown = 30;
+    QList<char32_t> seen;
+    QStringList shown;
+    for (const QString &text : Texts)
+        for (const char32_t c : text.toUcs4()) {
+            const QString one = QString::fromUcs4(&c, 1);
+            if (seen.contains(c) || Cp1251::canEncode(one))
+                continue;
+            seen.append(c);
+            if (shown.size() == kShown) {
+                shown << QStringLiteral("…");
+                return shown.join(QLatin1Char(' '));
+            }
+            const bool invisible = !QChar::isPrint(c) || QChar::isSpace(c) || QChar::isMark(c);
+            shown << (invisible ? QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper() : one);
+        }
+    return shown.join(QLatin1Char(' '));
+}
+
+QString DBRefusedCharactersText(const FbError &Error, const QStringList &Texts)
+{
+    if (!Error.IsTransliterationFailure())
+        return {};
+    const QString missing = Win1251MissingCharacters(Texts);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("База данных хранит текст в кодировке Windows-1251 и не может сохранить эти символы: ") +
+           missing + QStringLiteral("\r\nУберите их из текста или замените.");
+}
+
+QString DBFailureText(const QString &Generic)
+{
+    const QString refusal = std::exchange(lastRefusal, QString());
+    return refusal.isEmpty() ? Generic : Generic + QStringLiteral("\r\n") + refusal;
+}
 
 void SetDatabase(FbDatabase *Database)
 {
@@ -199,6 +242,7 @@ TDBCmd::TDBCmd(FbTransaction *Transaction_) : Transaction(Transaction_), OwnsTra
     if (!CurrentDatabase)
         DebugError(QStringLiteral("БД не назначена или назначена неверно!"));
     Query = std::make_unique<FbQuery>(CurrentDatabase, Transaction);
+    lastRefusal.clear(); // a new command: an earlier failure is no longer the last one
 }
 
 TDBCmd::~TDBCmd()
@@ -232,12 +276,27 @@ bool TDBCmd::Finish()
         try {
             Transaction->Commit();
         } catch (const FbError &e) {
-            return Fail(e.Message());
+            return Fail(e);
         } catch (const std::exception &e) {
             return Fail(QString::fromLocal8Bit(e.what()));
         }
     }
     return true;
+}
+
+QStringList TDBCmd::BoundTexts() const
+{
+    QStringList texts;
+    for (int i = 0; Query && i < Query->ParamCount(); ++i)
+        if (Query->Params(i).Value().typeId() == QMetaType::QString)
+            texts << Query->Params(i).Value().toString();
+    return texts;
+}
+
+bool TDBCmd::Fail(const FbError &Error)
+{
+    lastRefusal = DBRefusedCharactersText(Error, BoundTexts());
+    return Fail(Error.Message());
 }
 
 bool TDBCmd::Fail(const QString &Reason)
@@ -295,7 +354,7 @@ bool TDBCmd::Guarded(const std::function<void()> &Body)
     try {
         Body();
     } catch (const FbError &e) {
-        return Fail(e.Message());
+        return Fail(e);
     } catch (const std::exception &e) {
         return Fail(QString::fromLocal8Bit(e.what()));
     } catch (...) {

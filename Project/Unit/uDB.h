@@ -36,6 +36,16 @@ bool CommitCommand(FbTransaction &Transaction, const QString &What);
 bool RecordExists(const QString &SQL, const TDBParamValues &Params = {}, FbTransaction *Transaction = nullptr);
 FbField &QueryFieldByName(FbQuery &Query, const QString &Name);
 
+// The characters of Texts that Windows-1251 lacks, each once in order, separated
+// by spaces; invisible ones as U+XXXX.
+QString Win1251MissingCharacters(const QStringList &Texts);
+// The user's words for the engine refusing characters of Texts that the file's
+// Windows-1251 text cannot hold; empty for any other failure.
+QString DBRefusedCharactersText(const FbError &Error, const QStringList &Texts);
+// Generic, followed by the words for the characters the last failed command was
+// refused for, when it was; the record of that failure is cleared.
+QString DBFailureText(const QString &Generic);
+
 // Writes a line of the database layer to the run log (6 warning, 7 error).
 void DBLog(const QString &Text, int Kind);
 
@@ -71,6 +81,10 @@ public:
     bool Finish();
     // Records the failure in the run log, rolls back an owned transaction; false.
     bool Fail(const QString &Reason = {});
+    // The same for an engine error; refused characters of the bound texts are noted for DBFailureText.
+    bool Fail(const FbError &Error);
+    // The text values bound to the statement's parameters.
+    QStringList BoundTexts() const;
     FbField &FieldByName(const QString &Name);
     FbParam &ParamByName(const QString &Name);
     // The blob's bytes, deciphered. Throws when they cannot be deciphered, so the

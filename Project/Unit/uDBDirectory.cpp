@@ -314,8 +314,8 @@ bool TDBDirectoryInsertCmd::Execute()
             List->GetItem(i)->Id = int(first + i);
         SetSQL(kInsertSQL);
     } catch (const FbError &e) {
-        Result->Error = e.Message();
-        return Fail(e.Message());
+        Result->Error = QStringLiteral("Не удалось получить номера для новых записей справочника.");
+        return Fail(e);
     }
     for (int i = 0; i < n; ++i) {
         TDirectory *e = List->GetItem(i);
@@ -325,7 +325,10 @@ bool TDBDirectoryInsertCmd::Execute()
             bindEntry(*this, *e);
             Exec();
         } catch (const FbError &err) {
-            Result->Error = err.Message();
+            const QString refusal = DBRefusedCharactersText(err, BoundTexts());
+            Result->Error = QStringLiteral("Запись \"%1\" не сохранена в справочнике.")
+                                .arg(TruncateWithSuffix(e->Title, 100, QStringLiteral("..."))) +
+                            (refusal.isEmpty() ? QString() : QStringLiteral("\r\n") + refusal);
             DBLog(QStringLiteral("Запись справочника не сохранена: ") + err.Message(), 7);
             break;
         }
