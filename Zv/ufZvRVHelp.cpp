@@ -1,5 +1,6 @@
 #include "ufZvRVHelp.h"
 
+#include "Files/WholeFile.h"
 #include "Ini/IniFile.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RichIO.h"
@@ -258,15 +259,15 @@ bool TfZvRVHelp::LoadTopic(int code)
         return false;
     }
     const QString file = Content.FileOf(code);
-    QFile f(file);
-    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("Не найден файл помощи: %1 (код: %2)").arg(file).arg(code));
+    QByteArray bytes;
+    QString error;
+    if (!ReadWholeFile(file, bytes, &error)) {
+        report(QStringLiteral("Не найден файл помощи: %1 (код: %2). %3").arg(file).arg(code).arg(error));
         return false;
     }
     RichDocument topic;
     topic.resetToDefaultStyles();
-    QString error;
-    if (!RichIO::load(f.readAll(), topic, nullptr, &error) && ZvLogger) // what was read is shown
+    if (!RichIO::load(bytes, topic, nullptr, &error) && ZvLogger) // what was read is shown
         ZvLogger->Write(QStringLiteral("Файл помощи прочитан не полностью: %1 (%2)").arg(file, error), 7, lmTextFile);
     m_doc->takeContents(topic);
     rv->setDocument(m_doc->qt());
@@ -282,9 +283,10 @@ bool TfZvRVHelp::LoadTopic(int code)
 
 bool TfZvRVHelp::LoadBackground(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
+    QByteArray bytes;
+    if (!QFileInfo(fileName).isFile() || !ReadWholeFile(fileName, bytes))
         return false;
-    const QImage picture(fileName, "JPEG");
+    const QImage picture = QImage::fromData(bytes, "JPEG");
     if (picture.isNull()) {
         if (ZvLogger)
             ZvLogger->Write(QStringLiteral("Не удалось прочитать фон раздела помощи: %1").arg(fileName), 7,

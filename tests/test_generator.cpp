@@ -9,6 +9,7 @@
 #include "uRVUtils.h"
 #include "uZvRVUtils.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextTable>
@@ -298,6 +299,13 @@ TEST(Generator, LoadTemplateReportsMissingAndUnreadableFiles)
     const QString missing = dir.filePath(QStringLiteral("нет.rtf"));
     const QString text = dir.filePath(QStringLiteral("текст.rtf"));
     testutil::writeFile(text, "plain text, no rtf");
+    const QString zero = dir.filePath(QStringLiteral("zero.rtf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.filePath(QStringLiteral("huge.rtf"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(100LL * 1024 * 1024)); // sparse
+    }
     struct Case {
         QString file;
         QString message;
@@ -305,6 +313,10 @@ TEST(Generator, LoadTemplateReportsMissingAndUnreadableFiles)
         {missing, QStringLiteral("Файл не найден: \r\n") + missing},
         {dir.path(), QStringLiteral("Файл не найден: \r\n") + dir.path()},
         {text, QStringLiteral("Ошибка загрузки RTF-файла: \r\n") + text},
+        {zero, QStringLiteral("Не удалось прочитать шаблон: \r\n") + zero +
+                   QStringLiteral("\r\nЭто устройство, а не файл: его нельзя прочитать.")},
+        {huge, QStringLiteral("Не удалось прочитать шаблон: \r\n") + huge +
+                   QStringLiteral("\r\nФайл слишком большой: 100 МБ, а читаются файлы не больше 64 МБ.")},
     };
     for (const Case &c : cases) {
         MessageBoxRecorder rec;

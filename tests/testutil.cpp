@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include "Files/WholeFile.h"
 #include "Firebird/FbScript.h"
 #include "Text/Cp1251.h"
 #include "uUnits.h"
@@ -16,8 +17,9 @@ QString dataPath(const QString &name) { return QStringLiteral(WP_TEST_DATA "/") 
 
 QByteArray readFile(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QByteArray bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

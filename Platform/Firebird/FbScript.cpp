@@ -1,6 +1,7 @@
 #include "FbScript.h"
 
 #include "FbClient.h"
+#include "Files/WholeFile.h"
 
 #include <firebird/Interface.h>
 
@@ -86,10 +87,11 @@ QStringList FbSplitScript(const QString &script)
 
 void FbCreateDatabaseFromScript(const QString &fileName, const QString &scriptFile, const QString &charSet)
 {
-    QFile f(scriptFile);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FbError(QStringLiteral("Не удается прочитать сценарий: ") + scriptFile);
-    const QStringList statements = FbSplitScript(QString::fromUtf8(f.readAll()));
+    QByteArray script;
+    QString error;
+    if (!ReadWholeFile(scriptFile, script, &error))
+        throw FbError(QStringLiteral("Не удается прочитать сценарий: ") + scriptFile + QStringLiteral(". ") + error);
+    const QStringList statements = FbSplitScript(QString::fromUtf8(script));
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     FbDatabase::CreateDatabase(fileName, QStringLiteral("SYSDBA"), charSet);
     try {

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "Files/WholeFile.h"
 #include "Text/Cp1251.h"
 
 #include <QFile>
@@ -13,10 +14,9 @@ bool IniFile::load(const QString &fileName)
 {
     m_fileName = fileName;
     m_sections.clear();
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!ReadWholeFile(fileName, data, &m_error))
         return false;
-    QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         parse(QString::fromUtf8(data.mid(3)));
     else

@@ -12,7 +12,7 @@ public:
     IniFile() = default;
     explicit IniFile(const QString &fileName) { load(fileName); }
 
-    // False when the file does not exist or cannot be read; the content is then empty.
+    // False when the file does not exist or cannot be read whole (errorString() says why); the content is then empty.
     bool load(const QString &fileName);
     void parse(const QString &text);
     QString fileName() const { return m_fileName; }

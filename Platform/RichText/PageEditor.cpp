@@ -1,5 +1,6 @@
 #include "PageEditor.h"
 
+#include "Files/WholeFile.h"
 #include "NativeStream.h"
 #include "RichIO.h"
 #include "RichLimits.h"
@@ -454,9 +455,9 @@ void PageEditor::insertFromMimeData(const QMimeData *source)
     for (const QUrl &u : source->urls()) {
         if (!isDocumentFile(u))
             continue;
-        QFile f(u.toLocalFile());
-        if (f.open(QIODevice::ReadOnly))
-            any = insertBytes(f.readAll()) || any;
+        QByteArray bytes;
+        if (ReadWholeFile(u.toLocalFile(), bytes))
+            any = insertBytes(bytes) || any;
     }
     if (any)
         return;

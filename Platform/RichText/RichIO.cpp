@@ -1,5 +1,6 @@
 #include "RichIO.h"
 
+#include "Files/WholeFile.h"
 #include "NativeStream.h"
 #include "RichDocument.h"
 #include "RichElements.h"
@@ -105,13 +106,10 @@ bool load(const QByteArray &bytes, RichDocument &doc, Format *format, QString *e
 
 bool loadFile(const QString &path, RichDocument &doc, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Не удалось открыть файл: %1").arg(f.errorString());
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, error))
         return false;
-    }
-    return load(f.readAll(), doc, nullptr, error);
+    return load(bytes, doc, nullptr, error);
 }
 
 namespace {

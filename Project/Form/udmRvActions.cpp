@@ -1,6 +1,7 @@
 #include "udmRvActions.h"
 
 #include "Dialogs/MessageDialog.h"
+#include "Files/WholeFile.h"
 #include "RichText/PageEditor.h"
 #include "RichText/RichIO.h"
 #include "RichText/RichLimits.h"
@@ -1162,14 +1163,11 @@ QColor TdmRvActions::pickColor(QAction *a, const QColor &initial, const QString 
 namespace {
 const QString kDocFilter = QStringLiteral("Документы (*.rtf *.txt);;RTF (*.rtf);;Текст (*.txt);;Все файлы (*)");
 
-QByteArray readAll(const QString &path, QString *error)
+QByteArray readWhole(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
-        return {};
-    }
-    return f.readAll();
+    QByteArray bytes;
+    ReadWholeFile(path, bytes, error);
+    return bytes;
 }
 
 void reportFileError(const QString &what, const QString &path, const QString &error)
@@ -1198,7 +1196,7 @@ void TdmRvActions::openFile()
     if (path.isEmpty())
         return;
     QString error;
-    const QByteArray bytes = readAll(path, &error);
+    const QByteArray bytes = readWhole(path, &error);
     if (!error.isEmpty() || !m_editor->loadBytes(bytes, &error)) {
         reportFileError(QStringLiteral("Не удалось открыть файл"), path, error);
         return;
@@ -1325,7 +1323,7 @@ void TdmRvActions::insertFile()
     if (path.isEmpty())
         return;
     QString error;
-    const QByteArray bytes = readAll(path, &error);
+    const QByteArray bytes = readWhole(path, &error);
     if (!error.isEmpty() || !m_editor->insertBytes(bytes, &error))
         reportFileError(QStringLiteral("Не удалось вставить файл"), path, error);
 }
@@ -1340,7 +1338,7 @@ void TdmRvActions::insertPicture()
     if (path.isEmpty())
         return;
     QString error;
-    const QByteArray bytes = readAll(path, &error);
+    const QByteArray bytes = readWhole(path, &error);
     if (!error.isEmpty() || !m_editor->insertPicture(bytes, &error))
         reportFileError(QStringLiteral("Не удалось вставить рисунок"), path,
                         error.isEmpty() ? QStringLiteral("Формат рисунка не распознан") : error);

@@ -1,5 +1,7 @@
 #include "ufSelectTemplate.h"
 
+#include "Dialogs/MessageDialog.h"
+#include "Files/WholeFile.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
 #include "VirtualTree/VirtualTree.h"
@@ -31,13 +33,20 @@ void findTemplates(const QString &folder, QStringList &out, int depth)
 {
     QDir dir(folder);
     const QDir::SortFlags sort = QDir::Name | QDir::IgnoreCase | QDir::LocaleAware;
-    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files | QDir::Hidden, sort))
+    // System entries too (pipes, devices, broken links): they are named as refused.
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.rtf")}, QDir::Files | QDir::System | QDir::Hidden, sort))
         out << f.absoluteFilePath();
     if (depth > 64) // deeper than any real template tree
         return;
     for (const QFileInfo &d : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, sort))
         if (!d.isSymLink())
             findTemplates(d.absoluteFilePath(), out, depth + 1);
+}
+
+// The path relative to the program folder when it lies in it.
+QString templateName(const QString &FileName)
+{
+    return !AppPath.isEmpty() && FileName.startsWith(AppPath) ? FileName.mid(AppPath.size()) : FileName;
 }
 
 // The first page of a document at width w, cut at height h: the text laid out at
@@ -73,12 +82,18 @@ QStringList FindTemplateFiles(const QString &Folder)
     return files;
 }
 
+QString RefusedTemplatesText(const QStringList &Lines)
+{
+    constexpr int kShown = 10;
+    QStringList shown = Lines.mid(0, kShown);
+    if (Lines.size() > kShown)
+        shown << QStringLiteral("и еще %1").arg(Lines.size() - kShown);
+    return QStringLiteral("Эти шаблоны не показаны, их нельзя прочитать:\r\n") + shown.join(QStringLiteral("\r\n"));
+}
+
 QString TemplateCaption(const QString &FileName)
 {
-    QString path = FileName;
-    if (!AppPath.isEmpty() && path.startsWith(AppPath))
-        path = path.mid(AppPath.size());
-    return QStringLiteral("Файл: ") + path.left(999);
+    return QStringLiteral("Файл: ") + templateName(FileName).left(999);
 }
 
 // ---------------------------------------------------------------- TfSelectTemplate
@@ -156,16 +171,20 @@ void TfSelectTemplate::LoadData()
 
     const QString wanted = given.isFile() ? given.absoluteFilePath() : QString();
     VirtualNode *focused = nullptr;
+    QStringList refused;
     vdt->BeginUpdate();
     for (const QString &path : FindTemplateFiles(folder)) {
+        QByteArray bytes;
+        QString error;
+        if (!ReadWholeFile(path, bytes, &error)) {
+            refused << templateName(path) + QStringLiteral(" — ") + error;
+            continue;
+        }
         auto info = std::make_unique<TRVFFileInfo>();
         info->FileName = path;
         RichDocument view;
         SetupRVReadModes(view);
-        QFile f(path);
-        // A template that cannot be read is still listed, with what was read.
-        if (f.open(QIODevice::ReadOnly))
-            LoadRtf(view, f.readAll());
+        LoadRtf(view, bytes); // a template that does not read whole is listed with what was read
         info->Stream = NativeStream::write(view);
         VirtualNode *node = VTVAddData(vdt, info.get(), nullptr);
         Templates.push_back(std::move(info));
@@ -180,6 +199,8 @@ void TfSelectTemplate::LoadData()
     btnOk->setEnabled(!Templates.empty());
     chkKeepOriginal->setChecked(KeepOriginal);
     tmr->start();
+    if (!refused.isEmpty())
+        MessageDlg(RefusedTemplatesText(refused), mtWarning, mbOK);
 }
 
 void TfSelectTemplate::SaveData()

@@ -28,6 +28,8 @@ public:
 // The RTF files of Folder (with a trailing "/") and of all its subfolders, full
 // paths, each folder's own files first, by name. Links to folders are not followed.
 QStringList FindTemplateFiles(const QString &Folder);
+// The warning naming templates that were left out, one "path — reason" line each.
+QString RefusedTemplatesText(const QStringList &Lines);
 // "Файл: " and the path, relative to the program folder when it lies in it.
 QString TemplateCaption(const QString &FileName);
 

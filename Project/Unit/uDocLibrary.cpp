@@ -1,6 +1,7 @@
 #include "uDocLibrary.h"
 
 #include "Dialogs/MessageDialog.h"
+#include "Files/WholeFile.h"
 #include "RichText/PageEditor.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RichIO.h"
@@ -176,9 +177,12 @@ bool LoadFromLibrary(PageEditor *Page, const QString &FileName)
 {
     RichDocument scratch;
     SetupRVReadModes(scratch);
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly) || !RtfReader::read(f.readAll(), scratch)) {
-        MessageDlg(QStringLiteral("Не удалось загрузить документ из библиотеки:\r\n") + FileName, mtError, mbOK);
+    QByteArray bytes;
+    QString error;
+    if (!ReadWholeFile(FileName, bytes, &error) || !RtfReader::read(bytes, scratch)) {
+        MessageDlg(QStringLiteral("Не удалось загрузить документ из библиотеки:\r\n") + FileName +
+                       (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                   mtError, mbOK);
         return false;
     }
     CopyDocument(scratch, Page, true);

@@ -1,5 +1,7 @@
 #include "uRVGenerators.h"
 
+#include "Files/WholeFile.h"
+
 #include "uDBPlanElement.h"
 #include "uPlanElement.h"
 #include "uRVUtils.h"
@@ -35,6 +37,23 @@ void RVGeneratorsFinalize()
 static void showError(const QString &text)
 {
     MessageDlg(text, mtError, mbOK);
+}
+
+// A template's bytes; false, with the message shown, when it is missing
+// (Missing and the name) or cannot be read whole.
+static bool readTemplate(const QString &FileName, const QString &Missing, QByteArray &Bytes)
+{
+    const QFileInfo fi(FileName);
+    if (FileName.isEmpty() || !fi.exists() || fi.isDir()) {
+        showError(Missing + QStringLiteral(": \r\n") + FileName);
+        return false;
+    }
+    QString error;
+    if (!ReadWholeFile(FileName, Bytes, &error)) {
+        showError(QStringLiteral("Не удалось прочитать шаблон: \r\n") + FileName + QStringLiteral("\r\n") + error);
+        return false;
+    }
+    return true;
 }
 
 // Replaces the editor's selection; line breaks of the value start paragraphs.
@@ -151,12 +170,10 @@ void TRvUMKGenerator::Prepare()
 
 bool TRvUMKGenerator::LoadTemplate(const QString &FileName)
 {
-    if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) {
-        showError(QStringLiteral("Файл не найден: \r\n") + FileName);
+    QByteArray bytes;
+    if (!readTemplate(FileName, QStringLiteral("Файл не найден"), bytes))
         return false;
-    }
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly) || !LoadRtf(*Editor, f.readAll())) {
+    if (!LoadRtf(*Editor, bytes)) {
         showError(QStringLiteral("Ошибка загрузки RTF-файла: \r\n") + FileName);
         return false;
     }
@@ -320,12 +337,10 @@ bool TRvUMKGenerator::GenerateTitlePage(TPlanElement *Level1, TPlanElement *Leve
                                         const QString &TemplateFile)
 {
     Prepare();
-    if (TemplateFile.isEmpty() || !QFileInfo(TemplateFile).isFile()) {
-        showError(QStringLiteral("Файла не существует: \r\n") + TemplateFile);
+    QByteArray bytes;
+    if (!readTemplate(TemplateFile, QStringLiteral("Файла не существует"), bytes))
         return false;
-    }
-    QFile f(TemplateFile);
-    if (!f.open(QIODevice::ReadOnly) || !LoadRtf(*Editor, f.readAll())) {
+    if (!LoadRtf(*Editor, bytes)) {
         showError(QStringLiteral("Ошибка конвертации файла: \r\n") + TemplateFile);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "uSpellChecker.h"
 
+#include "Files/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,8 @@ QByteArray codecName(const std::string &encoding)
 // A .dic file starts with the number of its words.
 bool readableDictionary(const QString &dic, const QString &aff)
 {
+    if (!QFileInfo(aff).isFile() || !QFileInfo(dic).isFile()) // a pipe or a device would block
+        return false;
     QFile a(aff), d(dic);
     if (!a.open(QIODevice::ReadOnly) || !d.open(QIODevice::ReadOnly))
         return false;
@@ -116,18 +120,12 @@ bool TSpellChecker::ReadUserWords()
 {
     m_userWords.clear();
     m_userChanged = false;
-    QFile f(UserWordsFile());
-    if (!f.exists()) {
+    if (!QFileInfo::exists(UserWordsFile()) && !QFileInfo(UserWordsFile()).isSymLink()) {
         m_userRead = true;
         return true;
     }
     QByteArray bytes;
-    bool ok = f.open(QIODevice::ReadOnly);
-    if (ok) {
-        bytes = f.readAll();
-        ok = f.error() == QFileDevice::NoError && bytes.size() == f.size() && bytes.size() % 2 == 0;
-    }
-    if (!ok) {
+    if (!ReadWholeFile(UserWordsFile(), bytes) || bytes.size() % 2 != 0) {
         // Kept as it is: a list that could not be read is never written over.
         m_userDamaged = true;
         m_userRead = false;

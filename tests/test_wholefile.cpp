@@ -1,0 +1,117 @@
+// Files read whole: regular files only, never more than the limit.
+#include "Files/WholeFile.h"
+#include "testutil.h"
+#include "ufSelectTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using testutil::MessageBoxRecorder;
+
+namespace {
+
+const QString kDevice = QStringLiteral("Это устройство, а не файл: его нельзя прочитать.");
+const QString kPipe = QStringLiteral("Это канал, а не файл: его нельзя прочитать.");
+
+// A file of Size bytes that takes no room on the disk.
+void sparse(const QString &path, qint64 size)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size)) << path.toStdString();
+}
+
+} // namespace
+
+TEST(WholeFile, KindsOfFiles)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    testutil::writeFile(d + "text.rtf", "{\\rtf1 abc}");
+    testutil::writeFile(d + "empty.rtf", "");
+    ASSERT_TRUE(QFile::link(d + "text.rtf", d + "link.rtf"));
+    ASSERT_TRUE(QFile::link("/dev/zero", d + "zero.rtf"));
+    ASSERT_TRUE(QFile::link(d + "gone.rtf", d + "dangling.rtf"));
+    ASSERT_TRUE(QFile::link(d + "loop.rtf", d + "loop.rtf"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(d + "fifo.rtf").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(d + "folder.rtf"));
+    sparse(d + "huge.rtf", 100LL * 1024 * 1024);
+    sparse(d + "limit.rtf", WholeFileLimit);
+    sparse(d + "over.rtf", WholeFileLimit + 1);
+
+    const struct {
+        QString file;
+        QString error; // empty: read
+        qint64 size;
+    } cases[] = {
+        {d + "text.rtf", {}, 11},
+        {d + "empty.rtf", {}, 0},
+        {d + "link.rtf", {}, 11},
+        {d + "limit.rtf", {}, WholeFileLimit},
+        {d + "zero.rtf", kDevice, 0},
+        {"/dev/null", kDevice, 0},
+        {d + "fifo.rtf", kPipe, 0},
+        {d + "folder.rtf", QStringLiteral("Это папка, а не файл."), 0},
+        {d + "missing.rtf", QStringLiteral("Файл не найден."), 0},
+        {d + "dangling.rtf", QStringLiteral("Файл не найден."), 0},
+        {d + "loop.rtf", QStringLiteral("Символическая ссылка замкнута сама на себя."), 0},
+        {"", QStringLiteral("Файл не найден."), 0},
+        {d + "huge.rtf", QStringLiteral("Файл слишком большой: 100 МБ, а читаются файлы не больше 64 МБ."), 0},
+        {d + "over.rtf", QStringLiteral("Файл слишком большой: 65 МБ, а читаются файлы не больше 64 МБ."), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QByteArray bytes = "old";
+        QString error = "old";
+        EXPECT_EQ(ReadWholeFile(c.file, bytes, &error), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(bytes.size(), c.size);
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(ReadWholeFile(d + "link.rtf", bytes));
+    EXPECT_EQ(bytes, "{\\rtf1 abc}");
+}
+
+// A file whose size is not known beforehand (the kernel's own files say 0) is
+// read to its end, and refused once it passes the limit while it is read.
+TEST(WholeFile, AFileLongerThanItsStatedSize)
+{
+    QByteArray bytes;
+    ASSERT_TRUE(ReadWholeFile("/proc/self/maps", bytes));
+    ASSERT_GT(bytes.size(), 100);
+    QString error;
+    EXPECT_FALSE(ReadWholeFile("/proc/self/maps", bytes, &error, 100));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Файл слишком большой"))) << error.toStdString();
+}
+
+// The chooser lists the templates it can read and names the others in one box.
+TEST(WholeFile, TemplateChooserLeavesOutWhatItCannotRead)
+{
+    testutil::AppFolder app;
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    testutil::writeFile(d + "b.rtf", "{\\rtf1 Шаблон}");
+    ASSERT_TRUE(QFile::link("/dev/zero", d + "a.rtf"));
+    sparse(d + "c.rtf", 100LL * 1024 * 1024);
+    ASSERT_EQ(mkfifo(QFile::encodeName(d + "d.rtf").constData(), 0600), 0);
+
+    MessageBoxRecorder boxes;
+    TfSelectTemplate chooser;
+    chooser.SetParams(d, false);
+    chooser.show();
+    ASSERT_EQ(chooser.Templates.size(), 1u);
+    EXPECT_EQ(chooser.Templates[0]->FileName, d + "b.rtf");
+    EXPECT_TRUE(chooser.btnOk->isEnabled());
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtWarning);
+    EXPECT_EQ(boxes.Requests[0].Text,
+              "Эти шаблоны не показаны, их нельзя прочитать:\r\n" + d + "a.rtf — " + kDevice + "\r\n" + d +
+                  "c.rtf — Файл слишком большой: 100 МБ, а читаются файлы не больше 64 МБ.\r\n" + d + "d.rtf — " +
+                  kPipe);
+}
