@@ -2,6 +2,7 @@
 
 #include "Ini/IniFile.h"
 #include "Text/TextFormat.h"
+#include "uZvLogger.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ bool TZvObject::LoadFromIni(const QString &fileName, const QString &section)
     Clear();
     for (const auto &[key, value] : ini.sectionValues(section))
         if (m_params.IndexOfName(key) < 0)
-            m_params.Add(key + QLatin1Char('=') + value);
+            m_params.Add(key + QLatin1Char('=') + SettingText(value, key, fileName));
     return true;
 }
 
@@ -238,7 +239,21 @@ void ZvGlobalsFinalize()
 
 QString ReadIniString(const QString &fileName, const QString &section, const QString &key, const QString &def)
 {
-    return IniFile(fileName).readString(section, key, def);
+    return SettingText(IniFile(fileName).readString(section, key, def), key, fileName);
+}
+
+QString SettingText(const QString &value, const QString &key, const QString &fileName)
+{
+    if (value.size() <= MaxSettingLength)
+        return value;
+    const int length = value.at(MaxSettingLength - 1).isHighSurrogate() ? MaxSettingLength - 1 : MaxSettingLength;
+    if (ZvLogger)
+        ZvLogger->Write(QStringLiteral("Настройка %1 из файла %2 обрезана до %3 символов (было %4)")
+                            .arg(key, fileName)
+                            .arg(length)
+                            .arg(value.size()),
+                        6, lmTextFile);
+    return value.left(length);
 }
 
 // ---------------------------------------------------------------- text helpers

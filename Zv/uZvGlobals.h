@@ -109,8 +109,14 @@ void ZvGlobalsInitialize(const QString &programFile);
 // Clears the paths and frees the message box.
 void ZvGlobalsFinalize();
 
+// The setting's text, cut as SettingText does.
 QString ReadIniString(const QString &fileName, const QString &section, const QString &key,
                       const QString &def);
+// The longest text taken from settings, in UTF-16 units.
+constexpr int MaxSettingLength = 4000;
+// A text read from settings, cut to MaxSettingLength (never inside a surrogate
+// pair); a cut leaves a run-log warning naming the key, the file and the length.
+QString SettingText(const QString &value, const QString &key, const QString &fileName);
 
 // Text, number and file helpers. Positions count characters from 1.
 QString AddTrailingPathDelimiter(const QString &path);

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -262,7 +263,9 @@ bool TfZvRVHelp::LoadTopic(int code)
     QByteArray bytes;
     QString error;
     if (!ReadWholeFile(file, bytes, &error)) {
-        report(QStringLiteral("Не найден файл помощи: %1 (код: %2). %3").arg(file).arg(code).arg(error));
+        report(QFileInfo::exists(file)
+                   ? QStringLiteral("Файл помощи не прочитан: %1 (код: %2). %3").arg(file).arg(code).arg(error)
+                   : QStringLiteral("Не найден файл помощи: %1 (код: %2)").arg(file).arg(code));
         return false;
     }
     RichDocument topic;
@@ -346,6 +349,57 @@ bool TfZvRVHelp::OpenHelpLink(const QString &link)
     return true;
 }
 
+namespace {
+bool isDocumentName(const QString &name)
+{
+    static const QStringList kinds = {
+        QStringLiteral("pdf"),  QStringLiteral("rtf"),  QStringLiteral("txt"), QStringLiteral("htm"),
+        QStringLiteral("html"), QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("odt"),
+        QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("ods"), QStringLiteral("ppt"),
+        QStringLiteral("pptx"), QStringLiteral("odp"),  QStringLiteral("png"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("bmp")};
+    return kinds.contains(QFileInfo(name).suffix().toLower());
+}
+
+// A mail address that asks the mail program to attach a file, however it is
+// written: "attach…" as a parameter name, in any case, percent-encoded, after
+// "?", "&" or ";".
+bool asksForAttachment(const QString &mailto)
+{
+    QString text = mailto;
+    for (int i = 0; i < 4; ++i) { // encoded more than once
+        const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+        if (decoded == text)
+            break;
+        text = decoded;
+    }
+    static const QRegularExpression attach(QStringLiteral("[?&;]\\s*attach"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return attach.match(text).hasMatch();
+}
+
+// The local path a link names, relative ones inside folder; empty for other links.
+QString linkPath(const QString &link, const QString &folder)
+{
+    const QUrl url(link);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : (url.scheme().isEmpty() ? link : QString());
+    if (path.isEmpty() || !QDir::isRelativePath(path))
+        return path;
+    return QDir(folder).filePath(path);
+}
+} // namespace
+
+QString TfZvRVHelp::OpenableDocument(const QString &path, const QString &folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo target(QFileInfo(path).canonicalFilePath()); // links followed
+    if (root.isEmpty() || target.filePath().isEmpty() || !target.filePath().startsWith(root + QLatin1Char('/')))
+        return {};
+    if (!target.isFile() || target.isExecutable() || !isDocumentName(path) || !isDocumentName(target.filePath()))
+        return {};
+    return target.filePath();
+}
+
 TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QString &helpFolder)
 {
     const QString l = link.trimmed();
@@ -353,20 +407,11 @@ TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QStr
         return laHelpTopic;
     for (const char *scheme : {"http://", "https://", "mailto:"})
         if (l.startsWith(QLatin1String(scheme), Qt::CaseInsensitive) && l.size() > int(qstrlen(scheme)))
-            return laWeb;
+            return scheme[0] == 'm' && asksForAttachment(l) ? laRefused : laWeb;
     if (helpFolder.isEmpty())
         return laRefused;
-    const QUrl url(l);
-    QString path = url.isLocalFile() ? url.toLocalFile() : (url.scheme().isEmpty() ? l : QString());
-    if (path.isEmpty())
-        return laRefused;
-    if (QDir::isRelativePath(path))
-        path = QDir(helpFolder).filePath(path);
-    const QString folder = QDir::cleanPath(QFileInfo(helpFolder).absoluteFilePath());
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!clean.startsWith(folder + QLatin1Char('/')) || !QFileInfo(clean).isFile())
-        return laRefused;
-    return laHelpDocument;
+    const QString path = linkPath(l, helpFolder);
+    return !path.isEmpty() && !OpenableDocument(path, helpFolder).isEmpty() ? laHelpDocument : laRefused;
 }
 
 std::function<bool(const QUrl &)> &TfZvRVHelp::UrlOpener()
@@ -389,13 +434,9 @@ bool TfZvRVHelp::rvJump(const QString &target)
     case laWeb:
         UrlOpener()(QUrl(link.trimmed()));
         return true;
-    case laHelpDocument: {
-        QString path = QUrl(link).isLocalFile() ? QUrl(link).toLocalFile() : link.trimmed();
-        if (QDir::isRelativePath(path))
-            path = QDir(DocumentsFolder).filePath(path);
-        UrlOpener()(QUrl::fromLocalFile(QDir::cleanPath(path)));
+    case laHelpDocument: // the file itself, its links resolved
+        UrlOpener()(QUrl::fromLocalFile(OpenableDocument(linkPath(link.trimmed(), DocumentsFolder), DocumentsFolder)));
         return true;
-    }
     case laRefused:
         break;
     }

@@ -85,9 +85,14 @@ public:
 
     // What a followed link does.
     enum TLinkAction { laWeb, laHelpTopic, laHelpDocument, laRefused };
-    // http, https and mailto addresses, "HelpFile://" links and documents inside
-    // the help folder are followed; anything else is refused.
+    // http, https and mailto addresses (without attachments), "HelpFile://" links
+    // and documents inside the help folder are followed; anything else is refused.
     static TLinkAction ClassifyLink(const QString &link, const QString &helpFolder);
+    // The real path of a document that may be handed to the desktop: a regular,
+    // not executable file of a document kind (pdf, rtf, txt, htm, office files,
+    // pictures) lying inside folder once symbolic links are followed, the name
+    // asked for being of a document kind too; empty otherwise.
+    static QString OpenableDocument(const QString &path, const QString &folder);
     // Follows a link of a topic (the view's link event); false when refused.
     bool rvJump(const QString &target);
     // Opens web addresses and documents; the desktop's by default.

@@ -65,8 +65,12 @@ TEST(Help, TopicsFilesAndRefusals)
     testutil::writeAnsi(app.path() + "Help.ini",
                         QStringLiteral("[HelpContent]\n12=Help\\Topics\\Ввод.rvf;Ввод данных\n13=Help/none.htm\n"
                                        "[Help]\nContents=Help/UserManual/Index.htm\nTopic=Help/t.RVF;Тема\n"
-                                       "Evil=../../../../../../etc/passwd\nBack=Help\\UserManual\\Index.htm\n"));
+                                       "Evil=../../../../../../etc/passwd\nBack=Help\\UserManual\\Index.htm\n"
+                                       "Linked=Help/passwd.htm\nProgram=Help/run.htm\n"));
     testutil::writeFile(app.path() + "Help/UserManual/Index.htm", "<html></html>");
+    ASSERT_TRUE(QFile::link("/etc/passwd", app.path() + "Help/passwd.htm"));
+    testutil::writeFile(app.path() + "Help/run.htm", "#!/bin/sh\n");
+    QFile::setPermissions(app.path() + "Help/run.htm", QFile::permissions(app.path() + "Help/run.htm") | QFile::ExeOwner);
     testutil::MessageBoxRecorder boxes;
     TFileUrlScope desktop;
 
@@ -103,12 +107,16 @@ TEST(Help, TopicsFilesAndRefusals)
     const size_t before = boxes.Requests.size();
     EXPECT_FALSE(ShowHelpTopic(13, false));                 // a missing file
     EXPECT_FALSE(ShowHelpByName("Evil", false));            // out of the program folder
+    EXPECT_FALSE(ShowHelpByName("Linked", false));          // a link out of it
+    EXPECT_FALSE(ShowHelpByName("Program", false));         // a program
     EXPECT_FALSE(OpenHelp("Help", "Nothing", app.path() + "Help.ini", true)); // the default entry
     EXPECT_FALSE(OpenHelp("Help", "Nothing", app.path() + "Help.ini", false));
-    ASSERT_EQ(boxes.Requests.size(), before + 3);
+    ASSERT_EQ(boxes.Requests.size(), before + 5);
     EXPECT_EQ(boxes.Requests[before].Text, kNotFound + app.path() + "Help/none.htm");
     EXPECT_EQ(boxes.Requests[before + 1].Text, kNotFound + app.path() + "../../../../../../etc/passwd");
-    EXPECT_EQ(boxes.Requests[before + 2].Text, kNotFound + app.path() + "Help/UserManual/Index.htm");
+    EXPECT_EQ(boxes.Requests[before + 2].Text, kNotFound + app.path() + "Help/passwd.htm");
+    EXPECT_EQ(boxes.Requests[before + 3].Text, kNotFound + app.path() + "Help/run.htm");
+    EXPECT_EQ(boxes.Requests[before + 4].Text, kNotFound + app.path() + "Help/UserManual/Index.htm");
     EXPECT_EQ(desktop.catcher.Opened.size(), 2);
 }
 

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testutil::AppFolder;
 using testutil::MessageBoxRecorder;
 
@@ -226,6 +228,16 @@ TEST(HelpWindow, LinksOpenOnlyWebAddressesTopicsAndHelpDocuments)
     HelpTopics f;
     const QString help = f.app.path() + "Help/";
     testutil::writeFile(f.app.path() + "secret.txt", "x");
+    testutil::writeFile(help + "run.pdf", "#!/bin/sh\n");
+    QFile::setPermissions(help + "run.pdf", QFile::permissions(help + "run.pdf") | QFile::ExeOwner | QFile::ExeUser);
+    testutil::writeFile(help + "tool.sh", "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link("/etc/passwd", help + "passwd.txt"));
+    ASSERT_TRUE(QFile::link(f.app.path() + "secret.txt", help + "secret.txt"));
+    ASSERT_TRUE(QFile::link(help + "guide.pdf", help + "alias.pdf"));
+    ASSERT_TRUE(QFile::link(help + "tool.sh", help + "tool.pdf"));
+    ASSERT_TRUE(QFile::link(help + "guide.pdf", help + "guide"));
+    ASSERT_TRUE(QDir().mkpath(help + "folder.pdf"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(help + "pipe.pdf").constData(), 0600), 0);
     struct Case {
         QString link;
         TfZvRVHelp::TLinkAction action;
@@ -245,6 +257,25 @@ TEST(HelpWindow, LinksOpenOnlyWebAddressesTopicsAndHelpDocuments)
         {"javascript:alert(1)", TfZvRVHelp::laRefused},
         {"www.example.org", TfZvRVHelp::laRefused},
         {"http://", TfZvRVHelp::laRefused},
+        // Links inside the folder are followed before the check.
+        {"alias.pdf", TfZvRVHelp::laHelpDocument},
+        {"passwd.txt", TfZvRVHelp::laRefused},
+        {"secret.txt", TfZvRVHelp::laRefused},
+        {"tool.pdf", TfZvRVHelp::laRefused},
+        {"guide", TfZvRVHelp::laRefused},
+        // Only documents: not programs, folders or pipes.
+        {"run.pdf", TfZvRVHelp::laRefused},
+        {"tool.sh", TfZvRVHelp::laRefused},
+        {"folder.pdf", TfZvRVHelp::laRefused},
+        {"pipe.pdf", TfZvRVHelp::laRefused},
+        // Mail without attachments, however they are asked for.
+        {"mailto:a@example.org?attach=/etc/passwd", TfZvRVHelp::laRefused},
+        {"MAILTO:a@example.org?subject=x&ATTACHMENT=%2Fetc%2Fpasswd", TfZvRVHelp::laRefused},
+        {"mailto:a@example.org?subject=x;attach=/etc/passwd", TfZvRVHelp::laRefused},
+        {"mailto:a@example.org?%61ttach=/etc/passwd", TfZvRVHelp::laRefused},
+        {"mailto:a@example.org%3Fattach%3D%252Fetc%252Fpasswd", TfZvRVHelp::laRefused},
+        {"mailto:a@example.org?subject=x& attach=/etc/passwd", TfZvRVHelp::laRefused},
+        {"mailto:attach@example.org?subject=attach", TfZvRVHelp::laWeb},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TfZvRVHelp::ClassifyLink(c.link, help), c.action) << c.link.toStdString();
@@ -255,9 +286,14 @@ TEST(HelpWindow, LinksOpenOnlyWebAddressesTopicsAndHelpDocuments)
     EXPECT_TRUE(f.w->rvJump("https://example.org/a"));
     EXPECT_TRUE(f.w->rvJump("guide.pdf"));
     EXPECT_FALSE(f.w->rvJump("../secret.txt"));
-    ASSERT_EQ(f.opened.size(), 2);
+    EXPECT_TRUE(f.w->rvJump("alias.pdf"));
+    EXPECT_FALSE(f.w->rvJump("passwd.txt"));
+    EXPECT_FALSE(f.w->rvJump("run.pdf"));
+    ASSERT_EQ(f.opened.size(), 3);
     EXPECT_EQ(f.opened[0], QUrl("https://example.org/a"));
-    EXPECT_EQ(f.opened[1], QUrl::fromLocalFile(help + "guide.pdf"));
+    const QString real = QFileInfo(help + "guide.pdf").canonicalFilePath();
+    EXPECT_EQ(f.opened[1], QUrl::fromLocalFile(real));
+    EXPECT_EQ(f.opened[2], QUrl::fromLocalFile(real)); // the file the link leads to
     const QString log = testutil::readAnsi(ZvLogger->FileName);
     EXPECT_TRUE(log.contains("Ссылка из справки не открыта: ../secret.txt")) << log.toStdString();
 }

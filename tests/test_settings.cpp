@@ -2,14 +2,19 @@
 #include "testutil.h"
 #include "uGlobals.h"
 #include "uZvKestrin.h"
+#include "uZvLogger.h"
+#include "ufMain.h"
 
 #include "Ini/IniFile.h"
 #include "Dialogs/MessageDialog.h"
 
+#include <QAction>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testutil::AppFolder;
+using testutil::MessageBoxRecorder;
 
 namespace {
 QString tmpIni(QTemporaryDir &dir, const QString &text)
@@ -225,4 +230,51 @@ TEST(IniFile, PlatformRules)
     EXPECT_TRUE(ini.readBool("Tab2", "Visible", true));
     EXPECT_TRUE(ini.readBool("Tab9", "Visible", true));
     EXPECT_TRUE(ini.sectionExists("TAB2"));
+}
+
+// Texts of settings are cut when read, a surrogate pair kept whole, each cut
+// named in the run log; a caption of 11 million characters with a million "|"
+// no longer holds up the main window.
+TEST(GlobalBags, HugeTextsAreCutWhenRead)
+{
+    AppFolder app(false);
+    const QString head = QStringLiteral("|abcdefghi").repeated(399) + QStringLiteral("jjjjjjjjj"); // 3,999 units
+    const QString huge = head + QStringLiteral("😀") + QStringLiteral("|abcdefghij").repeated(1000000);
+    const QString big = head + QStringLiteral("😀") + QStringLiteral("|abcdefghij").repeated(1000);
+    const QString kept = head;
+    auto utf8 = [](const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); };
+    testutil::writeFile(app.path() + "workprogram.ini",
+                        utf8("[Main]\nactDocsCaption=" + huge + "\nactDocsHint=" + big + "\n[Tab1]\nCaption=" +
+                             big + "\nDefaultTemplate=" + big + "\n"));
+    testutil::writeFile(app.path() + "Global.ini", utf8("[Main]\nTitle=" + big + "\n"));
+    testutil::writeFile(app.path() + "Help.ini", utf8("[Help]\nContents=" + big + "\n"));
+    app.initialize();
+    QString withBreaks = kept;
+    withBreaks.replace("|", "\r\n");
+    EXPECT_EQ(ProgramSettings->GetValue("actDocsCaption"), withBreaks);
+    EXPECT_EQ(ProgramSettings->GetValue("actDocsHint"), withBreaks);
+    EXPECT_EQ(AppTitle, QString(kept).replace("|", " "));
+    EXPECT_EQ(TabOptions->Caption(TabSectionPrefix, 1), withBreaks);
+    EXPECT_EQ(TabOptions->DefaultTemplate(TabSectionPrefix, 1), kept);
+    EXPECT_EQ(ReadIniString(app.path() + "Help.ini", "Help", "Contents", ""), kept);
+    const QString small = QStringLiteral("x").repeated(MaxSettingLength - 1) + QStringLiteral("😀");
+    EXPECT_EQ(SettingText(small, "k", "f"), small.left(MaxSettingLength - 1));
+    EXPECT_EQ(SettingText(small.left(MaxSettingLength), "k", "f"), small.left(MaxSettingLength));
+
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains(QStringLiteral("Настройка actDocsCaption из файла %1workprogram.ini обрезана до 3999 "
+                                            "символов (было 11004001)")
+                                 .arg(app.path())))
+        << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Настройка Tab1/Caption из файла %1workprogram.ini").arg(app.path())));
+    EXPECT_TRUE(log.contains(QStringLiteral("Настройка Title из файла %1Global.ini").arg(app.path())));
+    EXPECT_TRUE(log.contains(QStringLiteral("Настройка Contents из файла %1Help.ini").arg(app.path())));
+
+    MessageBoxRecorder boxes;
+    TfMain w(nullptr, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tmrStartTimer();
+    EXPECT_EQ(w.actDocs->text(), withBreaks);
+    EXPECT_EQ(w.actDocs->toolTip(), withBreaks);
 }

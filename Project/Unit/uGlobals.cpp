@@ -3,6 +3,7 @@
 #include "uZvGlobals.h"
 #include "uZvKestrin.h"
 #include "Dialogs/MessageDialog.h"
+#include "ufZvRVHelp.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -190,8 +191,9 @@ bool OpenHelp(const QString &section, const QString &key, const QString &iniFile
         show(request);
         return true;
     }
-    if (QFileInfo(path).isFile())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString document = TfZvRVHelp::OpenableDocument(path, ExePath);
+    if (!document.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(document));
     return notFound();
 }
 
@@ -241,10 +243,16 @@ int TRPTabOptions::readInt(const QString &prefix, int index, const char *key, in
 
 bool TRPTabOptions::Visible(const QString &prefix, int index) const { return readInt(prefix, index, "Visible", 1) != 0; }
 
+QString TRPTabOptions::readText(const QString &prefix, int index, const char *key) const
+{
+    const QString section = SectionName(prefix, index);
+    return SettingText(m_iniFile.readString(section, QLatin1String(key)),
+                       section + QLatin1Char('/') + QLatin1String(key), m_iniFile.fileName());
+}
+
 QString TRPTabOptions::Caption(const QString &prefix, int index) const
 {
-    return m_iniFile.readString(SectionName(prefix, index), QStringLiteral("Caption"))
-        .replace(QLatin1Char('|'), CRLF);
+    return readText(prefix, index, "Caption").replace(QLatin1Char('|'), CRLF);
 }
 
 int TRPTabOptions::Position(const QString &prefix, int index) const { return readInt(prefix, index, "Position", -1); }
@@ -259,7 +267,7 @@ bool TRPTabOptions::UseDefaultTemplateOnly(const QString &prefix, int index) con
 
 QString TRPTabOptions::DefaultTemplate(const QString &prefix, int index) const
 {
-    return m_iniFile.readString(SectionName(prefix, index), QStringLiteral("DefaultTemplate"));
+    return readText(prefix, index, "DefaultTemplate");
 }
 
 int TRPTabOptions::GeneratorKind(const QString &prefix, int index) const

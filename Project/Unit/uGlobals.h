@@ -93,6 +93,7 @@ public:
 private:
     int readInt(const QString &prefix, int index, const char *key, int def) const;
     IniFile m_iniFile;
+    QString readText(const QString &prefix, int index, const char *key) const; // cut as settings are
 };
 extern TRPTabOptions *TabOptions;
 
