@@ -350,14 +350,22 @@ TEST(LibraryLoad, UnreadableFileLeavesThePageAsItWas)
     AppFolder f;
     QTemporaryDir dir;
     testutil::writeFile(dir.filePath("плохой.rtf"), "plain text, no rtf");
-    for (const QString &file : {dir.filePath("плохой.rtf"), dir.filePath("нет.rtf")}) {
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.rtf")));
+    const struct {
+        QString file, reason;
+    } cases[] = {
+        {dir.filePath("плохой.rtf"), ""},
+        {dir.filePath("нет.rtf"), "\r\nФайл не найден."},
+        {dir.filePath("zero.rtf"), "\r\nЭто устройство, а не файл: его нельзя прочитать."},
+    };
+    for (const auto &[file, reason] : cases) {
         MessageBoxRecorder boxes;
         PageEditor page;
         page.loadBytes("Прежний текст");
         const QByteArray before = page.saveNative();
         EXPECT_FALSE(LoadFromLibrary(&page, file));
         ASSERT_EQ(boxes.Requests.size(), 1u);
-        EXPECT_EQ(boxes.Requests[0].Text, "Не удалось загрузить документ из библиотеки:\r\n" + file);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не удалось загрузить документ из библиотеки:\r\n" + file + reason);
         EXPECT_EQ(page.saveNative(), before);
         EXPECT_FALSE(page.isModified());
     }
