@@ -287,7 +287,7 @@ bool TfZvRVHelp::LoadTopic(int code)
 bool TfZvRVHelp::LoadBackground(const QString &fileName)
 {
     QByteArray bytes;
-    if (!QFileInfo(fileName).isFile() || !ReadWholeFile(fileName, bytes))
+    if (!ReadWholeFile(fileName, bytes))
         return false;
     const QImage picture = QImage::fromData(bytes, "JPEG");
     if (picture.isNull()) {
@@ -400,7 +400,8 @@ QString TfZvRVHelp::OpenableDocument(const QString &path, const QString &folder)
     return target.filePath();
 }
 
-TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QString &helpFolder)
+TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QString &helpFolder,
+                                                 QString *document)
 {
     const QString l = link.trimmed();
     if (l.startsWith(QLatin1String("HelpFile://")))
@@ -411,7 +412,10 @@ TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QStr
     if (helpFolder.isEmpty())
         return laRefused;
     const QString path = linkPath(l, helpFolder);
-    return !path.isEmpty() && !OpenableDocument(path, helpFolder).isEmpty() ? laHelpDocument : laRefused;
+    const QString real = path.isEmpty() ? QString() : OpenableDocument(path, helpFolder);
+    if (document)
+        *document = real;
+    return real.isEmpty() ? laRefused : laHelpDocument;
 }
 
 std::function<bool(const QUrl &)> &TfZvRVHelp::UrlOpener()
@@ -428,14 +432,15 @@ bool TfZvRVHelp::rvJump(const QString &target)
         LinkConverter(link, converted);
         link = converted;
     }
-    switch (ClassifyLink(link, DocumentsFolder)) {
+    QString document;
+    switch (ClassifyLink(link, DocumentsFolder, &document)) {
     case laHelpTopic:
         return OpenHelpLink(link);
     case laWeb:
         UrlOpener()(QUrl(link.trimmed()));
         return true;
     case laHelpDocument: // the file itself, its links resolved
-        UrlOpener()(QUrl::fromLocalFile(OpenableDocument(linkPath(link.trimmed(), DocumentsFolder), DocumentsFolder)));
+        UrlOpener()(QUrl::fromLocalFile(document));
         return true;
     case laRefused:
         break;

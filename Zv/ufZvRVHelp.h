@@ -87,7 +87,8 @@ public:
     enum TLinkAction { laWeb, laHelpTopic, laHelpDocument, laRefused };
     // http, https and mailto addresses (without attachments), "HelpFile://" links
     // and documents inside the help folder are followed; anything else is refused.
-    static TLinkAction ClassifyLink(const QString &link, const QString &helpFolder);
+    // A document's real path goes to document when asked for.
+    static TLinkAction ClassifyLink(const QString &link, const QString &helpFolder, QString *document = nullptr);
     // The real path of a document that may be handed to the desktop: a regular,
     // not executable file of a document kind (pdf, rtf, txt, htm, office files,
     // pictures) lying inside folder once symbolic links are followed, the name

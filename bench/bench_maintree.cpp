@@ -70,19 +70,26 @@ void BM_ReadLoadAndPaintFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_ReadLoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The window as a start makes it: shown, its start work done, its first screen painted.
+std::unique_ptr<TfMain> startAndPaint()
+{
+    auto window = std::make_unique<TfMain>(nullptr, true);
+    window->resize(1280, 800);
+    window->show();
+    QCoreApplication::processEvents(); // the window is exposed
+    window->tmrStartTimer();
+    QPixmap screen = window->grab();
+    benchmark::DoNotOptimize(screen);
+    return window;
+}
+
 // The program's start: the window reads the plan of the given number of rows,
 // shows itself, does its start work and paints its first screen.
 void BM_StartToPaintedWindow(benchmark::State &state)
 {
     planDatabase(int(state.range(0)));
     for (auto _ : state) {
-        auto window = std::make_unique<TfMain>(nullptr, true);
-        window->resize(1280, 800);
-        window->show();
-        QCoreApplication::processEvents(); // the window is exposed
-        window->tmrStartTimer();
-        QPixmap screen = window->grab();
-        benchmark::DoNotOptimize(screen);
+        auto window = startAndPaint();
         if (window->tmrStart->isActive() || window->RootElement->Children.Count() != int(state.range(0)) / 100)
             state.SkipWithError("start failed");
         state.PauseTiming(); // closing the window is no part of the start
@@ -111,13 +118,7 @@ void BM_StartWithAttach(benchmark::State &state)
         SetDatabase(&db);
         RepairGenerators();
         ReadUser(CurrentUser);
-        auto window = std::make_unique<TfMain>(nullptr, true);
-        window->resize(1280, 800);
-        window->show();
-        QCoreApplication::processEvents(); // the window is exposed
-        window->tmrStartTimer();
-        QPixmap screen = window->grab();
-        benchmark::DoNotOptimize(screen);
+        auto window = startAndPaint();
         if (window->RootElement->Children.Count() != rows / 100)
             state.SkipWithError("start failed");
         state.PauseTiming(); // closing is no part of the start

@@ -541,7 +541,7 @@ public:
             t.bold = b, t.italic = it, t.underline = u, t.strike = st, t.caps = caps, t.vAlign = va, t.jump = jump;
             t.overline = over, t.rtl = rtl;
             // A size as the model keeps it from Qt's format: whole twips, none as 10.
-            const double twips = std::round(t.size * 20) / 20;
+            const double twips = RichLimits::twipRound(t.size);
             t.size = std::isfinite(twips) && twips > 0 ? twips : 10;
             t.color = getColor(m_s);
             t.backColor = getColor(m_s);
@@ -941,7 +941,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
         reader.run();
         block.endEditBlock();
         reader.applyTableLooks();
-        RichLimits::apply(tmp);
+        RichLimits::flattenTables(tmp.qt()); // pictures are fitted as they are made
     } catch (const Fail &f) {
         return fail(QStringLiteral("Документ повреждён: %1").arg(f.what));
     }

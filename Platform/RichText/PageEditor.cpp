@@ -385,8 +385,7 @@ bool PageEditor::insertBytes(const QByteArray &bytes, QString *error)
     if (tmp.root().count() == 0)
         return true;
     // Within the page's limits where it goes: nesting below the caret's tables, pictures on this page.
-    RichLimits::flattenTables(tmp.qt(), RichLimits::tableDepth(textCursor()));
-    RichLimits::fitPictures(tmp.qt(), RichLimits::printableArea(m_doc->pageSetup()));
+    RichLimits::apply(tmp.qt(), m_doc->pageSetup(), RichLimits::tableDepth(textCursor()));
     carryPictures(tmp, *m_doc);
     carryBlockItemStyles(tmp, *m_doc);
     QTextCursor c = textCursor();
@@ -472,8 +471,7 @@ void PageEditor::insertFromMimeData(const QMimeData *source)
         // Qt's HTML made within the page's limits before it reaches the page.
         QTextDocument tmp;
         QTextCursor(&tmp).insertFragment(QTextDocumentFragment::fromHtml(source->html(), document()));
-        RichLimits::flattenTables(&tmp, RichLimits::tableDepth(textCursor()));
-        RichLimits::fitPictures(&tmp, RichLimits::printableArea(m_doc->pageSetup()));
+        RichLimits::apply(&tmp, m_doc->pageSetup(), RichLimits::tableDepth(textCursor()));
         QTextCursor c = textCursor();
         c.insertFragment(QTextDocumentFragment(&tmp));
         setTextCursor(c);

@@ -21,8 +21,7 @@
 
 namespace {
 
-// Values kept in points are rounded to twips, so that conversions round-trip.
-double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
+using RichLimits::twipRound;
 double toPx(double pt) { return pt * kPxPerPt; }
 double toPt(double px) { return twipRound(px / kPxPerPt); }
 // Qt leaves out borders under one unit of its layout: a thin border is one pixel.

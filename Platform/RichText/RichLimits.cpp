@@ -22,7 +22,6 @@ bool usable(const QSizeF &s)
 }
 
 double twipFloor(double v) { return std::floor(v * 20.0 + 1e-9) / 20.0; }
-double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
 
 int depthOf(const QTextFrame *f)
 {
@@ -214,10 +213,10 @@ bool flattenTables(QTextDocument *doc, int outerDepth)
     return true;
 }
 
-bool apply(RichDocument &doc)
+bool apply(QTextDocument *doc, const RichPageSetup &page, int outerDepth)
 {
-    const bool flat = flattenTables(doc.qt());
-    return fitPictures(doc.qt(), printableArea(doc.pageSetup())) || flat;
+    const bool flat = flattenTables(doc, outerDepth);
+    return fitPictures(doc, printableArea(page)) || flat;
 }
 
 }

@@ -4,6 +4,8 @@
 // at most. The readers, the editor's ways in and the native writer all use them.
 #include <QSizeF>
 
+#include <cmath>
+
 class QTextCursor;
 class QTextDocument;
 class RichDocument;
@@ -16,6 +18,8 @@ constexpr double kMinPictureSide = 0.05; // points: one twip
 
 // The page's printable area in points, in whole twips.
 QSizeF printableArea(const RichPageSetup &page);
+// Values kept in points are rounded to twips, so that conversions round-trip.
+inline double twipRound(double v) { return std::round(v * 20.0) / 20.0; }
 
 // The size a picture is shown at: the size asked for, or its natural size when no
 // usable size is asked, scaled down keeping its proportions when it exceeds area.
@@ -35,7 +39,8 @@ int tableDepth(const QTextDocument *doc);
 bool flattenTables(QTextDocument *doc, int outerDepth = 0);
 // Every picture fitted to area (points). Returns whether any changed.
 bool fitPictures(QTextDocument *doc, const QSizeF &area);
-// Both, pictures to the document's own page.
-bool apply(RichDocument &doc);
+// Both, for a document going into a page with outerDepth tables round the place
+// it goes: tables flattened below the cap, pictures fitted to the page.
+bool apply(QTextDocument *doc, const RichPageSetup &page, int outerDepth);
 
 }

@@ -2065,7 +2065,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     b.run();
     block.endEditBlock();
     b.applyTableLooks();
-    RichLimits::apply(tmp);
+    RichLimits::flattenTables(tmp.qt()); // pictures are fitted as they are made
     doc.takeContents(tmp);
     return true;
 }

@@ -1385,11 +1385,11 @@ void TdmRvActions::insertHyperlink()
         const QTextCursor caret = m_editor->textCursor();
         m_editor->setTextCursor(c);
         changeRuns([&t](QTextCharFormat &f) {
-            f = t.isEmpty() ? RvEditingAids::PlainFormat(f) : RvEditingAids::HyperlinkFormat(f, t);
+            f = t.isEmpty() ? RichDocument::withoutLink(f) : RvEditingAids::HyperlinkFormat(f, t);
         });
         m_editor->setTextCursor(caret); // the caret stays where the command found it
     } else {
-        const QTextCharFormat base = RvEditingAids::PlainFormat(m_editor->currentCharFormat());
+        const QTextCharFormat base = RichDocument::withoutLink(m_editor->currentCharFormat());
         if (text.isEmpty())
             text = target;
         c.insertText(text, target.isEmpty() ? base : RvEditingAids::HyperlinkFormat(base, target));

@@ -101,8 +101,6 @@ QTextCharFormat HyperlinkFormat(const QTextCharFormat &base, const QString &targ
     return f;
 }
 
-QTextCharFormat PlainFormat(const QTextCharFormat &link) { return RichDocument::withoutLink(link); }
-
 QTextCursor LinkAt(QTextDocument *doc, int pos)
 {
     const QTextBlock b = doc->findBlock(pos);
@@ -176,7 +174,7 @@ bool DetectHyperlink(PageEditor *editor)
     }
     link.endEditBlock();
     // The text that follows is plain.
-    editor->setCurrentCharFormat(PlainFormat(editor->textCursor().charFormat()));
+    editor->setCurrentCharFormat(RichDocument::withoutLink(editor->textCursor().charFormat()));
     return true;
 }
 

@@ -35,8 +35,6 @@ QString AddressTarget(const QString &text);
 
 // The look of a hyperlink on top of a run's format.
 QTextCharFormat HyperlinkFormat(const QTextCharFormat &base, const QString &target);
-// A run's format without the hyperlink.
-QTextCharFormat PlainFormat(const QTextCharFormat &link);
 
 // The whole link that ends or starts at pos, or holds it (runs of one target in
 // its paragraph), selected; a null cursor when none touches pos.
