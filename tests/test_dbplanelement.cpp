@@ -425,4 +425,67 @@ TEST_F(PlanStore, DamagedRowsAndCyclesDoNotBreakTheRead)
     EXPECT_EQ(p.RVFs.GetItem(0)->Data, QByteArray("good page"));
 }
 
+// Every column of every element of a subtree, one line each, in tree order.
+QStringList dump(const TPlanElementList &list)
+{
+    QStringList lines;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TPlanElement *e = list.GetItem(i);
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 [%9]")
+                     .arg(e->Id)
+                     .arg(e->Kind)
+                     .arg(e->Hours)
+                     .arg(e->CheckHours)
+                     .arg(e->OrderPosition)
+                     .arg(e->Flags)
+                     .arg(e->Title, QString::fromLatin1(e->Body.toHex()))
+                     .arg(shape(e->Children));
+        lines += dump(e->Children);
+    }
+    return lines;
+}
+
+// A large table is read in parts by key range, each in a connection of its own.
+// Keys spread far apart make this small table read that way: the parts must give
+// the tree, the bodies, the left-out rows and the run-log lines of one statement
+// (a read in a lent transaction), also for keys above the generator.
+TEST_F(PlanStore, ReadInPartsGivesWhatOneStatementGives)
+{
+    fixtureTree(t);
+    t.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp = 11"), {{"B", QByteArray("damaged")}});
+    addRow(t, 30000, 0, 150, 1, QStringLiteral("Программа Г"), 0, 0, enciphered("body of Г"));
+    addRow(t, 62000, 30000, 100, 2, QStringLiteral("Раздел Г"));
+    addRow(t, 25001, 62000, 100, 3, QStringLiteral("Тема Г1"), 2);
+    addRow(t, 90000, 62000, 100, 3, QStringLiteral("Тема Г2 на той же позиции"), 3);
+    addRow(t, 250000, 62000, 50, 3, QStringLiteral("Тема выше генератора"), 1);
+    addRow(t, 50001, 50002, 100, 2, QStringLiteral("Цикл 1"));
+    addRow(t, 50002, 50001, 100, 2, QStringLiteral("Цикл 2"));
+    t.exec(QStringLiteral("SET GENERATOR gen_theme_plan_id TO 120000"));
+
+    const auto read = [&](FbTransaction *lent, QStringList &log) {
+        const qint64 logged = runLog().size();
+        TPlanElement root;
+        EXPECT_FALSE(ReadPlanElements(&root.Children, 0, lent, false));
+        log = runLog().mid(logged).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : log)
+            line = line.section(QLatin1Char('\t'), 1); // without the time
+        return dump(root.Children);
+    };
+    QStringList partsLog, oneLog;
+    const QStringList parts = read(nullptr, partsLog);
+    FbTransaction lent(&t.db());
+    lent.Params = ReadTransactionParams();
+    lent.StartTransaction();
+    const QStringList one = read(&lent, oneLog);
+    lent.Commit();
+
+    const QString tree = parts.join(QLatin1Char('\n'));
+    EXPECT_EQ(tree, one.join(QLatin1Char('\n')));
+    EXPECT_EQ(partsLog.join(QLatin1Char('\n')), oneLog.join(QLatin1Char('\n')));
+    EXPECT_TRUE(tree.contains(QStringLiteral("[62000(250000,25001,90000)]")));
+    EXPECT_TRUE(tree.contains(QString::fromLatin1(QByteArray("body of Г").toHex())));
+    EXPECT_EQ(partsLog.filter(QStringLiteral("idtp 11")).size(), 1);
+    EXPECT_EQ(partsLog.filter(QStringLiteral("50001, 50002")).size(), 1);
+}
+
 } // namespace

@@ -320,13 +320,19 @@ void TDBCmd::ReadBlob(const QString &FieldName, QByteArray &Stream)
     ReadBlob(FieldByName(FieldName), Stream);
 }
 
+void DecipherBlob(QByteArray &Bytes, const QString &FieldName)
+{
+    // Nothing empty is ever enciphered: a cipher that gives nothing back is damaged too.
+    if (!Bytes.isEmpty() && (!XXTEADecryptStream(Bytes, BlobKeyText()) || Bytes.isEmpty()))
+        throw FbError(QStringLiteral("Не удается расшифровать поле ") + FieldName);
+}
+
 void TDBCmd::ReadBlob(FbField &Field, QByteArray &Stream)
 {
     Stream.clear();
     QByteArray bytes = Field.AsBytes();
-    // Nothing empty is ever enciphered: a cipher that gives nothing back is damaged too.
-    if (CipherBlobs && !bytes.isEmpty() && (!XXTEADecryptStream(bytes, BlobKeyText()) || bytes.isEmpty()))
-        throw FbError(QStringLiteral("Не удается расшифровать поле ") + Field.Name);
+    if (CipherBlobs)
+        DecipherBlob(bytes, Field.Name);
     Stream = bytes;
 }
 

@@ -51,6 +51,9 @@ void DBLog(const QString &Text, int Kind);
 
 // The key text of stored blobs: "BlobKey" of Global.ini, or the built-in one.
 QByteArray BlobKeyText();
+// Deciphers a stored blob's bytes in place; throws FbError naming the field when
+// they cannot be deciphered.
+void DecipherBlob(QByteArray &Bytes, const QString &FieldName);
 extern const char *const DefaultBlobKey;
 
 // The transaction options of read and write commands.

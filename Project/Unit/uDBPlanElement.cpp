@@ -1,9 +1,12 @@
 #include "uDBPlanElement.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
+#include <thread>
+#include <tuple>
 
 #include <vector>
 
@@ -14,9 +17,9 @@ namespace {
 // where DESCRIPTION is NULL (see kDescriptionColumnsSQL).
 struct DescriptionColumns {
     FbField *description, *descriptionLong;
-    explicit DescriptionColumns(TDBCmd &Cmd)
-        : description(Cmd.Query->FindField(QStringLiteral("DESCRIPTION"))),
-          descriptionLong(Cmd.Query->FindField(QStringLiteral("DESCRIPTION_LONG")))
+    explicit DescriptionColumns(FbQuery &Query)
+        : description(Query.FindField(QStringLiteral("DESCRIPTION"))),
+          descriptionLong(Query.FindField(QStringLiteral("DESCRIPTION_LONG")))
     {
     }
 };
@@ -25,12 +28,13 @@ struct DescriptionColumns {
 struct ElementColumns {
     FbField &id, &title, &hours, &checkHours, &orderPosition, &kind, &flags, &body;
     DescriptionColumns description;
-    explicit ElementColumns(TDBCmd &Cmd)
-        : id(Cmd.FieldByName(QStringLiteral("IDTP"))), title(Cmd.FieldByName(QStringLiteral("TITLE"))),
-          hours(Cmd.FieldByName(QStringLiteral("HOURS"))), checkHours(Cmd.FieldByName(QStringLiteral("CHECK_HOURS"))),
-          orderPosition(Cmd.FieldByName(QStringLiteral("ORDER_POSITION"))),
-          kind(Cmd.FieldByName(QStringLiteral("KIND"))), flags(Cmd.FieldByName(QStringLiteral("FLAGS"))),
-          body(Cmd.FieldByName(QStringLiteral("BODY"))), description(Cmd)
+    explicit ElementColumns(FbQuery &Query)
+        : id(Query.FieldByName(QStringLiteral("IDTP"))), title(Query.FieldByName(QStringLiteral("TITLE"))),
+          hours(Query.FieldByName(QStringLiteral("HOURS"))),
+          checkHours(Query.FieldByName(QStringLiteral("CHECK_HOURS"))),
+          orderPosition(Query.FieldByName(QStringLiteral("ORDER_POSITION"))),
+          kind(Query.FieldByName(QStringLiteral("KIND"))), flags(Query.FieldByName(QStringLiteral("FLAGS"))),
+          body(Query.FieldByName(QStringLiteral("BODY"))), description(Query)
     {
     }
 };
@@ -65,8 +69,9 @@ void readElementDescription(const DescriptionColumns &C, TPlanElement &E)
     E.DescriptionRead = true;
 }
 
-// Reads the columns of the current theme_plan row into an element.
-void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
+// Reads the columns of the current theme_plan row into an element; the body
+// stays enciphered (DecipherBlob).
+void readElementRow(const ElementColumns &C, TPlanElement &E)
 {
     E.Id = C.id.AsInteger();
     E.Title = C.title.AsString();
@@ -75,7 +80,7 @@ void readElementRow(TDBCmd &Cmd, const ElementColumns &C, TPlanElement &E)
     E.OrderPosition = C.orderPosition.AsInteger();
     E.Kind = uint8_t(C.kind.AsInteger());
     E.Flags = C.flags.AsInteger();
-    Cmd.ReadBlob(C.body, E.Body);
+    E.Body = C.body.AsBytes();
     if (C.description.description)
         readElementDescription(C.description, E);
     else
@@ -113,44 +118,192 @@ void requireWritten(TDBCmd &Cmd, const QString &Table, int Id)
 
 // ---------------------------------------------------------------- reading the tree
 
+namespace {
+
+// Rows of theme_plan as read, not yet in a tree. A row that could not be read
+// is left out (a null element) with a run-log line in failures.
+struct PlanRows {
+    std::vector<std::unique_ptr<TPlanElement>> elements;
+    std::vector<int> parents; // of each element
+    QStringList failures;
+
+    void append(PlanRows &&other)
+    {
+        elements.insert(elements.end(), std::make_move_iterator(other.elements.begin()),
+                        std::make_move_iterator(other.elements.end()));
+        parents.insert(parents.end(), other.parents.begin(), other.parents.end());
+        failures += other.failures;
+    }
+};
+
+QString rowFailure(const QString &Id, const QString &Reason)
+{
+    return QStringLiteral("Строка плана не прочитана (idtp %1): %2").arg(Id, Reason);
+}
+
+// Reads the rows of an open tree statement; bodies stay enciphered.
+void fetchRows(FbQuery &Query, PlanRows &Rows)
+{
+    // Looked up at the first row (a missing column fails every row, as before).
+    std::optional<ElementColumns> columns;
+    FbField *parentId = nullptr;
+    for (; !Query.Eof(); Query.Next()) {
+        auto e = std::make_unique<TPlanElement>();
+        int parent = 0;
+        try {
+            if (!columns) {
+                parentId = &Query.FieldByName(QStringLiteral("PARENT_ID"));
+                columns.emplace(Query);
+            }
+            parent = parentId->AsInteger();
+            readElementRow(*columns, *e);
+        } catch (const FbError &err) {
+            Rows.failures << rowFailure(Query.FieldByName(QStringLiteral("IDTP")).AsString(), err.Message());
+            continue;
+        }
+        Rows.parents.push_back(parent);
+        Rows.elements.push_back(std::move(e));
+    }
+}
+
+// Below this span of keys the table is read in one statement.
+constexpr qint64 kKeysForParts = 20000;
+constexpr int kMaxParts = 4;
+
+// Reads the rows of keys in [Low, High) (a missing bound is open) in a connection
+// and a read transaction of its own. Runs in a thread of its own: it touches no
+// state of the program, only the engine.
+void fetchPart(const FbDatabase &Main, const QString &SQL, std::optional<qint64> Low, std::optional<qint64> High,
+               PlanRows &Rows, QString &Error)
+{
+    try {
+        FbDatabase db;
+        db.DatabaseName = Main.DatabaseName;
+        db.UserName = Main.UserName;
+        db.CharSet = Main.CharSet;
+        db.SQLDialect = Main.SQLDialect;
+        db.Connect();
+        FbTransaction tr(&db);
+        tr.Params = ReadTransactionParams();
+        tr.StartTransaction();
+        QStringList bounds;
+        if (Low)
+            bounds << QStringLiteral("idtp >= :low");
+        if (High)
+            bounds << QStringLiteral("idtp < :high");
+        FbQuery q(&db, &tr);
+        q.SetSQL(SQL + QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND ")));
+        if (Low)
+            q.ParamByName(QStringLiteral("LOW")).SetInteger(*Low);
+        if (High)
+            q.ParamByName(QStringLiteral("HIGH")).SetInteger(*High);
+        q.ExecSQL();
+        q.Next();
+        fetchRows(q, Rows);
+        q.Close();
+        tr.Commit();
+    } catch (const FbError &e) {
+        Error = e.Message();
+    } catch (const std::exception &e) {
+        Error = QString::fromLocal8Bit(e.what());
+    }
+}
+
+// A large table is read in parts at once, by key range, each in a connection of
+// its own: the engine spends most of such a read unpacking rows, and several
+// cores share that. The engine holds the file for this process alone, and this
+// thread waits for the parts, so every part sees the same committed rows.
+// False when the table is small, the machine has one core or a part could not
+// be read: the caller then reads the table in one statement.
+bool fetchInParts(TDBCmd &Cmd, const QString &SQL, PlanRows &Rows)
+{
+    const int parts = std::min(kMaxParts, QThread::idealThreadCount());
+    if (parts < 2 || !Cmd.OwnsTransaction)
+        return false; // a lent transaction may hold rows that other connections cannot see yet
+    Cmd.SetSQL(QStringLiteral("SELECT (SELECT FIRST 1 idtp FROM theme_plan ORDER BY idtp) AS low, "
+                          "GEN_ID(gen_theme_plan_id, 0) AS high FROM rdb$database"));
+    Cmd.Exec();
+    const qint64 low = Cmd.FieldByName(QStringLiteral("LOW")).AsInt64();
+    qint64 high = std::max(low, Cmd.FieldByName(QStringLiteral("HIGH")).AsInt64());
+    Cmd.Query->Close();
+    if (high - low < kKeysForParts)
+        return false;
+    // The generator may stand far above the highest key (rows deleted): the highest
+    // key is found by halving, each step one look into the primary key.
+    Cmd.SetSQL(QStringLiteral("SELECT 1 FROM rdb$database WHERE EXISTS (SELECT 1 FROM theme_plan WHERE idtp >= :key)"));
+    for (qint64 from = low; from < high;) {
+        const qint64 middle = from + (high - from + 1) / 2;
+        Cmd.ParamByName(QStringLiteral("KEY")).SetInteger(middle);
+        if (Cmd.Exec())
+            from = middle;
+        else
+            high = middle - 1;
+        Cmd.Query->Close();
+    }
+    if (high - low < kKeysForParts)
+        return false;
+    std::vector<PlanRows> read(static_cast<size_t>(parts));
+    std::vector<QString> errors(static_cast<size_t>(parts));
+    std::vector<std::thread> threads;
+    const qint64 step = (high - low) / parts + 1;
+    for (int i = 0; i < parts; ++i) {
+        // The first and last parts are open: keys above the generator are read too.
+        const std::optional<qint64> from = i == 0 ? std::nullopt : std::optional<qint64>(low + i * step);
+        const std::optional<qint64> to = i == parts - 1 ? std::nullopt : std::optional<qint64>(low + (i + 1) * step);
+        threads.emplace_back(fetchPart, std::cref(*CurrentDatabase), SQL, from, to, std::ref(read[size_t(i)]),
+                             std::ref(errors[size_t(i)]));
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (const QString &error : errors)
+        if (!error.isEmpty()) {
+            DBLog(QStringLiteral("План читается одним запросом: часть строк не прочитана отдельно (%1)").arg(error), 6);
+            return false;
+        }
+    for (PlanRows &part : read)
+        Rows.append(std::move(part));
+    return true;
+}
+
+} // namespace
+
 bool TDBPlanElementReadCmd::Execute()
 {
-    SetSQL(treeSQL(WithDescriptions));
     return Guarded([&] {
-        // Rows in the order returned, grouped by parent; a row that cannot be read is left out.
-        std::vector<std::unique_ptr<TPlanElement>> rows;
-        QHash<int, std::vector<int>> childrenOf;
-        bool rowFailed = false;
-        // Looked up at the first row (a missing column fails every row, as before).
-        std::optional<ElementColumns> columns;
-        FbField *parentId = nullptr;
-        for (Exec(); !Query->Eof(); Query->Next()) {
-            auto e = std::make_unique<TPlanElement>();
-            int parent = 0;
-            try {
-                if (!columns) {
-                    parentId = &FieldByName(QStringLiteral("PARENT_ID"));
-                    columns.emplace(*this);
-                }
-                parent = parentId->AsInteger();
-                readElementRow(*this, *columns, *e);
-            } catch (const FbError &err) {
-                rowFailed = true;
-                DBLog(QStringLiteral("Строка плана не прочитана (idtp %1): %2")
-                          .arg(Query->FieldByName(QStringLiteral("IDTP")).AsString(), err.Message()),
-                      7);
-                continue;
-            }
-            childrenOf[parent].push_back(int(rows.size()));
-            rows.push_back(std::move(e));
+        const QString sql = treeSQL(WithDescriptions);
+        PlanRows rows;
+        if (!fetchInParts(*this, sql, rows)) {
+            SetSQL(sql);
+            Exec();
+            fetchRows(*Query, rows);
+            Query->Close();
         }
-        Query->Close();
+        // Bodies are deciphered here, in this thread, for the parts too.
+        for (std::unique_ptr<TPlanElement> &e : rows.elements)
+            try {
+                DecipherBlob(e->Body, QStringLiteral("BODY"));
+            } catch (const FbError &err) {
+                rows.failures << rowFailure(QString::number(e->Id), err.Message());
+                e.reset();
+            }
+        for (const QString &failure : rows.failures)
+            DBLog(failure, 7);
+        bool rowFailed = !rows.failures.isEmpty();
+
+        // Siblings in their order; rows of one position in the order of their keys.
+        QHash<int, std::vector<int>> childrenOf;
+        childrenOf.reserve(qsizetype(rows.elements.size() / 8 + 1));
+        for (size_t i = 0; i < rows.elements.size(); ++i)
+            if (rows.elements[i])
+                childrenOf[rows.parents[i]].push_back(int(i));
         for (auto &siblings : childrenOf)
-            std::stable_sort(siblings.begin(), siblings.end(), [&](int a, int b) {
-                return rows[size_t(a)]->OrderPosition < rows[size_t(b)]->OrderPosition;
+            std::sort(siblings.begin(), siblings.end(), [&](int a, int b) {
+                const TPlanElement &x = *rows.elements[size_t(a)], &y = *rows.elements[size_t(b)];
+                return std::tie(x.OrderPosition, x.Id) < std::tie(y.OrderPosition, y.Id);
             });
 
         QHash<int, bool> placed; // ids already in the tree
+        placed.reserve(qsizetype(rows.elements.size()));
         struct Pending {
             TPlanElementList *list;
             int parentId;
@@ -163,7 +316,7 @@ bool TDBPlanElementReadCmd::Execute()
             if (it == childrenOf.constEnd())
                 continue;
             for (int index : *it) {
-                std::unique_ptr<TPlanElement> &row = rows[size_t(index)];
+                std::unique_ptr<TPlanElement> &row = rows.elements[size_t(index)];
                 if (!row || placed.contains(row->Id)) {
                     rowFailed = true;
                     DBLog(QStringLiteral("Строка плана встречена повторно (цикл в id_parent), пропущена: idtp %1")
@@ -180,7 +333,7 @@ bool TDBPlanElementReadCmd::Execute()
         if (ParentId == 0) {
             // The whole tree: rows that hang below no row, or in a cycle apart, are hidden data.
             std::vector<int> ids;
-            for (const auto &row : rows)
+            for (const auto &row : rows.elements)
                 if (row && !placed.contains(row->Id))
                     ids.push_back(row->Id);
             std::sort(ids.begin(), ids.end());
@@ -216,7 +369,8 @@ bool TDBPlanElementReadCmd1::Execute()
         ParamByName(QStringLiteral("IDTP")).SetInteger(Element->Id);
         if (Exec()) {
             TPlanElement read;
-            readElementRow(*this, ElementColumns(*this), read);
+            readElementRow(ElementColumns(*Query), read);
+            DecipherBlob(read.Body, QStringLiteral("BODY"));
             Query->Close();
             Element->Id = read.Id;
             Element->Title = read.Title;
@@ -268,7 +422,7 @@ bool TDBPlanElementDescriptionsReadCmd::Execute()
         const auto readRow = [&] {
             if (!columns) {
                 id = &FieldByName(QStringLiteral("IDTP"));
-                columns.emplace(*this);
+                columns.emplace(*Query);
             }
             TPlanElement *e = unread.take(id->AsInteger());
             if (!e)
