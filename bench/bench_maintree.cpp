@@ -3,6 +3,7 @@
 // the whole start at 10,000 and 100,000 rows, and with the attach of the
 // database file and the start's checks for an empty file, 10,000 and 100,000 rows.
 #include "benchdb.h"
+#include "benchstart.h"
 #include "uDBUser.h"
 #include "uPlanElement.h"
 #include "ufMain.h"
@@ -69,19 +70,6 @@ void BM_ReadLoadAndPaintFirstScreen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadLoadAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The window as a start makes it: shown, its start work done, its first screen painted.
-std::unique_ptr<TfMain> startAndPaint()
-{
-    auto window = std::make_unique<TfMain>(nullptr, true);
-    window->resize(1280, 800);
-    window->show();
-    QCoreApplication::processEvents(); // the window is exposed
-    window->tmrStartTimer();
-    QPixmap screen = window->grab();
-    benchmark::DoNotOptimize(screen);
-    return window;
-}
 
 // The program's start: the window reads the plan of the given number of rows,
 // shows itself, does its start work and paints its first screen.

@@ -11,13 +11,14 @@
 
 namespace {
 
-// An empty database made from the schema in a temporary folder, current while it lives.
+// An empty database made from the schema, current while it lives: in a temporary
+// folder, or in the file named (which is left behind).
 struct EmptyDatabase {
     QTemporaryDir dir;
     FbDatabase db;
-    EmptyDatabase()
+    explicit EmptyDatabase(const QString &named = {})
     {
-        const QString file = dir.path() + QStringLiteral("/DB.fdb");
+        const QString file = named.isEmpty() ? dir.path() + QStringLiteral("/DB.fdb") : named;
         FbCreateDatabaseFromScript(file, QStringLiteral(WP_SCHEMA));
         db.DatabaseName = file;
         db.Connect();
@@ -26,10 +27,12 @@ struct EmptyDatabase {
     ~EmptyDatabase() { SetDatabase(nullptr); }
 };
 
-// A database in a temporary folder: programmes x sections x topics,
-// each programme with the given number of pages of 20 KB.
+// A database (in a temporary folder, or the file named): programmes x sections
+// x topics, each programme with the given number of pages of 20 KB.
 struct BigDatabase : EmptyDatabase {
-    explicit BigDatabase(int programmes = 200, int sections = 5, int topics = 10, int pages = 5)
+    explicit BigDatabase(int programmes = 200, int sections = 5, int topics = 10, int pages = 5,
+                         const QString &named = {})
+        : EmptyDatabase(named)
     {
         FbTransaction tr(&db);
         tr.Params = WriteTransactionParams();

@@ -406,6 +406,7 @@ TEST_F(PlanStore, DamagedRowsAndCyclesDoNotBreakTheRead)
     EXPECT_FALSE(ReadPlanElements(&list, 50));
     EXPECT_EQ(shape(list), QStringLiteral("51(50)"));
     EXPECT_TRUE(runLog().contains(QStringLiteral("\t6\t")));
+    EXPECT_TRUE(runLog().contains(QStringLiteral("пропущена: idtp 51")));
 
     // The failure of the nested read shows in the element read.
     TPlanElement a;

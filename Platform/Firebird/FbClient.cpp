@@ -248,9 +248,11 @@ QByteArray FbDatabase::EncodeText(const QString &text) const
     return isWin1251(CharSet) ? Cp1251::encode(text) : text.toUtf8();
 }
 
-QString FbDatabase::DecodeText(const QByteArray &bytes) const
+QString FbDatabase::DecodeText(const QByteArray &bytes) const { return DecodeText(bytes.constData(), bytes.size()); }
+
+QString FbDatabase::DecodeText(const char *data, qsizetype size) const
 {
-    return isWin1251(CharSet) ? Cp1251::decode(bytes) : QString::fromUtf8(bytes);
+    return isWin1251(CharSet) ? Cp1251::decode(data, size) : QString::fromUtf8(data, size);
 }
 
 void FbDatabase::CreateDatabase(const QString &fileName, const QString &userName, const QString &charSet)
@@ -518,7 +520,13 @@ QString FbField::AsString() const
             return s;
         }
         [[fallthrough]];
-    case SQL_VARYING:
+    case SQL_VARYING: {
+        // Straight from the row: no copy of the bytes on the way.
+        uint16_t len;
+        std::memcpy(&len, data(), sizeof len);
+        const char *text = reinterpret_cast<const char *>(data() + 2);
+        return m_query->m_database ? m_query->m_database->DecodeText(text, len) : QString::fromUtf8(text, len);
+    }
     case SQL_BLOB: {
         const QByteArray bytes = AsBytes();
         return m_query->m_database ? m_query->m_database->DecodeText(bytes) : QString::fromUtf8(bytes);

@@ -65,6 +65,7 @@ public:
     // Text in the connection's character set and back.
     QByteArray EncodeText(const QString &text) const;
     QString DecodeText(const QByteArray &bytes) const;
+    QString DecodeText(const char *data, qsizetype size) const;
 
     // The client library ends every connection of the process when it gets
     // SIGTERM or SIGINT, behind the program's back. A program that ends itself

@@ -124,13 +124,14 @@ namespace {
 // is left out (a null element) with a run-log line in failures.
 struct PlanRows {
     std::vector<std::unique_ptr<TPlanElement>> elements;
-    std::vector<int> parents; // of each element
+    std::vector<int> ids, parents; // of each element
     QStringList failures;
 
     void append(PlanRows &&other)
     {
         elements.insert(elements.end(), std::make_move_iterator(other.elements.begin()),
                         std::make_move_iterator(other.elements.end()));
+        ids.insert(ids.end(), other.ids.begin(), other.ids.end());
         parents.insert(parents.end(), other.parents.begin(), other.parents.end());
         failures += other.failures;
     }
@@ -161,6 +162,7 @@ void fetchRows(FbQuery &Query, PlanRows &Rows)
             Rows.failures << rowFailure(Query.FieldByName(QStringLiteral("IDTP")).AsString(), err.Message());
             continue;
         }
+        Rows.ids.push_back(e->Id);
         Rows.parents.push_back(parent);
         Rows.elements.push_back(std::move(e));
     }
@@ -302,8 +304,7 @@ bool TDBPlanElementReadCmd::Execute()
                 return std::tie(x.OrderPosition, x.Id) < std::tie(y.OrderPosition, y.Id);
             });
 
-        QHash<int, bool> placed; // ids already in the tree
-        placed.reserve(qsizetype(rows.elements.size()));
+        // A row put in the tree leaves rows (its element null); one met again is in a cycle.
         struct Pending {
             TPlanElementList *list;
             int parentId;
@@ -317,15 +318,14 @@ bool TDBPlanElementReadCmd::Execute()
                 continue;
             for (int index : *it) {
                 std::unique_ptr<TPlanElement> &row = rows.elements[size_t(index)];
-                if (!row || placed.contains(row->Id)) {
+                if (!row) {
                     rowFailed = true;
                     DBLog(QStringLiteral("Строка плана встречена повторно (цикл в id_parent), пропущена: idtp %1")
-                              .arg(row ? row->Id : p.parentId),
+                              .arg(rows.ids[size_t(index)]),
                           6);
                     continue;
                 }
                 TPlanElement *e = row.release();
-                placed.insert(e->Id, true);
                 p.list->Add(e);
                 stack.push_back({&e->Children, e->Id});
             }
@@ -334,7 +334,7 @@ bool TDBPlanElementReadCmd::Execute()
             // The whole tree: rows that hang below no row, or in a cycle apart, are hidden data.
             std::vector<int> ids;
             for (const auto &row : rows.elements)
-                if (row && !placed.contains(row->Id))
+                if (row)
                     ids.push_back(row->Id);
             std::sort(ids.begin(), ids.end());
             QStringList unreachable;
