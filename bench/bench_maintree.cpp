@@ -78,6 +78,7 @@ void BM_StartToPaintedWindow(benchmark::State &state)
     planDatabase(int(state.range(0)));
     for (auto _ : state) {
         auto window = startAndPaint();
+        finishStart(*window);
         if (window->tmrStart->isActive() || window->RootElement->Children.Count() != int(state.range(0)) / 100)
             state.SkipWithError("start failed");
         state.PauseTiming(); // closing the window is no part of the start
@@ -89,10 +90,12 @@ void BM_StartToPaintedWindow(benchmark::State &state)
 BENCHMARK(BM_StartToPaintedWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The start as the program makes it: the database file attached, the generators
-// checked, the card read, the window shown with its rows and painted.
+// checked, the card read, the window shown with its rows and painted: up to its
+// first screen (Whole 0) or up to the whole plan read and painted again (1).
 void BM_StartWithAttach(benchmark::State &state)
 {
     const int rows = int(state.range(0));
+    const bool whole = state.range(1) != 0;
     static EmptyDatabase *empty = nullptr;
     if (!rows && !empty)
         empty = new EmptyDatabase; // kept to the end of the run
@@ -107,7 +110,9 @@ void BM_StartWithAttach(benchmark::State &state)
         RepairGenerators();
         ReadUser(CurrentUser);
         auto window = startAndPaint();
-        if (window->RootElement->Children.Count() != rows / 100)
+        if (whole)
+            finishStart(*window);
+        if (window->RootElement->Children.Count() != rows / 100 || (whole && window->PlanTreePartial()))
             state.SkipWithError("start failed");
         state.PauseTiming(); // closing is no part of the start
         window.reset();
@@ -119,5 +124,9 @@ void BM_StartWithAttach(benchmark::State &state)
     SetDatabase(&made);
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_StartWithAttach)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartWithAttach)
+    ->ArgNames({"rows", "whole"})
+    ->ArgsProduct({{0, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 } // namespace

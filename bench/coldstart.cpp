@@ -1,8 +1,9 @@
 // The whole start in a process of its own: the engine loaded and the database
 // attached for the first time in the process, the generators checked, the card
 // read, the main window shown with its rows and painted; then the process ends.
-// Prints the milliseconds from the start of main to the painted window (time the
-// whole process from outside as well, with /usr/bin/time for example).
+// Prints the milliseconds from the start of main to the painted window, and to
+// the whole plan read and painted (time the whole process from outside as well,
+// with /usr/bin/time for example).
 //   bench_coldstart make FOLDER   makes plan0.fdb, plan10000.fdb and plan100000.fdb there
 //   bench_coldstart FILE          starts on FILE
 #include "benchdb.h"
@@ -39,8 +40,10 @@ int main(int argc, char **argv)
     RepairGenerators();
     ReadUser(CurrentUser);
     auto window = startAndPaint();
-    std::printf("%.1f ms to the painted window, %d programmes\n", double(clock.nsecsElapsed()) / 1e6,
-                window->RootElement->Children.Count());
+    const double painted = double(clock.nsecsElapsed()) / 1e6;
+    finishStart(*window);
+    std::printf("%.1f ms to the painted window, %.1f ms to the whole plan painted, %d programmes\n", painted,
+                double(clock.nsecsElapsed()) / 1e6, window->RootElement->Children.Count());
     window.reset();
     SetDatabase(nullptr);
     db.Disconnect();

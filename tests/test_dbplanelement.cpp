@@ -489,4 +489,65 @@ TEST_F(PlanStore, ReadInPartsGivesWhatOneStatementGives)
     EXPECT_EQ(partsLog.filter(QStringLiteral("50001, 50002")).size(), 1);
 }
 
+// Programmes 1 to 4 (keys 10000 apart, the second without a parent), each with
+// 3 sections of 2 topics: 9 rows below each programme.
+void spreadPlan(TempDatabase &t)
+{
+    for (int p = 1; p <= 4; ++p) {
+        const int programme = p * 10000;
+        addRow(t, programme, p == 2 ? QVariant() : QVariant(0), (5 - p) * 100, 1, QStringLiteral("Программа %1").arg(p));
+        for (int s = 1; s <= 3; ++s) {
+            addRow(t, programme + s, programme, s * 100, 2, QStringLiteral("Раздел %1.%2").arg(p).arg(s));
+            for (int k = 1; k <= 2; ++k)
+                addRow(t, programme + s * 10 + k, programme + s, k * 100, 3, QStringLiteral("Тема %1.%2.%3").arg(p).arg(s).arg(k));
+        }
+    }
+}
+
+// The first screen of a large plan: every programme in its order, the whole
+// subtrees of the first ones until enough rows are read, no children below the
+// rest; a small plan, one read whole anyway, or a row left out read whole instead.
+TEST_F(PlanStore, FirstScreenOfALargePlan)
+{
+    spreadPlan(t);
+    TPlanElement whole;
+    ASSERT_TRUE(ReadPlanElements(&whole.Children, 0, nullptr, false));
+
+    // Programmes go 4, 3, 2, 1 by position: 4 rows and 9 below programme 4 make 13.
+    struct Case {
+        int minRows;
+        QString shape; // empty: no first screen, the whole tree is to be read
+    };
+    const QString p4 = QStringLiteral("40000(40001(40011,40012),40002(40021,40022),40003(40031,40032))");
+    const QString p3 = QStringLiteral("30000(30001(30011,30012),30002(30021,30022),30003(30031,30032))");
+    for (const Case &c : {Case{4, QStringLiteral("40000,30000,20000,10000")}, Case{5, p4 + ",30000,20000,10000"},
+                          Case{13, p4 + ",30000,20000,10000"}, Case{14, p4 + "," + p3 + ",20000,10000"},
+                          Case{40, QString()}}) {
+        TPlanElement first;
+        EXPECT_EQ(ReadPlanFirstScreen(&first.Children, c.minRows), !c.shape.isEmpty()) << c.minRows;
+        if (c.shape.isEmpty())
+            continue;
+        EXPECT_EQ(shape(first.Children), c.shape) << c.minRows;
+        // What is read is read as the whole tree has it.
+        for (int i = 0; i < first.Children.Count(); ++i) {
+            TPlanElement *programme = first.Children.GetItem(i);
+            TPlanElement *same = byId(whole.Children, programme->Id);
+            EXPECT_EQ(programme->Title, same->Title);
+            if (programme->Children.Count())
+                EXPECT_EQ(dump(programme->Children), dump(same->Children));
+        }
+    }
+
+    // A row below the first programme cannot be read: the whole tree is read instead.
+    t.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp = 40012"), {{"B", QByteArray("damaged")}});
+    TPlanElement damaged;
+    EXPECT_FALSE(ReadPlanFirstScreen(&damaged.Children, 13));
+    t.exec(QStringLiteral("UPDATE theme_plan SET body = NULL WHERE idtp = 40012"));
+
+    // Keys close together: a small plan, read whole.
+    t.exec(QStringLiteral("DELETE FROM theme_plan WHERE idtp >= 20000"));
+    TPlanElement small;
+    EXPECT_FALSE(ReadPlanFirstScreen(&small.Children, 1));
+}
+
 } // namespace

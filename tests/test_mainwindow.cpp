@@ -424,3 +424,67 @@ TEST(MainWindow, RowsThatCannotBeReadAreLeftOutAndReported)
     ASSERT_EQ(boxes.Requests.size(), 2u);
     EXPECT_EQ(boxes.Requests[1].Type, mtWarning);
 }
+
+// A large plan: the window holds its first screen at once and reads the rest
+// once it is on the screen, before any command; then it holds the whole plan.
+TEST(MainWindow, LargePlanFirstScreenThenTheRest)
+{
+    Folder folder;
+    testutil::TempDatabase db;
+    ProgramSettings->SetInt(QStringLiteral("IsFirstStart"), 0);
+    {
+        // 10 programmes 3,000 keys apart, each with 5 sections of 9 topics: 510 rows.
+        FbTransaction tr(&db.db());
+        tr.Params = WriteTransactionParams();
+        tr.StartTransaction();
+        FbQuery row(&db.db(), &tr);
+        row.SetSQL(QStringLiteral("INSERT INTO theme_plan (idtp, id_parent, title, order_position, kind) "
+                                  "VALUES (:id, :parent, :title, :pos, :kind)"));
+        const auto add = [&row](int id, int parent, int pos, int kind) {
+            row.ParamByName(QStringLiteral("ID")).SetInteger(id);
+            row.ParamByName(QStringLiteral("PARENT")).SetInteger(parent);
+            row.ParamByName(QStringLiteral("TITLE")).SetString(QStringLiteral("Строка %1").arg(id));
+            row.ParamByName(QStringLiteral("POS")).SetInteger(pos);
+            row.ParamByName(QStringLiteral("KIND")).SetInteger(kind);
+            row.ExecSQL();
+        };
+        for (int p = 1; p <= 10; ++p) {
+            add(p * 3000, 0, p * 100, pekProgramme);
+            for (int s = 1; s <= 5; ++s) {
+                add(p * 3000 + s * 100, p * 3000, s * 100, pekSection);
+                for (int k = 1; k <= 9; ++k)
+                    add(p * 3000 + s * 100 + k, p * 3000 + s * 100, k * 100, pekTopic);
+            }
+        }
+        tr.Commit();
+    }
+    testutil::MessageBoxRecorder boxes;
+    TfMain window(nullptr, true);
+    // Every programme, and the 50 rows of each of the first six: 310 rows, a tall screen.
+    EXPECT_TRUE(window.PlanTreePartial());
+    EXPECT_EQ(window.RootElement->Children.Count(), 10);
+    EXPECT_EQ(window.vst->TotalCount(), 310);
+    EXPECT_EQ(window.RootElement->Children.GetItem(9)->Children.Count(), 0);
+
+    window.resize(900, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.tmrStartTimer();
+    EXPECT_FALSE(window.PlanTreePartial());
+    TPlanElement whole;
+    ASSERT_TRUE(ReadPlanElements(&whole.Children, 0, nullptr, false));
+    QList<int> shown, read;
+    for (VirtualNode *n = window.vst->GetFirst(); n; n = window.vst->GetNext(n))
+        shown << window.NodeElement(n)->Id;
+    std::function<void(const TPlanElementList &)> preorder = [&](const TPlanElementList &list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            read << list.GetItem(i)->Id;
+            preorder(list.GetItem(i)->Children);
+        }
+    };
+    preorder(whole.Children);
+    EXPECT_EQ(shown.size(), 510);
+    EXPECT_EQ(shown, read);
+    EXPECT_EQ(window.FocusedElement(), window.RootElement->Children.GetItem(0));
+    EXPECT_TRUE(boxes.Requests.empty());
+}

@@ -154,6 +154,8 @@ bool ReadChildren(TPlanElementList *list, int parentId)
     return ReadPlanElements(list, parentId, nullptr, false);
 }
 
+bool ReadFirstScreen(TPlanElement *root, int minRows) { return ReadPlanFirstScreen(&root->Children, minRows); }
+
 int NewId()
 {
     return NextId(QStringLiteral("GEN_THEME_PLAN_ID"));
@@ -601,7 +603,7 @@ TfMain::TfMain(QWidget *parent, bool loadTree) : TfZvForm(parent)
     vst->SetDefaultNodeHeight(kDesignRowHeight);
     if (loadTree) {
         LoadFontSize(); // before the rows come: each is measured once, in its final font
-        LoadPlanTree();
+        LoadFirstScreen();
     }
     HideMissingVideos();
 
@@ -729,12 +731,31 @@ void TfMain::eFontSizeChange(int value)
     ApplyFontSize(value);
 }
 
+// Rows of a tall screen at the smallest font and more: the rows the window shows
+// before the rest of a large plan is read.
+constexpr int kFirstScreenRows = 300;
+
+void TfMain::LoadFirstScreen()
+{
+    TPlanElement fresh;
+    if (!MainPlanStore::ReadFirstScreen(&fresh, kFirstScreenRows))
+        return LoadPlanTree();
+    ShowPlanTree(fresh, true, false);
+    m_restToRead = true;
+}
+
 void TfMain::LoadPlanTree(bool TellMissingRows)
 {
     // Read first: a database that cannot be read at all leaves the table as it is;
     // rows that could be read are shown even when others could not.
     TPlanElement fresh;
     const bool read = MainPlanStore::ReadTree(&fresh);
+    m_restToRead = false;
+    ShowPlanTree(fresh, read, TellMissingRows);
+}
+
+void TfMain::ShowPlanTree(TPlanElement &fresh, bool read, bool TellMissingRows)
+{
     // Rows left out are hidden data: say so, unless a table already shown stays as it is.
     const bool tell =
         TellMissingRows && !read && (fresh.Children.Count() > 0 || RootElement->Children.Count() == 0);
@@ -1564,6 +1585,11 @@ void TfMain::tmrStartTimer()
     if (isVisible() && windowHandle() && !windowHandle()->isExposed() && ++m_startWaits < 40) {
         tmrStart->start();
         return;
+    }
+    if (m_restToRead) {
+        // The first screen is on the screen; the rest of the plan comes before any command.
+        repaint();
+        LoadPlanTree();
     }
     if (ProgramSettings) {
         const QString docsCaption = ProgramSettings->GetValue(QStringLiteral("actDocsCaption"));

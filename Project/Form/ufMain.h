@@ -72,6 +72,9 @@ namespace MainPlanStore {
 bool ReadTree(TPlanElement *root);
 // Appends the children of parentId with their subtrees to the list.
 bool ReadChildren(TPlanElementList *list, int parentId);
+// Appends what the first screen shows of a large plan to root's children (see
+// ReadPlanFirstScreen); false when the whole tree is to be read instead.
+bool ReadFirstScreen(TPlanElement *root, int minRows);
 // A user command that writes several rows runs its steps in one transaction
 // (Transaction non-null) and ends it with Commit; nothing of it stays on failure.
 bool SaveElement(TPlanElement *element, int parentId, FbTransaction *transaction = nullptr);
@@ -152,6 +155,10 @@ public:
     // Empties the table and reads the whole plan tree again. Rows that could not
     // be read are reported unless the caller has told the user of a failure already.
     void LoadPlanTree(bool TellMissingRows = true);
+    // At the start: the first screen of a large plan now, the rest once the
+    // window is on the screen (tmrStartTimer); a small plan whole.
+    void LoadFirstScreen();
+    bool PlanTreePartial() const { return m_restToRead; }
 
     // "FontSize" of the program's settings, held within 6 to 20.
     static int FontSize();
@@ -224,6 +231,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts a tree read into the window (see LoadPlanTree).
+    void ShowPlanTree(TPlanElement &fresh, bool read, bool TellMissingRows);
     QString vstGetText(VirtualNode *node, int column) const;
     void vstAfterCellPaint(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
     int vstMeasureItem(VirtualNode *node, int proposed) const;
@@ -246,6 +255,7 @@ private:
     std::vector<std::pair<QAction *, bool>> m_suspended;
     bool m_closed = false; // the program ends
     int m_startWaits = 0;
+    bool m_restToRead = false; // the tree holds the first screen of the plan only
     // A write failed: tell the user once, log it and show what the database holds.
     void storeFailed(const QString &what);
     int m_untitledId = 0; // the row just added, while its first edit is made

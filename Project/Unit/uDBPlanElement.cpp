@@ -211,6 +211,37 @@ void fetchPart(const FbDatabase &Main, const QString &SQL, std::optional<qint64>
     }
 }
 
+// The lowest and the highest key of theme_plan (0 and 0 without rows).
+std::pair<qint64, qint64> keyRange(TDBCmd &Cmd)
+{
+    Cmd.SetSQL(QStringLiteral("SELECT (SELECT FIRST 1 idtp FROM theme_plan ORDER BY idtp) AS low, "
+                              "GEN_ID(gen_theme_plan_id, 0) AS high FROM rdb$database"));
+    Cmd.Exec();
+    const qint64 low = Cmd.FieldByName(QStringLiteral("LOW")).AsInt64();
+    qint64 high = std::max(low, Cmd.FieldByName(QStringLiteral("HIGH")).AsInt64());
+    Cmd.Query->Close();
+    // The generator may lag behind the keys or stand far above them (rows deleted):
+    // the highest key is found by doubling, then halving, each step one look into
+    // the primary key.
+    Cmd.SetSQL(QStringLiteral("SELECT 1 FROM rdb$database WHERE EXISTS (SELECT 1 FROM theme_plan WHERE idtp >= :key)"));
+    const auto keyFrom = [&Cmd](qint64 key) {
+        Cmd.ParamByName(QStringLiteral("KEY")).SetInteger(key);
+        const bool found = Cmd.Exec();
+        Cmd.Query->Close();
+        return found;
+    };
+    while (high < (qint64(1) << 40) && keyFrom(high + 1))
+        high = 2 * high + 1;
+    for (qint64 from = low; from < high;) {
+        const qint64 middle = from + (high - from + 1) / 2;
+        if (keyFrom(middle))
+            from = middle;
+        else
+            high = middle - 1;
+    }
+    return {low, high};
+}
+
 // A large table is read in parts at once, by key range, each in a connection of
 // its own: the engine spends most of such a read unpacking rows, and several
 // cores share that. The engine holds the file for this process alone, and this
@@ -222,26 +253,7 @@ bool fetchInParts(TDBCmd &Cmd, const QString &SQL, PlanRows &Rows)
     const int parts = std::min(kMaxParts, QThread::idealThreadCount());
     if (parts < 2 || !Cmd.OwnsTransaction)
         return false; // a lent transaction may hold rows that other connections cannot see yet
-    Cmd.SetSQL(QStringLiteral("SELECT (SELECT FIRST 1 idtp FROM theme_plan ORDER BY idtp) AS low, "
-                          "GEN_ID(gen_theme_plan_id, 0) AS high FROM rdb$database"));
-    Cmd.Exec();
-    const qint64 low = Cmd.FieldByName(QStringLiteral("LOW")).AsInt64();
-    qint64 high = std::max(low, Cmd.FieldByName(QStringLiteral("HIGH")).AsInt64());
-    Cmd.Query->Close();
-    if (high - low < kKeysForParts)
-        return false;
-    // The generator may stand far above the highest key (rows deleted): the highest
-    // key is found by halving, each step one look into the primary key.
-    Cmd.SetSQL(QStringLiteral("SELECT 1 FROM rdb$database WHERE EXISTS (SELECT 1 FROM theme_plan WHERE idtp >= :key)"));
-    for (qint64 from = low; from < high;) {
-        const qint64 middle = from + (high - from + 1) / 2;
-        Cmd.ParamByName(QStringLiteral("KEY")).SetInteger(middle);
-        if (Cmd.Exec())
-            from = middle;
-        else
-            high = middle - 1;
-        Cmd.Query->Close();
-    }
+    const auto [low, high] = keyRange(Cmd);
     if (high - low < kKeysForParts)
         return false;
     std::vector<PlanRows> read(static_cast<size_t>(parts));
@@ -267,6 +279,88 @@ bool fetchInParts(TDBCmd &Cmd, const QString &SQL, PlanRows &Rows)
     return true;
 }
 
+// Deciphers the bodies read (here, in this thread, for the parts too) and logs
+// the rows left out; false when any was.
+bool finishRows(PlanRows &rows)
+{
+    for (std::unique_ptr<TPlanElement> &e : rows.elements)
+        try {
+            DecipherBlob(e->Body, QStringLiteral("BODY"));
+        } catch (const FbError &err) {
+            rows.failures << rowFailure(QString::number(e->Id), err.Message());
+            e.reset();
+        }
+    for (const QString &failure : rows.failures)
+        DBLog(failure, 7);
+    return rows.failures.isEmpty();
+}
+
+// Puts the rows below ParentId into List, each with its subtree, siblings in
+// their order. A row met again (a cycle of parents) is skipped with a warning;
+// for the whole tree (ParentId 0) rows that no programme reaches are named in one
+// warning. False when either happened.
+bool putInTree(PlanRows &rows, TPlanElementList *List, int ParentId)
+{
+    bool rowFailed = false;
+    // Siblings in their order; rows of one position in the order of their keys.
+    QHash<int, std::vector<int>> childrenOf;
+    childrenOf.reserve(qsizetype(rows.elements.size() / 8 + 1));
+    for (size_t i = 0; i < rows.elements.size(); ++i)
+        if (rows.elements[i])
+            childrenOf[rows.parents[i]].push_back(int(i));
+    for (auto &siblings : childrenOf)
+        std::sort(siblings.begin(), siblings.end(), [&](int a, int b) {
+            const TPlanElement &x = *rows.elements[size_t(a)], &y = *rows.elements[size_t(b)];
+            return std::tie(x.OrderPosition, x.Id) < std::tie(y.OrderPosition, y.Id);
+        });
+
+    // A row put in the tree leaves rows (its element null); one met again is in a cycle.
+    struct Pending {
+        TPlanElementList *list;
+        int parentId;
+    };
+    std::vector<Pending> stack{{List, ParentId}};
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        const auto it = childrenOf.constFind(p.parentId);
+        if (it == childrenOf.constEnd())
+            continue;
+        for (int index : *it) {
+            std::unique_ptr<TPlanElement> &row = rows.elements[size_t(index)];
+            if (!row) {
+                rowFailed = true;
+                DBLog(QStringLiteral("Строка плана встречена повторно (цикл в id_parent), пропущена: idtp %1")
+                          .arg(rows.ids[size_t(index)]),
+                      6);
+                continue;
+            }
+            TPlanElement *e = row.release();
+            p.list->Add(e);
+            stack.push_back({&e->Children, e->Id});
+        }
+    }
+    if (ParentId == 0) {
+        // The whole tree: rows that hang below no row, or in a cycle apart, are hidden data.
+        std::vector<int> ids;
+        for (const auto &row : rows.elements)
+            if (row)
+                ids.push_back(row->Id);
+        std::sort(ids.begin(), ids.end());
+        QStringList unreachable;
+        for (int id : ids)
+            unreachable << QString::number(id);
+        if (!unreachable.isEmpty()) {
+            rowFailed = true;
+            DBLog(QStringLiteral("Строки плана не связаны с рабочими программами (нет родителя или цикл), "
+                                 "не показаны и не удалены: idtp %1")
+                      .arg(unreachable.join(QStringLiteral(", "))),
+                  6);
+        }
+    }
+    return !rowFailed;
+}
+
 } // namespace
 
 bool TDBPlanElementReadCmd::Execute()
@@ -280,76 +374,56 @@ bool TDBPlanElementReadCmd::Execute()
             fetchRows(*Query, rows);
             Query->Close();
         }
-        // Bodies are deciphered here, in this thread, for the parts too.
-        for (std::unique_ptr<TPlanElement> &e : rows.elements)
-            try {
-                DecipherBlob(e->Body, QStringLiteral("BODY"));
-            } catch (const FbError &err) {
-                rows.failures << rowFailure(QString::number(e->Id), err.Message());
-                e.reset();
-            }
-        for (const QString &failure : rows.failures)
-            DBLog(failure, 7);
-        bool rowFailed = !rows.failures.isEmpty();
-
-        // Siblings in their order; rows of one position in the order of their keys.
-        QHash<int, std::vector<int>> childrenOf;
-        childrenOf.reserve(qsizetype(rows.elements.size() / 8 + 1));
-        for (size_t i = 0; i < rows.elements.size(); ++i)
-            if (rows.elements[i])
-                childrenOf[rows.parents[i]].push_back(int(i));
-        for (auto &siblings : childrenOf)
-            std::sort(siblings.begin(), siblings.end(), [&](int a, int b) {
-                const TPlanElement &x = *rows.elements[size_t(a)], &y = *rows.elements[size_t(b)];
-                return std::tie(x.OrderPosition, x.Id) < std::tie(y.OrderPosition, y.Id);
-            });
-
-        // A row put in the tree leaves rows (its element null); one met again is in a cycle.
-        struct Pending {
-            TPlanElementList *list;
-            int parentId;
-        };
-        std::vector<Pending> stack{{List, ParentId}};
-        while (!stack.empty()) {
-            const Pending p = stack.back();
-            stack.pop_back();
-            const auto it = childrenOf.constFind(p.parentId);
-            if (it == childrenOf.constEnd())
-                continue;
-            for (int index : *it) {
-                std::unique_ptr<TPlanElement> &row = rows.elements[size_t(index)];
-                if (!row) {
-                    rowFailed = true;
-                    DBLog(QStringLiteral("Строка плана встречена повторно (цикл в id_parent), пропущена: idtp %1")
-                              .arg(rows.ids[size_t(index)]),
-                          6);
-                    continue;
-                }
-                TPlanElement *e = row.release();
-                p.list->Add(e);
-                stack.push_back({&e->Children, e->Id});
-            }
-        }
-        if (ParentId == 0) {
-            // The whole tree: rows that hang below no row, or in a cycle apart, are hidden data.
-            std::vector<int> ids;
-            for (const auto &row : rows.elements)
-                if (row)
-                    ids.push_back(row->Id);
-            std::sort(ids.begin(), ids.end());
-            QStringList unreachable;
-            for (int id : ids)
-                unreachable << QString::number(id);
-            if (!unreachable.isEmpty()) {
-                rowFailed = true;
-                DBLog(QStringLiteral("Строки плана не связаны с рабочими программами (нет родителя или цикл), "
-                                     "не показаны и не удалены: idtp %1")
-                          .arg(unreachable.join(QStringLiteral(", "))),
-                      6);
-            }
-        }
-        NestedResult(!rowFailed);
+        const bool allRead = finishRows(rows);
+        const bool inTree = putInTree(rows, List, ParentId);
+        NestedResult(allRead && inTree);
     });
+}
+
+bool TDBPlanElementFirstScreenReadCmd::Execute()
+{
+    Partial = false;
+    return Guarded([&] {
+        const auto [low, high] = keyRange(*this);
+        if (high - low < kKeysForParts)
+            return;
+        PlanRows rows;
+        const QString sql = treeSQL(false);
+        SetSQL(sql + QStringLiteral(" WHERE id_parent = 0 OR id_parent IS NULL"));
+        Exec();
+        fetchRows(*Query, rows);
+        Query->Close();
+        std::vector<const TPlanElement *> programmes;
+        for (const auto &e : rows.elements)
+            programmes.push_back(e.get());
+        std::sort(programmes.begin(), programmes.end(), [](const TPlanElement *x, const TPlanElement *y) {
+            return std::tie(x->OrderPosition, x->Id) < std::tie(y->OrderPosition, y->Id);
+        });
+        // Rows below a programme hang below it only: no cycle is met on the way down.
+        SetSQL(QStringLiteral("WITH RECURSIVE sub (id) AS (SELECT idtp FROM theme_plan WHERE id_parent = :programme "
+                              "UNION ALL SELECT t.idtp FROM theme_plan t JOIN sub ON t.id_parent = sub.id) ") +
+               sql + QStringLiteral(" JOIN sub ON idtp = sub.id"));
+        size_t read = rows.elements.size();
+        size_t next = 0;
+        for (; next < programmes.size() && read < size_t(MinRows); ++next) {
+            ParamByName(QStringLiteral("PROGRAMME")).SetInteger(programmes[next]->Id);
+            Exec();
+            fetchRows(*Query, rows);
+            Query->Close();
+            read = rows.elements.size();
+        }
+        if (next == programmes.size() || !finishRows(rows))
+            return; // all of it, or rows left out: the whole tree is read instead
+        Partial = putInTree(rows, List, 0);
+    });
+}
+
+bool TDBPlanElementFirstScreenReadCmd::ReadFirstScreen(TPlanElementList *List, int MinRows)
+{
+    TDBPlanElementFirstScreenReadCmd cmd(nullptr);
+    cmd.List = List;
+    cmd.MinRows = MinRows;
+    return cmd.Execute() && cmd.Partial;
 }
 
 bool TDBPlanElementReadCmd::ReadPlanElements(TPlanElementList *List, int ParentId, FbTransaction *Transaction,

@@ -24,6 +24,22 @@ public:
                                  bool WithDescriptions = true);
 };
 
+// What the main window shows first of a large plan: every work programme (the
+// rows without a parent) and the whole subtrees of the first ones in their
+// order, until at least MinRows rows are read; the programmes after them come
+// without children. ReadFirstScreen is false, with List left empty or to be
+// dropped, when the plan is small, every subtree was read or a row could not
+// be: the whole tree is read then (which also finds rows no programme reaches).
+class TDBPlanElementFirstScreenReadCmd : public TDBReadCmd {
+public:
+    using TDBReadCmd::TDBReadCmd;
+    TPlanElementList *List = nullptr;
+    int MinRows = 0;
+    bool Partial = false; // a first screen was read
+    bool Execute() override;
+    static bool ReadFirstScreen(TPlanElementList *List, int MinRows);
+};
+
 // Reads the description of the element, and with Subtree of every element below
 // it, where it is unread. An element whose row is gone stays unread and makes
 // the result false.
@@ -129,6 +145,10 @@ inline bool ReadPlanElementDescriptions(TPlanElement *Element, bool Subtree = tr
 }
 // The element's description, read first when it is unread (empty when it cannot be).
 const QString &PlanElementDescription(TPlanElement *Element);
+inline bool ReadPlanFirstScreen(TPlanElementList *List, int MinRows)
+{
+    return TDBPlanElementFirstScreenReadCmd::ReadFirstScreen(List, MinRows);
+}
 inline bool ReadPlanElement(TPlanElement *Element, FbTransaction *Transaction = nullptr)
 {
     return TDBPlanElementReadCmd1::ReadPlanElement(Element, Transaction);
