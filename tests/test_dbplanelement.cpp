@@ -513,16 +513,15 @@ TEST_F(PlanStore, FirstScreenOfALargePlan)
     TPlanElement whole;
     ASSERT_TRUE(ReadPlanElements(&whole.Children, 0, nullptr, false));
 
-    // Programmes go 4, 3, 2, 1 by position: 4 rows and 9 below programme 4 make 13.
+    // Programmes go 4, 3, 2, 1 by position, each with 9 rows below it.
     struct Case {
         int minRows;
         QString shape; // empty: no first screen, the whole tree is to be read
     };
     const QString p4 = QStringLiteral("40000(40001(40011,40012),40002(40021,40022),40003(40031,40032))");
     const QString p3 = QStringLiteral("30000(30001(30011,30012),30002(30021,30022),30003(30031,30032))");
-    for (const Case &c : {Case{4, QStringLiteral("40000,30000,20000,10000")}, Case{5, p4 + ",30000,20000,10000"},
-                          Case{13, p4 + ",30000,20000,10000"}, Case{14, p4 + "," + p3 + ",20000,10000"},
-                          Case{40, QString()}}) {
+    for (const Case &c : {Case{1, p4 + ",30000,20000,10000"}, Case{10, p4 + ",30000,20000,10000"},
+                          Case{11, p4 + "," + p3 + ",20000,10000"}, Case{31, QString()}}) {
         TPlanElement first;
         EXPECT_EQ(ReadPlanFirstScreen(&first.Children, c.minRows), !c.shape.isEmpty()) << c.minRows;
         if (c.shape.isEmpty())
@@ -541,7 +540,7 @@ TEST_F(PlanStore, FirstScreenOfALargePlan)
     // A row below the first programme cannot be read: the whole tree is read instead.
     t.exec(QStringLiteral("UPDATE theme_plan SET body = :b WHERE idtp = 40012"), {{"B", QByteArray("damaged")}});
     TPlanElement damaged;
-    EXPECT_FALSE(ReadPlanFirstScreen(&damaged.Children, 13));
+    EXPECT_FALSE(ReadPlanFirstScreen(&damaged.Children, 10));
     t.exec(QStringLiteral("UPDATE theme_plan SET body = NULL WHERE idtp = 40012"));
 
     // Keys close together: a small plan, read whole.

@@ -460,11 +460,15 @@ TEST(MainWindow, LargePlanFirstScreenThenTheRest)
     }
     testutil::MessageBoxRecorder boxes;
     TfMain window(nullptr, true);
-    // Every programme, and the 50 rows of each of the first six: 310 rows, a tall screen.
+    // Every programme, and the 50 rows below each of the first six: the top 306 rows
+    // are those of the whole plan, more than a tall screen shows.
     EXPECT_TRUE(window.PlanTreePartial());
     EXPECT_EQ(window.RootElement->Children.Count(), 10);
     EXPECT_EQ(window.vst->TotalCount(), 310);
     EXPECT_EQ(window.RootElement->Children.GetItem(9)->Children.Count(), 0);
+    QList<int> first;
+    for (VirtualNode *n = window.vst->GetFirst(); n && first.size() < 306; n = window.vst->GetNext(n))
+        first << window.NodeElement(n)->Id;
 
     window.resize(900, 500);
     window.show();
@@ -485,6 +489,7 @@ TEST(MainWindow, LargePlanFirstScreenThenTheRest)
     preorder(whole.Children);
     EXPECT_EQ(shown.size(), 510);
     EXPECT_EQ(shown, read);
+    EXPECT_EQ(shown.mid(0, 306), first);
     EXPECT_EQ(window.FocusedElement(), window.RootElement->Children.GetItem(0));
     EXPECT_TRUE(boxes.Requests.empty());
 }

@@ -403,14 +403,15 @@ bool TDBPlanElementFirstScreenReadCmd::Execute()
         SetSQL(QStringLiteral("WITH RECURSIVE sub (id) AS (SELECT idtp FROM theme_plan WHERE id_parent = :programme "
                               "UNION ALL SELECT t.idtp FROM theme_plan t JOIN sub ON t.id_parent = sub.id) ") +
                sql + QStringLiteral(" JOIN sub ON idtp = sub.id"));
-        size_t read = rows.elements.size();
+        size_t shown = 0; // rows from the top down to the last programme read whole
         size_t next = 0;
-        for (; next < programmes.size() && read < size_t(MinRows); ++next) {
+        for (; next < programmes.size() && shown < size_t(MinRows); ++next) {
+            const size_t before = rows.elements.size();
             ParamByName(QStringLiteral("PROGRAMME")).SetInteger(programmes[next]->Id);
             Exec();
             fetchRows(*Query, rows);
             Query->Close();
-            read = rows.elements.size();
+            shown += 1 + rows.elements.size() - before;
         }
         if (next == programmes.size() || !finishRows(rows))
             return; // all of it, or rows left out: the whole tree is read instead

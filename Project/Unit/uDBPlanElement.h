@@ -26,8 +26,8 @@ public:
 
 // What the main window shows first of a large plan: every work programme (the
 // rows without a parent) and the whole subtrees of the first ones in their
-// order, until at least MinRows rows are read; the programmes after them come
-// without children. ReadFirstScreen is false, with List left empty or to be
+// order, until they and their subtrees make at least MinRows rows; the
+// programmes after them come without children. ReadFirstScreen is false, with List left empty or to be
 // dropped, when the plan is small, every subtree was read or a row could not
 // be: the whole tree is read then (which also finds rows no programme reaches).
 class TDBPlanElementFirstScreenReadCmd : public TDBReadCmd {
