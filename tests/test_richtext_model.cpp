@@ -4,12 +4,16 @@
 #include "RichText/RichDump.h"
 #include "RichText/RichElements.h"
 #include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
 #include "qtdump.h"
 #include "richtext_util.h"
 #include "testutil.h"
 
 #include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -436,6 +440,91 @@ TEST(RichNative, StoredStreamsReadToTheSameQtDocument)
         ASSERT_TRUE(NativeStream::read(testutil::readFile(file), d, &err)) << err.toStdString();
         EXPECT_EQ(qtdump::dump(d.qt()).toStdString(), QString::fromUtf8(testutil::readFile(dumpFile)).toStdString());
     }
+}
+
+// Tables read from the stream have the cell formats that looks set one cell at a
+// time give, as Qt compares formats (the order of their properties too): tables
+// whose columns share looks, with a heading row, other cells, a plain column and
+// merges, one inside another, and a plain one. The document writes back the same
+// stream and the same RTF.
+TEST(RichNative, ReadTablesHaveTheCellFormatsOfLooksSetOneByOne)
+{
+    RichCellProps head, narrow, wide, odd;
+    head.color = QColor(220, 230, 240);
+    head.bestHeight = 14;
+    narrow.bestWidth = 40;
+    narrow.padding[0] = 4;
+    wide = narrow;
+    wide.bestWidth = -30;
+    wide.vAlign = 2;
+    odd = narrow;
+    odd.color = Qt::yellow;
+    odd.borderWidth = 2;
+    odd.visibleBorders[2] = false;
+    // Row, column, look; merges before the looks, as the reader sets them.
+    const auto look = [&](RichTable t, const std::vector<std::array<int, 4>> &merges,
+                          const std::function<RichCellProps(int, int)> &props) {
+        for (const auto &m : merges)
+            t.merge(m[0], m[1], m[2], m[3]);
+        for (int r = 0; r < t.rows(); ++r)
+            for (int c = 0; c < t.cols(); ++c)
+                if (RichData cell = t.cell(r, c); cell.isValid()) {
+                    t.setCellProps(r, c, props(r, c));
+                    cell.setText(0, QStringLiteral("%1.%2").arg(r).arg(c));
+                }
+    };
+    RichDocument a;
+    RichData root = a.root();
+    root.addText(QStringLiteral("до"), 0, 0);
+    look(root.addTable(9, 4), {{2, 1, 2, 2}, {5, 0, 3, 1}, {7, 2, 1, 2}}, [&](int r, int c) {
+        if (r == 0)
+            return head;
+        if ((r == 4 && c == 0) || (r == 2 && c == 1))
+            return odd;
+        return c == 3 ? RichCellProps() : c == 1 ? wide : narrow;
+    });
+    root.addText(QStringLiteral("между"), 0, 0);
+    RichTable outer = root.addTable(6, 3);
+    look(outer, {}, [&](int, int c) { return c == 2 ? wide : narrow; });
+    look(outer.cell(3, 1).addTable(5, 2), {{1, 0, 1, 2}}, [&](int r, int) { return r == 4 ? odd : wide; });
+    look(root.addTable(3, 3), {{0, 0, 2, 2}}, [](int, int) { return RichCellProps(); });
+    root.addText(QStringLiteral("после"), 0, 0);
+
+    const QByteArray bytes = NativeStream::write(a);
+    RichDocument b;
+    QString err;
+    ASSERT_TRUE(NativeStream::read(bytes, b, &err)) << err.toStdString();
+    // Each table against a new one of Qt's whose cells take the looks alone.
+    std::function<void(QTextFrame *)> compare = [&](QTextFrame *f) {
+        for (QTextFrame *kid : f->childFrames()) {
+            auto *t = qobject_cast<QTextTable *>(kid);
+            ASSERT_TRUE(t);
+            RichDocument s;
+            RichTable ref(&s, QTextCursor(s.qt()).insertTable(t->rows(), t->columns()));
+            ref.setProps(RichTable(&b, t).props());
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c)
+                    if (const QTextTableCell cell = t->cellAt(r, c); cell.row() == r && cell.column() == c
+                        && (cell.rowSpan() > 1 || cell.columnSpan() > 1))
+                        ref.merge(r, c, cell.rowSpan(), cell.columnSpan());
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c)
+                        continue;
+                    if (const RichCellProps p = RichTable::cellPropsOf(cell.format().toTableCellFormat()); !(p == RichCellProps()))
+                        ref.setCellProps(r, c, p);
+                    QTextCharFormat want = ref.qtTable()->cellAt(r, c).format();
+                    want.setObjectIndex(t->objectIndex()); // where it stands
+                    EXPECT_EQ(cell.format(), want) << r << "," << c;
+                }
+            compare(t);
+        }
+    };
+    compare(b.qt()->rootFrame());
+    EXPECT_EQ(richDump(b).toStdString(), richDump(a).toStdString());
+    EXPECT_EQ(NativeStream::write(b), bytes);
+    EXPECT_EQ(RtfWriter::write(b), RtfWriter::write(a));
 }
 
 // Overline, paragraph borders and cells' own padding survive the stream; a

@@ -132,13 +132,13 @@ public:
     bool atEnd() const { return m_p == m_end; }
     qint64 remaining() const { return m_end - m_p; }
 
-    In &operator>>(quint8 &v) { v = quint8(take(1)); return *this; }
-    In &operator>>(qint8 &v) { v = qint8(take(1)); return *this; }
-    In &operator>>(quint32 &v) { v = quint32(take(4)); return *this; }
-    In &operator>>(qint32 &v) { v = qint32(quint32(take(4))); return *this; }
+    In &operator>>(quint8 &v) { v = take<quint8>(); return *this; }
+    In &operator>>(qint8 &v) { v = qint8(take<quint8>()); return *this; }
+    In &operator>>(quint32 &v) { v = take<quint32>(); return *this; }
+    In &operator>>(qint32 &v) { v = qint32(take<quint32>()); return *this; }
     In &operator>>(double &v)
     {
-        const quint64 bits = take(8);
+        const quint64 bits = take<quint64>();
         std::memcpy(&v, &bits, sizeof v);
         return *this;
     }
@@ -153,6 +153,18 @@ public:
         m_p += n;
         return *this;
     }
+    // Past the end: the failure, at the end.
+    In &skip(qint64 n)
+    {
+        if (m_ok && m_end - m_p >= n) {
+            m_p += n;
+        } else {
+            m_ok = false;
+            m_p = m_end;
+        }
+        return *this;
+    }
+    In &skipString() { return skip(qMax<qint64>(0, length(2))); }
     In &operator>>(QByteArray &v)
     {
         v = QByteArray();
@@ -168,7 +180,7 @@ private:
     // The byte length before a string or byte array; -1 for a null one or a failure.
     qint64 length(quint32 unit)
     {
-        const quint32 n = quint32(take(4));
+        const quint32 n = take<quint32>();
         if (n == 0xFFFFFFFFu || !m_ok)
             return -1;
         if (n % unit || n > quint64(m_end - m_p)) {
@@ -178,18 +190,12 @@ private:
         return n;
     }
 
-    quint64 take(int n)
+    template <typename T>
+    T take()
     {
-        if (!m_ok || m_end - m_p < n) {
-            m_ok = false;
-            m_p = m_end;
-            return 0;
-        }
-        quint64 v = 0;
-        for (int k = 0; k < n; ++k)
-            v = v << 8 | m_p[k];
-        m_p += n;
-        return v;
+        const uchar *at = m_p;
+        skip(sizeof(T));
+        return m_ok ? qFromBigEndian<T>(at) : T(0);
     }
     const uchar *m_p, *m_end;
     bool m_ok = true;
@@ -603,6 +609,20 @@ public:
             m_pics.append(b);
         }
         m_doc.setBackground(bg);
+        // The body once without making anything, for the tables' looks before their
+        // cells are made (TableLooks); its damage is found again when it is read.
+        const In body = m_s;
+        m_scan = true;
+        try {
+            QTextCursor none;
+            frame(none, 0);
+            m_scanned = true;
+        } catch (const Fail &) {
+            m_looks = TableLooks();
+        }
+        m_scan = false;
+        m_s = body;
+        m_cells = 0;
         QTextCursor c(m_doc.qt());
         frame(c, 0);
         check();
@@ -687,6 +707,8 @@ private:
         check();
         const int para = index(ps, m_doc.paraStyles().size());
         const int itemStyle = index(bts, m_doc.textStyles().size());
+        if (m_scan)
+            return skipRuns(list);
         // A cell's first block of the first styles with no more to it stays as Qt
         // makes it: it reads as those styles when style 0 has the default look.
         const bool plainCell = firstInCell && ps == 0 && bts == 0 && btag.isEmpty() && flags == 0 && list == -1
@@ -752,6 +774,24 @@ private:
         }
     }
 
+    // The rest of a block when nothing is made.
+    void skipRuns(qint32 list)
+    {
+        index(list, m_lists.size(), true);
+        const quint32 nr = count(50000000, kMinRun);
+        for (quint32 k = 0; k < nr; ++k) {
+            quint8 kind;
+            m_s >> kind;
+            if (kind == RunText)
+                m_s.skip(4).skipString().skipString();
+            else if (kind == RunPicture)
+                m_s.skip(4 + 8 + 8);
+            else
+                throw Fail{QStringLiteral("bad run")};
+            check();
+        }
+    }
+
     void table(QTextCursor &c, int depth)
     {
         RichTableProps p;
@@ -774,14 +814,21 @@ private:
         m_cells += cells;
         if (cells * kMinCell > m_s.remaining() || m_cells > kMaxCells)
             throw Fail{QStringLiteral("bad table size")};
-        QTextTable *t = c.insertTable(rows, cols);
-        const int look = m_looks.addTable(t, p, pb);
         if (heading < 0 || heading > rows)
             throw Fail{QStringLiteral("bad heading rows")};
-        RichTable(&m_doc, t).setHeadingRows(heading);
+        // The looks as the body was scanned, or as the cells are read.
+        const bool record = !m_scanned;
+        const int look = record ? m_looks.addTable(p, pb, rows, cols) : m_nextTable++;
+        QTextTable *t = nullptr;
+        QTextCursor cc; // moved to each cell in turn
+        if (!m_scan) {
+            t = m_looks.insert(look, c);
+            if (heading > 0)
+                RichTable(&m_doc, t).setHeadingRows(heading);
+            cc = QTextCursor(m_doc.qt());
+        }
         // Spans as the cells are read: a covered position must lie in an earlier span.
         std::vector<char> covered(size_t(rows) * cols, 0);
-        QTextCursor cc(m_doc.qt()); // moved to each cell in turn
         for (int r = 0; r < rows; ++r)
             for (int col = 0; col < cols; ++col) {
                 quint8 present;
@@ -806,7 +853,7 @@ private:
                         if (rr != r || cc != col)
                             covered[size_t(rr) * cols + cc] = 1;
                     }
-                if (rs > 1 || cs > 1)
+                if (record && (rs > 1 || cs > 1))
                     m_looks.merge(look, r, col, rs, cs);
                 RichCellProps cp;
                 qint8 va;
@@ -827,11 +874,14 @@ private:
                         if (pad != -1 && !gap(pad))
                             throw Fail{QStringLiteral("bad cell padding")};
                 }
-                m_looks.cell(look, r, col, cp);
-                cc.setPosition(t->cellAt(r, col).firstPosition());
+                if (record)
+                    m_looks.cell(look, r, col, cp);
+                if (t)
+                    cc.setPosition(t->cellAt(r, col).firstPosition());
                 frame(cc, depth + 1);
             }
-        c.setPosition(t->lastPosition() + 1);
+        if (t)
+            c.setPosition(t->lastPosition() + 1);
     }
 
 
@@ -866,6 +916,9 @@ private:
     In &m_s;
     const bool m_v2, m_v3, m_direction;
     bool m_plainStyle0 = false;
+    bool m_scan = false;    // walking the body to gather the tables' looks
+    bool m_scanned = false; // m_looks holds them all, by tables in their order
+    int m_nextTable = 0;
     TableLooks m_looks;
     QHash<QPair<int, QString>, QTextCharFormat> m_charFormats;
     const QTextCharFormat *m_lastCharFormat = nullptr; // in m_charFormats, until its next insertion

@@ -1754,12 +1754,19 @@ static QTextTableCellFormat cellLook(QTextTableCellFormat f, const RichCellProps
     return f;
 }
 
-RichCellLooks::RichCellLooks(const RichTable &t) : m_table(t), m_props(t.props()) {}
-
-// Colours also as Qt compares them in a format.
-bool RichCellLooks::Made::same(int fromIndex, const RichCellProps &q) const
+RichCellLooks::RichCellLooks(const RichTable &t, bool fromPlain)
+    : m_table(t), m_props(t.props()), m_fromPlain(fromPlain)
 {
-    return from == fromIndex && p == q && p.color == q.color && p.borderColor == q.borderColor;
+}
+
+bool RichCellLooks::sameFormat(const RichCellProps &a, const RichCellProps &b)
+{
+    return a == b && a.color == b.color && a.borderColor == b.borderColor;
+}
+
+QTextTableCellFormat RichCellLooks::newCellFormat(const RichCellProps &p, const RichTableProps &tp)
+{
+    return cellLook(QTextTableCellFormat(), p, tp);
 }
 
 void RichCellLooks::set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths)
@@ -1768,9 +1775,18 @@ void RichCellLooks::set(int r, int c, const RichCellProps &p, QList<QTextLength>
     if (!cell.isValid())
         return;
     const int from = cell.tableCellFormatIndex();
-    auto made = std::find_if(m_made.begin(), m_made.end(), [&](const Made &m) { return m.same(from, p); });
+    auto made = std::find_if(m_made.begin(), m_made.end(),
+                             [&](const Made &m) { return m.from == from && sameFormat(m.p, p); });
     if (made == m_made.end()) {
-        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        if (m_fromPlain) {
+            // As from a new cell's format: setFormat() keeps the spans where
+            // they stand and puts the table's object last.
+            QTextTableCellFormat plain;
+            plain.setTableCellRowSpan(f.tableCellRowSpan());
+            plain.setTableCellColumnSpan(f.tableCellColumnSpan());
+            f = plain;
+        }
         // A table of many looks: only the latest are kept.
         if (m_made.size() >= 16)
             m_made.erase(m_made.begin());
@@ -1778,14 +1794,20 @@ void RichCellLooks::set(int r, int c, const RichCellProps &p, QList<QTextLength>
         made = m_made.end() - 1;
     }
     cell.setFormat(made->format);
-    // Column widths follow the cells' best widths.
-    if (p.bestWidth != 0 && made->colSpan == 1) {
-        while (widths.size() < m_table.cols())
-            widths.append(QTextLength());
-        widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
-                                    : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
-    }
+    if (made->colSpan == 1)
+        setWidth(c, p, widths);
     m_table.m_doc->touch();
+}
+
+// Column widths follow the cells' best widths.
+void RichCellLooks::setWidth(int c, const RichCellProps &p, QList<QTextLength> &widths) const
+{
+    if (p.bestWidth == 0)
+        return;
+    while (widths.size() < m_table.cols())
+        widths.append(QTextLength());
+    widths[c] = p.bestWidth < 0 ? QTextLength(QTextLength::PercentageLength, -p.bestWidth)
+                                : QTextLength(QTextLength::FixedLength, toPx(p.bestWidth));
 }
 
 RichTableProps RichTable::props() const

@@ -296,8 +296,16 @@ private:
 // once and each look's format is made once per format the cells start from.
 class RichCellLooks {
 public:
-    explicit RichCellLooks(const RichTable &t);
+    // fromPlain: each look is made from Qt's format of a new cell with the cell's
+    // spans, whatever else the cell's format holds (for the readers' new tables).
+    explicit RichCellLooks(const RichTable &t, bool fromPlain = false);
     void set(int r, int c, const RichCellProps &p, QList<QTextLength> &widths);
+    // The column width that a cell of one column and look p gives, into widths.
+    void setWidth(int c, const RichCellProps &p, QList<QTextLength> &widths) const;
+    // The format of a new cell of look p in a table of props tp, as set() makes it.
+    static QTextTableCellFormat newCellFormat(const RichCellProps &p, const RichTableProps &tp);
+    // Looks alike to Qt too: colours of another spec make another format.
+    static bool sameFormat(const RichCellProps &a, const RichCellProps &b);
 
 private:
     struct Made {
@@ -305,10 +313,10 @@ private:
         RichCellProps p;
         QTextCharFormat format;
         int colSpan;
-        bool same(int fromIndex, const RichCellProps &q) const;
     };
     RichTable m_table;
     RichTableProps m_props;
+    bool m_fromPlain;
     std::vector<Made> m_made;
 };
 

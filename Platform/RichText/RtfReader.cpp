@@ -1877,7 +1877,6 @@ private:
                     owner[size_t(r) * cols + cc] = int(i);
         }
 
-        QTextTable *qt = c.insertTable(rows, cols);
         const RowDef &d0 = t.rows[0].def;
         RichTableProps tp;
         const Border *tb = nullptr;
@@ -1915,7 +1914,10 @@ private:
             tp.width = -qMin(100.0, percent(relativeTotal, d0.relativeTo));
         tp.align = d0.align;
         tp.color = d0.color;
-        const int look = m_looks.addTable(qt, tp, t.pageBreak);
+        // Made before the cells' looks are given: the cells' text sets their formats,
+        // which the looks join.
+        const int look = m_looks.addTable(tp, t.pageBreak, rows, cols);
+        QTextTable *qt = m_looks.insert(look, c);
         int heading = 0; // the rows marked as heading at the table's top
         while (heading < rows && t.rows[size_t(heading)].def.heading)
             ++heading;
