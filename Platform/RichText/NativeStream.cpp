@@ -829,6 +829,9 @@ private:
         }
         // Spans as the cells are read: a covered position must lie in an earlier span.
         std::vector<char> covered(size_t(rows) * cols, 0);
+        // The next cell's first position: the cells follow each other, those to be
+        // covered empty until the merges.
+        int next = t ? t->firstPosition() : 0;
         for (int r = 0; r < rows; ++r)
             for (int col = 0; col < cols; ++col) {
                 quint8 present;
@@ -837,6 +840,7 @@ private:
                 if (!present) {
                     if (!covered[size_t(r) * cols + col])
                         throw Fail{QStringLiteral("bad merge")};
+                    ++next;
                     continue;
                 }
                 if (covered[size_t(r) * cols + col])
@@ -877,8 +881,9 @@ private:
                 if (record)
                     m_looks.cell(look, r, col, cp);
                 if (t)
-                    cc.setPosition(t->cellAt(r, col).firstPosition());
+                    cc.setPosition(next);
                 frame(cc, depth + 1);
+                next = cc.position() + 1;
             }
         if (t)
             c.setPosition(t->lastPosition() + 1);

@@ -72,9 +72,14 @@ std::vector<int> TableLooks::columnLooks(const TableLook &l)
         else
             v += madeWith(l, made, c) ? 1 : -1;
     }
-    for (int col = 0; col < l.cols; ++col)
-        if (l.plain[size_t(col)])
-            made[size_t(col)] = -1;
+    for (size_t col = 0; col < made.size(); ++col) {
+        int &m = made[col];
+        const int before = col > 0 ? made[col - 1] : -1;
+        if (l.plain[col])
+            m = -1;
+        else if (m >= 0 && before >= 0 && RichCellLooks::sameFormat(l.cells[size_t(m)].props, l.cells[size_t(before)].props))
+            m = before; // the look of the column before, by the same cell
+    }
     int saved = 0;
     for (const CellLook &c : l.cells)
         saved += madeWith(l, made, c);
@@ -90,24 +95,34 @@ QTextTable *TableLooks::insert(int table, QTextCursor &c)
     l.made = columnLooks(l);
     if (l.made.empty())
         return l.table = c.insertTable(l.rows, l.cols);
-    // One row whose cells span the table, each with its column's look, then split:
+    // One row whose cells span the table, each with its columns' look, then split:
     // Qt gives the cells a split makes the format of the cell split, and places
-    // them in their rows while the columns not yet split still span.
+    // them in their rows while the columns not yet split still span. Columns of
+    // one look side by side are one cell of the row.
     l.table = c.insertTable(1, l.cols);
-    const int first = l.table->firstPosition();
+    std::vector<std::pair<int, int>> groups; // first column, columns
+    for (int col = 0; col < l.cols; ++col)
+        if (!groups.empty() && l.made[size_t(groups.back().first)] == l.made[size_t(col)])
+            ++groups.back().second;
+        else
+            groups.push_back({col, 1});
     QTextCursor k(c.document());
-    for (int col = 0; col < l.cols; ++col) {
-        k.setPosition(first + col);
+    for (const auto &[col, n] : groups) {
+        if (n > 1)
+            l.table->mergeCells(0, col, 1, n);
+        k.setPosition(l.table->cellAt(0, col).firstPosition());
         const int m = l.made[size_t(col)];
         QTextCharFormat f = m >= 0 ? newCellFormat(l.cells[size_t(m)].props, l.props) : QTextCharFormat();
         f.setTableCellRowSpan(l.rows);
-        if (m >= 0)
+        if (m >= 0) {
+            f.setTableCellColumnSpan(n);
             k.setBlockCharFormat(f);
-        else
+        } else {
             k.mergeBlockCharFormat(f); // Qt's own format, spanning
+        }
     }
-    for (int col = 0; col < l.cols; ++col)
-        l.table->splitCell(0, col, 1, 1);
+    for (const auto &g : groups)
+        l.table->splitCell(0, g.first, 1, 1);
     return l.table;
 }
 
