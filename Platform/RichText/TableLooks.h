@@ -37,7 +37,7 @@ private:
         std::vector<int> made;       // per column: the cell whose look its cells were made with, or -1
         bool spans(int r, int c) const;
     };
-    struct Made {
+    struct Made { // a new cell's format of a look in tables of a border
         RichCellProps look;
         double borderWidth;
         QColor borderColor;
