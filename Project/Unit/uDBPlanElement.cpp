@@ -121,7 +121,7 @@ void requireWritten(TDBCmd &Cmd, const QString &Table, int Id)
 namespace {
 
 // Rows of theme_plan as read, not yet in a tree. A row that could not be read
-// is left out (a null element) with a run-log line in failures.
+// is missing or null, with a run-log line in failures.
 struct PlanRows {
     std::vector<std::unique_ptr<TPlanElement>> elements;
     std::vector<int> ids, parents; // of each element
