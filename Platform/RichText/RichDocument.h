@@ -304,7 +304,7 @@ public:
     void setWidth(int c, const RichCellProps &p, QList<QTextLength> &widths) const;
     // The format of a new cell of look p in a table of props tp, as set() makes it.
     static QTextTableCellFormat newCellFormat(const RichCellProps &p, const RichTableProps &tp);
-    // Looks alike to Qt too: colours of another spec make another format.
+    // Looks alike to Qt too: colours held in another colour model make another format.
     static bool sameFormat(const RichCellProps &a, const RichCellProps &b);
 
 private:

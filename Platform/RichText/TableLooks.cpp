@@ -67,10 +67,12 @@ std::vector<int> TableLooks::columnLooks(const TableLook &l)
     for (size_t i = 0; i < l.cells.size(); ++i) {
         const CellLook &c = l.cells[i];
         int &v = votes[size_t(c.col)];
-        if (v == 0)
-            made[size_t(c.col)] = int(i), v = 1;
-        else
+        if (v == 0) {
+            made[size_t(c.col)] = int(i);
+            v = 1;
+        } else {
             v += madeWith(l, made, c) ? 1 : -1;
+        }
     }
     for (size_t col = 0; col < made.size(); ++col) {
         int &m = made[col];
