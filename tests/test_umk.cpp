@@ -585,6 +585,15 @@ struct PagesFixture {
         return w;
     }
     int rows() { return int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM body WHERE id_parent = 7"))); }
+    // A one-colour PNG file in the program folder.
+    QString picture(const QString &name, QSize size)
+    {
+        const QString png = folder.folder.path() + name;
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(QColor(200, 150, 100));
+        EXPECT_TRUE(img.save(png, "PNG"));
+        return png;
+    }
 };
 
 } // namespace
@@ -862,12 +871,7 @@ TEST(DocumentPages, LargePhotoSurvivesSavingAndOpeningAgain)
 {
     PagesFixture f;
     MessageBoxRecorder boxes;
-    const QString png = f.folder.folder.path() + "photo.png";
-    {
-        QImage img(4032, 3024, QImage::Format_RGB32);
-        img.fill(QColor(200, 150, 100));
-        ASSERT_TRUE(img.save(png, "PNG"));
-    }
+    const QString png = f.picture("photo.png", QSize(4032, 3024));
     QByteArray bytes;
     {
         QFile in(png);
@@ -899,6 +903,64 @@ TEST(DocumentPages, LargePhotoSurvivesSavingAndOpeningAgain)
     EXPECT_DOUBLE_EQ(p.size.width(), width);
     EXPECT_NEAR(p.size.height(), width * 3 / 4, 0.05);
     EXPECT_FALSE(again->IsModified());
+    EXPECT_TRUE(boxes.Requests.empty());
+}
+
+// A picture read back from a stored page names no font: the caret reaching it,
+// from either side and by a click, keeps the window alive and the font boxes
+// show the paragraph's font.
+TEST(DocumentPages, CaretOnAReopenedPictureKeepsTheWindowAndNamesAFont)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    const QString png = f.picture("picture.png", QSize(120, 90));
+    {
+        auto w = f.open();
+        w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+        PageEditor *e = w->rveNotes;
+        RichTextStyle heading;
+        heading.fontName = QStringLiteral("DejaVu Serif");
+        heading.size = 14;
+        heading.bold = true;
+        const int style = e->doc().addTextStyle(heading);
+        typeInto(e, QStringLiteral("Пояснительная записка"));
+        e->selectAll();
+        e->applyTextStyle(style);
+        QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Return);
+        dmRvActions->dialogs.file = [&](QWidget *, const QString &, const QString &, bool) { return png; };
+        dmRvActions->rvActionInsertPicture1->trigger();
+        ASSERT_TRUE(w->SavePages(true));
+        w->close();
+    }
+    f.programme.RVFs.Clear();
+    auto w = f.open();
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    QApplication::processEvents();
+    PageEditor *e = w->rveNotes;
+    ASSERT_EQ(e->doc().root().kind(e->doc().root().count() - 1), RichItemKind::Picture);
+    auto shownFont = [&] {
+        return w->cbFont->currentIndex() >= 0 ? w->cbFont->currentText() : w->cbFont->placeholderText();
+    };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Left, Qt::NoModifier},  {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Left, Qt::ShiftModifier},
+    };
+    for (const auto &[key, mods] : keys) {
+        SCOPED_TRACE(int(key));
+        QTest::keyClick(e, key, mods);
+        EXPECT_FALSE(shownFont().isEmpty());
+        EXPECT_FALSE(w->cbFontSize->currentText().isEmpty());
+    }
+    // A click on the middle of the picture.
+    QTextCursor before(e->document());
+    before.movePosition(QTextCursor::End);
+    before.movePosition(QTextCursor::Left);
+    const QRect caret = e->cursorRect(before);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, caret.center() + QPoint(30, 0));
+    QApplication::processEvents();
+    EXPECT_FALSE(shownFont().isEmpty());
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(boxes.Requests.empty());
 }
 

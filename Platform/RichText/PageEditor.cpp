@@ -225,7 +225,7 @@ void PageEditor::useEmptyParagraphFormat()
     if (c.hasSelection() || c.block().length() != 1)
         return;
     QTextCharFormat f = m_doc->blockItemFormat(c.block());
-    if (!f.hasProperty(QTextFormat::FontFamilies) && !f.hasProperty(QTextFormat::FontFamily))
+    if (!f.hasProperty(QTextFormat::FontFamilies))
         f = m_doc->charFormat(0);
     if (currentCharFormat() != f)
         setCurrentCharFormat(f);
@@ -301,6 +301,29 @@ QTextCharFormat PageEditor::caretCharFormat() const
     QTextCursor first(document());
     first.setPosition(c.position() + 1);
     return first.charFormat();
+}
+
+QFont PageEditor::caretFont() const
+{
+    const QTextCharFormat run = caretCharFormat();
+    QFont font = run.font();
+    bool named = false, sized = false;
+    for (const QTextCharFormat &f : {run, m_doc->blockItemFormat(textCursor().block()), m_doc->charFormat(0)}) {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!named && !families.isEmpty() && !families.constFirst().isEmpty()) {
+            font.setFamilies(families);
+            named = true;
+        }
+        if (!sized && f.fontPointSize() > 0) {
+            font.setPointSizeF(f.fontPointSize());
+            sized = true;
+        }
+    }
+    if (!named)
+        font.setFamilies(document()->defaultFont().families());
+    if (!sized)
+        font.setPointSizeF(document()->defaultFont().pointSizeF());
+    return font;
 }
 
 int PageEditor::currentParaStyle() { return m_doc->paraStyleOf(textCursor().blockFormat()); }

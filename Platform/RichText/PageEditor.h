@@ -50,6 +50,9 @@ public:
     // it, but of the selection's first character when the selection was made
     // backwards (the caret then stands before it).
     QTextCharFormat caretCharFormat() const;
+    // The font the caret shows. A run that names no font or size (a picture, a
+    // run from another program) takes its paragraph's, then the page's.
+    QFont caretFont() const;
     void applyTextStyle(int style);
     void applyParaStyle(int style);
 

@@ -196,7 +196,7 @@ void TdmRvActions::setupTextActions()
     connect(rvActionFontEx1, &QAction::triggered, this, [this] {
         if (!m_editor)
             return;
-        QFont f = m_editor->caretCharFormat().font();
+        QFont f = m_editor->caretFont();
         if (dialogs.font(dialogParent(), f)) {
             QTextCharFormat cf;
             cf.setFont(f, QTextCharFormat::FontPropertiesSpecifiedOnly);

@@ -334,12 +334,11 @@ void TfUMK::DoRveCurTextStyleChanged()
     if (!FCurrentEditor || sender() != FCurrentEditor || !cbFont)
         return;
     FlagGuard guard(FUpdatingFont);
-    const QTextCharFormat f = FCurrentEditor->caretCharFormat();
-    const QString family = f.fontFamilies().toStringList().value(0, f.fontFamily());
+    const QFont f = FCurrentEditor->caretFont();
+    const QString family = f.family();
     cbFont->setCurrentIndex(cbFont->findText(family, Qt::MatchFixedString));
     cbFont->setPlaceholderText(family); // a font not installed is still named
-    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : 10;
-    cbFontSize->setEditText(QString::number(size));
+    cbFontSize->setEditText(QString::number(f.pointSizeF() > 0 ? f.pointSizeF() : 10));
 }
 
 // ---------------------------------------------------------------- keys, links, pop-up menu
