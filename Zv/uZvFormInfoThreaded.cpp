@@ -77,7 +77,6 @@ void TZvFormInfoThread::run()
         if (m_stop)
             break;
         ++m_ticks;
-        m_ticked = true;
         lock.unlock();
         emit Tick();
         lock.relock();
@@ -162,6 +161,7 @@ void TZvFormInfo::Show(const QString &caption, const QString &text, bool showTim
     window->show(); // made topmost by its flags
     takeExposure(window, kExposeWaitMs);
     window->repaint();
+    m_painted = now();
     m_waits.push_back(std::move(w));
     m_current = true;
 }
@@ -181,11 +181,23 @@ void TZvFormInfo::Refresh()
     if (!m_current)
         return;
     Wait &w = m_waits.back();
-    if (!w.thread->TakeTick())
+    const qint64 t = now();
+    if (t - m_painted < w.thread->Interval)
         return;
+    m_painted = t;
     if (!exposed(w.window.get()))
         takeExposure(w.window.get(), 0);
     w.window->repaint();
+}
+
+qint64 TZvFormInfo::now() const
+{
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return Clock ? Clock() : steady.elapsed();
 }
 
 TZvFormInfoWindow *TZvFormInfo::Window() const

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +31,7 @@ public:
     QString Text() const { return m_text; }
     bool ShowTime() const { return m_showTime; }
     qint64 ElapsedMs() const;
-    // True once per tick since the last call.
-    bool TakeTick() { return m_ticked.exchange(false); }
-    // Ticks since the thread started; a tick counted has its flag set.
+    // Ticks since the thread started.
     int Ticks() const;
 
 signals:
@@ -49,7 +48,6 @@ private:
     QWaitCondition m_wake;
     bool m_stop = false;
     QElapsedTimer m_clock;
-    std::atomic<bool> m_ticked{false};
     std::atomic<int> m_ticks{0};
 };
 
@@ -78,8 +76,11 @@ public:
 
     void Show(const QString &caption, const QString &text, bool showTime);
     void Hide();
-    // Repaints the window when a tick has come since the last repaint; for long work on the GUI thread.
+    // For long work on the GUI thread: repaints the window when an interval
+    // (300 ms) has passed on Clock since it was last painted.
     void Refresh();
+    // Milliseconds of a steady clock; a test may set its own.
+    std::function<qint64()> Clock;
     TZvFormInfoWindow *Window() const; // the current window, or nullptr
 
 private:
@@ -88,8 +89,10 @@ private:
         std::unique_ptr<TZvFormInfoWindow> window;
     };
     void purge();
+    qint64 now() const;
     std::vector<Wait> m_waits; // the last one is current while m_current is set
     bool m_current = false;
+    qint64 m_painted = 0; // on Clock
 };
 
 // The one manager, created at the first call.

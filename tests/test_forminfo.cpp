@@ -1,4 +1,5 @@
 // The please-wait window.
+#include "testutil.h"
 #include "uZvFormInfoThreaded.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ int inkLines(const QImage &img)
 TEST(FormInfo, ShowsTextAndTime)
 {
     TZvFormInfo info;
+    qint64 now = 0; // the clock of the repaints
+    info.Clock = [&now] { return now; };
     info.Show(QStringLiteral("Открытие рабочей программы"), QStringLiteral("Пожалуйста, подождите..."), true);
     TZvFormInfoWindow *w = info.Window();
     ASSERT_NE(w, nullptr);
@@ -77,34 +80,19 @@ TEST(FormInfo, ShowsTextAndTime)
     EXPECT_FALSE(has(img, QRect(0, 0, 300, 130), light));
 
     // While the GUI thread is busy, the long work's Refresh calls repaint the
-    // window once for the ticks of the thread (every 300 ms) that came since the
-    // last repaint, and not at all without one.
+    // window once 300 ms have passed on the manager's clock since it was last
+    // painted, and not before.
     ASSERT_TRUE(waitUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, true));
     QApplication::processEvents(); // nothing left pending that could paint
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter;
-    w->installEventFilter(&counter);
-    TZvFormInfoThread *thread = w->Thread();
-    for (int round = 0; round < 3; ++round) {
-        const int seen = thread->Ticks();
-        ASSERT_TRUE(waitUntil([&] { return thread->Ticks() > seen; }));
-        const int ticksBefore = thread->Ticks();
-        const int paintsBefore = counter.paints;
-        info.Refresh(); // a tick has come: one repaint, however many came
-        EXPECT_EQ(counter.paints, paintsBefore + 1);
-        info.Refresh(); // again at once: a repaint only for a tick in between
+    testutil::PaintCounter counter(w);
+    for (const auto &[step, paints] : {std::pair{0, 0}, {299, 0}, {1, 1}, {100, 1}, {500, 2}, {299, 2}, {1, 3}}) {
+        now += step;
         info.Refresh();
-        EXPECT_LE(counter.paints - paintsBefore - 1, thread->Ticks() - ticksBefore);
+        EXPECT_EQ(counter.paints, paints) << now;
     }
+    TZvFormInfoThread *thread = w->Thread();
     ASSERT_TRUE(waitUntil([&] { return thread->ElapsedMs() >= 1000; }));
     EXPECT_FALSE(w->TimeText().contains(QStringLiteral(" 0,"))); // a second has gone by
-    w->removeEventFilter(&counter);
     info.Hide();
     EXPECT_EQ(info.Window(), nullptr);
     EXPECT_FALSE(w->isVisible());

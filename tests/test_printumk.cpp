@@ -258,7 +258,9 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 #include "ufPrintUMK.h"
 #include "ufUMK.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,6 +270,7 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -318,6 +321,164 @@ TEST(PrintPreview, WindowShowsPartsPagesAndZoom)
     EXPECT_EQ(form.CurrentKind, 1);
     form.SelectNextTab(false);
     EXPECT_EQ(form.CurrentKind, 5);
+}
+
+TEST(PrintPreview, ToolButtonsShowTheirPictures)
+{
+    TfPrintUMK form;
+    form.show();
+    auto buttonOf = [&form](QAction *a) -> QToolButton * {
+        for (QToolButton *b : form.findChildren<QToolButton *>())
+            if (b->defaultAction() == a)
+                return b;
+        return nullptr;
+    };
+    // The left bar: pictures above the captions, every button as wide as the others.
+    QList<QImage> pictures;
+    int width = -1;
+    for (QAction *a : {form.actPrintSetup, form.actPrintAll, form.actPrintCurrentSection, form.actPrintCurrentPage,
+                       form.actHelp}) {
+        QToolButton *b = buttonOf(a);
+        ASSERT_NE(b, nullptr) << a->text().toStdString();
+        EXPECT_FALSE(b->icon().isNull()) << a->text().toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << a->text().toStdString();
+        EXPECT_TRUE(width < 0 || b->width() == width) << a->text().toStdString();
+        width = b->width();
+        EXPECT_GE(width, b->sizeHint().width()) << a->text().toStdString(); // the widest caption fits
+        const QImage picture = b->icon().pixmap(32).toImage();
+        EXPECT_FALSE(pictures.contains(picture)) << a->text().toStdString(); // each its own
+        pictures << picture;
+    }
+    // The page-number toggle and the exit: picture and text side by side.
+    QToolButton *exit = nullptr;
+    for (QToolButton *b : form.findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("Выход"))
+            exit = b;
+    ASSERT_NE(exit, nullptr);
+    for (QToolButton *b : {form.btnPrintPageNo, exit}) {
+        EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << b->text().toStdString();
+    }
+    // The dropped zoom list.
+    form.cbZoom->showPopup();
+    EXPECT_EQ(form.cbZoom->view()->window()->width(), 230);
+    form.cbZoom->hidePopup();
+}
+
+// Counts the pixels of a row (horizontal) or column that pass, and those that do
+// not, along a line of the image from a to b.
+std::pair<int, int> alongLine(const QImage &img, QPoint a, QPoint b, const std::function<bool(QRgb)> &pass)
+{
+    int yes = 0, no = 0;
+    for (QPoint p = a;; p += QPoint(a.x() == b.x() ? 0 : 1, a.x() == b.x() ? 1 : 0)) {
+        if (img.rect().contains(p))
+            (pass(img.pixel(p)) ? yes : no) += 1;
+        if (p == b)
+            break;
+    }
+    return {yes, no};
+}
+
+// Whether a dotted line of the colour runs near (within a pixel of) each edge of r.
+bool dottedRect(const QImage &img, const QRectF &r, const std::function<bool(QRgb)> &colour)
+{
+    const QRect n = r.toRect();
+    const int inset = 8; // corners left out
+    for (int edge = 0; edge < 4; ++edge) {
+        bool found = false;
+        for (int d = -1; d <= 1 && !found; ++d) {
+            QPoint a, b;
+            switch (edge) {
+            case 0: a = QPoint(n.left() + inset, n.top() + d), b = QPoint(n.right() - inset, n.top() + d); break;
+            case 1: a = QPoint(n.left() + inset, n.bottom() + d), b = QPoint(n.right() - inset, n.bottom() + d); break;
+            case 2: a = QPoint(n.left() + d, n.top() + inset), b = QPoint(n.left() + d, n.bottom() - inset); break;
+            default: a = QPoint(n.right() + d, n.top() + inset), b = QPoint(n.right() + d, n.bottom() - inset); break;
+            }
+            const auto [yes, no] = alongLine(img, a, b, colour);
+            const int all = yes + no;
+            found = all > 0 && yes * 4 >= all && no * 4 >= all; // dots and gaps
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+TEST(PrintPreview, MarginsDottedAndThePrintersReachSkyBlue)
+{
+    TPlanElement e;
+    fixtureProgramme(e);
+    TfPrintUMK form;
+    form.SetSource(&e, 3);
+    ASSERT_TRUE(form.CountPages());
+    form.PrinterMargins = QMarginsF(10, 10, 10, 10); // mm the printer cannot reach
+    form.resize(1200, 1400);
+    form.show();
+    QWidget *view = form.rvpp->widget();
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const RichPages *pages = form.Book.Pages(3);
+    ASSERT_NE(pages, nullptr);
+    // At 100 % the sheet stands 10 pixels down, in the middle.
+    const QSizeF paper = pages->paperSize();
+    const QPointF sheet(qMax(10.0, (view->width() - paper.width()) / 2), 10);
+    const QRectF text = pages->printableRect().translated(sheet);
+    const double mm = paper.width() / pages->paperSize(25.4).width();
+    const QRectF reach = QRectF(sheet, paper).adjusted(10 * mm, 10 * mm, -10 * mm, -10 * mm);
+    auto dark = [](QRgb c) { return qGray(c) < 80; };
+    auto skyBlue = [](QRgb c) { return qBlue(c) > qRed(c) + 50 && qGreen(c) > qRed(c) + 30; };
+    EXPECT_TRUE(dottedRect(img, text, dark));
+    EXPECT_FALSE(dottedRect(img, text, skyBlue));
+    EXPECT_TRUE(dottedRect(img, reach, skyBlue));
+}
+
+// A long part: 200 pages of headings, paragraphs and tables.
+void longPart(RichDocument &d)
+{
+    RichData r = d.root();
+    for (int part = 0; part < 130; ++part) {
+        r.addText(QStringLiteral("Раздел %1").arg(part + 1), 0, 0);
+        for (int k = 0; k < 6; ++k)
+            r.addText(QStringLiteral("Текст, который занимает несколько строк на странице. ").repeated(8), 0, 0);
+        RichTable t = r.addTable(40, 3);
+        for (int row = 0; row < 40; ++row)
+            for (int c = 0; c < 3; ++c)
+                t.cell(row, c).setText(0, QStringLiteral("Строка %1, графа %2").arg(row + 1).arg(c + 1));
+    }
+}
+
+TEST(PrintPreview, LongLayoutRepaintsThePleaseWaitWindow)
+{
+    RichDocument d;
+    longPart(d);
+    TZvFormInfo info;
+    qint64 now = 0; // the work's clock
+    info.Clock = [&now] { return now; };
+    info.Show(QStringLiteral("Подготовка к печати"), QStringLiteral("Пожалуйста, подождите..."), true);
+    QWidget *w = info.Window();
+    ASSERT_NE(w, nullptr);
+    QElapsedTimer guard;
+    guard.start();
+    while (!(w->windowHandle() && w->windowHandle()->isExposed()) && guard.elapsed() < 10000)
+        QApplication::processEvents();
+    testutil::PaintCounter counter(w);
+    // The layout taken as 20 s of work that pass as far as it has gone.
+    constexpr qint64 kWork = 20000;
+    QList<qint64> paintedAt;
+    RichPages pages(d, 96, [&](qint64 done, qint64 total) {
+        now = done * kWork / total;
+        const int before = counter.paints;
+        info.Refresh();
+        if (counter.paints > before)
+            paintedAt << now;
+    });
+    info.Hide();
+    EXPECT_GE(pages.pageCount(), 150);
+    qint64 last = 0;
+    for (qint64 t : paintedAt) {
+        EXPECT_LE(t - last, 350) << t; // 300 ms and the work between two calls
+        last = t;
+    }
+    EXPECT_GE(last, kWork - 350);
 }
 
 TEST(PrintPreview, MissingPageIsReportedAndTheWindowDoesNotOpen)

@@ -4,8 +4,11 @@
 #include "uDB.h"
 
 #include <QByteArray>
+#include <QEvent>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <deque>
 #include <memory>
@@ -94,6 +97,23 @@ public:
 
 private:
     FbTransaction m_tr;
+};
+
+// Counts the paint events of a widget while it lives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *w) : widget(w) { w->installEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (widget)
+            widget->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    QPointer<QWidget> widget;
+    int paints = 0;
 };
 
 } // namespace testutil

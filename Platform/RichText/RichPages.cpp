@@ -29,6 +29,7 @@ QRectF textArea(const RichPageSetup &p, double dpi)
 
 constexpr double kPt = RichPages::kLayoutDpi / 72; // layout units per point
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kLayoutStep = 1000; // characters laid out between two progress calls
 
 // Where a text line lies on the sheet.
 struct Line {
@@ -63,8 +64,9 @@ template <class F> void forEachCellLine(QAbstractTextDocumentLayout *l, QTextDoc
 // Cuts the long sheet into pages.
 class RichPages::Paginator {
 public:
-    Paginator(RichPages &pages, double pageHeight)
-        : m_pages(pages.m_pages), m_doc(*pages.m_layout), m_l(m_doc.documentLayout()), m_height(pageHeight)
+    Paginator(RichPages &pages, double pageHeight, const std::function<void(int)> &progress)
+        : m_pages(pages.m_pages), m_doc(*pages.m_layout), m_l(m_doc.documentLayout()), m_height(pageHeight),
+          m_progress(progress)
     {
     }
 
@@ -90,6 +92,8 @@ private:
             } else {
                 block(it.currentBlock());
             }
+            if (m_progress)
+                m_progress(it.currentFrame() ? it.currentFrame()->lastPosition() : it.currentBlock().position());
         }
     }
 
@@ -148,6 +152,8 @@ private:
             return;
         std::vector<Row> row(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r) {
+            if (m_progress)
+                m_progress(t->cellAt(r, 0).firstPosition());
             row[r].groupEnd = qMax(r + 1, r > 0 ? row[r - 1].groupEnd : 0);
             for (int c = 0; c < cols; ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
@@ -301,9 +307,10 @@ private:
     bool m_used = false;       // the page holds something
     bool m_shows = false;      // ... that is more than empty paragraphs
     double m_lastBottom = 0;   // the sheet's lowest placed text
+    const std::function<void(int)> &m_progress; // with the document position reached
 };
 
-RichPages::RichPages(RichDocument &doc, double dpi)
+RichPages::RichPages(RichDocument &doc, double dpi, const Progress &progress)
     : m_device(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)), m_layout(doc.qt()->clone()), m_dpi(dpi),
       m_page(doc.pageSetup())
 {
@@ -317,9 +324,27 @@ RichPages::RichPages(RichDocument &doc, double dpi)
     m_layout->documentLayout()->setPaintDevice(m_device.get());
     const QRectF text = textArea(m_page, kLayoutDpi);
     m_layout->setTextWidth(text.width()); // one long sheet
+    // Laid out, then cut into pages: each half of the work.
+    const qint64 length = m_layout->characterCount();
+    std::function<void(int)> step;
+    if (progress) {
+        // Qt lays the text out a thousand characters at a time up to the block asked for.
+        QAbstractTextDocumentLayout *l = m_layout->documentLayout();
+        for (QTextBlock b = m_layout->begin(), next = b; b.isValid(); b = b.next())
+            if (b.position() >= next.position()) {
+                l->blockBoundingRect(b);
+                progress(b.position(), 2 * length);
+                next = m_layout->findBlock(b.position() + kLayoutStep);
+                if (!next.isValid())
+                    break;
+            }
+        step = [&](int pos) { progress(length + pos, 2 * length); };
+    }
     m_layout->documentLayout()->documentSize(); // lays it all out
     m_bordered = borderedBlocks(m_layout.get());
-    Paginator(*this, text.height()).run();
+    Paginator(*this, text.height(), step).run();
+    if (progress)
+        progress(2 * length, 2 * length);
 }
 
 RichPages::~RichPages() = default;

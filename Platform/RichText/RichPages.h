@@ -12,6 +12,8 @@
 
 #include <QLineF>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,12 @@ public:
     // A copy of the document laid out on its page set-up in the paper's own units,
     // the same for every device: the page count and the page breaks do not depend on
     // dpi, which gives only the unit of paperSize() and printableRect().
-    explicit RichPages(RichDocument &doc, double dpi = 96);
+    //
+    // Progress, when given, is called on this thread again and again while a long
+    // document is laid out, with how far the work has gone of its whole (a table
+    // is laid out by Qt in one go): a caller's window can repaint in between.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    explicit RichPages(RichDocument &doc, double dpi = 96, const Progress &progress = {});
     ~RichPages();
     int pageCount() const;
     QSizeF paperSize() const { return paperSize(m_dpi); }      // the whole sheet, pixels

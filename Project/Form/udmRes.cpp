@@ -72,6 +72,38 @@ void pencil(QPainter &p, const QPointF &top, qreal angle, qreal halfWidth)
     p.restore();
 }
 
+// The printer with a sheet coming out, drawn into box (32 x 32 at full size).
+void printer(QPainter &p, const QRectF &box)
+{
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 32, box.height() / 32);
+    page(p, QRectF(9, 2, 14, 12));
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(QColor(150, 150, 160));
+    p.drawRoundedRect(QRectF(2, 12, 28, 12), 3, 3);
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(8, 20, 16, 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawEllipse(QPointF(25, 16), 1.5, 1.5);
+    p.restore();
+}
+
+// A page number: white digits on a red square.
+void number(QPainter &p, const QRectF &r, const QString &text)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawRect(r);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(qRound(r.height()));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
 // Three books standing on a shelf, in the left part of the canvas.
 void books(QPainter &p)
 {
@@ -112,16 +144,56 @@ bool draw(QPainter &p, int n)
         p.drawRect(QRectF(18, 5, 3, 6));
         return true;
     case dmRes::imgPrint:
-        page(p, QRectF(9, 2, 14, 12));
-        p.setPen(QPen(kInk, 1.2));
-        p.setBrush(QColor(150, 150, 160));
-        p.drawRoundedRect(QRectF(2, 12, 28, 12), 3, 3);
-        p.setBrush(kPaper);
-        p.drawRect(QRectF(8, 20, 16, 10));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
-        p.drawEllipse(QPointF(25, 16), 1.5, 1.5);
+        printer(p, QRectF(0, 0, 32, 32));
         return true;
+    case dmRes::imgPrintSetup: { // the printer and a gear
+        printer(p, QRectF(0, 6, 26, 26));
+        p.setPen(QPen(kNavy.darker(120), 1));
+        p.setBrush(kNavy);
+        QPolygonF gear;
+        for (int i = 0; i < 16; ++i) {
+            const qreal a = i * M_PI / 8, r = i % 4 < 2 ? 7.5 : 5.5;
+            gear << QPointF(24 + r * std::cos(a + M_PI / 16), 8 + r * std::sin(a + M_PI / 16));
+        }
+        p.drawPolygon(gear);
+        p.setBrush(kPaper);
+        p.drawEllipse(QPointF(24, 8), 2.2, 2.2);
+        return true;
+    }
+    case dmRes::imgPrintAll: // a stack of pages before the printer
+        page(p, QRectF(12, 1, 15, 18));
+        page(p, QRectF(9, 3, 15, 18));
+        page(p, QRectF(6, 5, 15, 18));
+        printer(p, QRectF(8, 10, 24, 22));
+        return true;
+    case dmRes::imgPrintSection: // a page on its tab, before the printer
+        page(p, QRectF(4, 1, 17, 20));
+        p.setPen(QPen(kBlue.darker(130), 1));
+        p.setBrush(kBlue);
+        p.drawRect(QRectF(4, 21, 10, 4));
+        printer(p, QRectF(8, 10, 24, 22));
+        return true;
+    case dmRes::imgPrintPage: // one page with its number, before the printer
+        page(p, QRectF(4, 1, 17, 22));
+        number(p, QRectF(6, 12, 9, 9), QStringLiteral("1"));
+        printer(p, QRectF(8, 10, 24, 22));
+        return true;
+    case dmRes::imgPageNumber: // a page with its number at the foot
+        page(p, QRectF(5, 1, 22, 30));
+        number(p, QRectF(11, 19, 10, 10), QStringLiteral("1"));
+        return true;
+    case dmRes::imgExit: { // an open door and an arrow out of it
+        p.setPen(QPen(QColor(120, 70, 30), 1.2));
+        p.setBrush(QColor(90, 60, 40));
+        p.drawRect(QRectF(3, 2, 16, 28));
+        p.setBrush(QColor(176, 110, 60));
+        p.drawPolygon(QPolygonF({QPointF(3, 2), QPointF(12, 6), QPointF(12, 32), QPointF(3, 30)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGold);
+        p.drawEllipse(QPointF(10, 18), 1.3, 1.3);
+        pointer(p, kGreen, QPointF(15, 16), QPointF(29, 16));
+        return true;
+    }
     case dmRes::imgGenerate: {
         p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(5, 27), QPointF(19, 13));

@@ -38,6 +38,14 @@ enum : int {
     imgPrior = 91,
     imgNext = 92,
     imgLast = 93,
+    // The print preview: printer choice, printing all parts, the current part,
+    // the current page; the page-number toggle and leaving.
+    imgPrintSetup = 94,
+    imgPrintAll = 95,
+    imgPrintSection = 96,
+    imgPrintPage = 97,
+    imgPageNumber = 98,
+    imgExit = 99,
 };
 // Picture n of the rich-text actions' image list (their own numbering); empty
 // icon for an unknown number.

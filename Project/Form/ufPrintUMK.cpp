@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -41,12 +43,16 @@ protected:
             return;
         const QRectF sheet = sheetRect();
         m_form->Book.DrawPage(&p, m_form->CurrentKind, m_form->CurrentPage(), sheet);
-        const QSizeF paper = pages->paperSize();
-        QRectF text = pages->printableRect();
-        const double s = sheet.width() / paper.width();
-        text = QRectF(sheet.left() + text.left() * s, sheet.top() + text.top() * s, text.width() * s, text.height() * s);
-        p.setPen(QPen(QColor(135, 206, 235), 1, Qt::DotLine));
-        p.drawRect(text);
+        const double s = sheet.width() / pages->paperSize().width();
+        auto onSheet = [&](const QRectF &r) {
+            return QRectF(sheet.left() + r.left() * s, sheet.top() + r.top() * s, r.width() * s, r.height() * s);
+        };
+        // The page's margins, and what the printer can reach of the sheet.
+        p.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        p.drawRect(onSheet(pages->printableRect()));
+        const QMarginsF edges = m_form->PrinterMargins * (pages->paperSize().width() / pages->paperSize(25.4).width());
+        p.setPen(QPen(QColor(135, 206, 235), 0, Qt::DotLine));
+        p.drawRect(onSheet(QRectF(QPointF(0, 0), pages->paperSize()).marginsRemoved(edges)));
     }
 
 public:
@@ -105,6 +111,7 @@ TfPrintUMK::TfPrintUMK()
     cbZoom->setInsertPolicy(QComboBox::NoInsert);
     cbZoom->setCompleter(nullptr); // "5" stays 5, never completed to an entry
     cbZoom->setCurrentIndex(2);
+    cbZoom->view()->window()->setMinimumWidth(230); // the dropped list
     top->addWidget(cbZoom);
     top->addSeparator();
     actFirst = newAction(this, top, QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home));
@@ -137,10 +144,16 @@ TfPrintUMK::TfPrintUMK()
     auto *btnClose = new QToolButton(top);
     btnClose->setText(QStringLiteral("Выход"));
     top->addWidget(btnClose);
+    for (auto [button, image] : {std::pair{btnPrintPageNo, int(dmRes::imgPageNumber)}, std::pair{btnClose, int(dmRes::imgExit)}}) {
+        button->setIcon(dmRes::Image(image));
+        button->setIconSize(top->iconSize());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
 
     auto *left = new QToolBar(this);
     left->setOrientation(Qt::Vertical);
-    left->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    left->setIconSize(QSize(32, 32));
+    left->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actPrintSetup = newAction(this, left, QStringLiteral("Выбор принтера"), QKeySequence(Qt::CTRL | Qt::Key_O));
     left->addSeparator();
     actPrintAll = newAction(this, left, QStringLiteral("Распечатать все"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
@@ -155,6 +168,19 @@ TfPrintUMK::TfPrintUMK()
     actPrintCurrentPage->setIconText(QStringLiteral("Распечатать\nтекущую\nстраницу"));
     left->addSeparator();
     actHelp = newAction(this, left, QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
+    actPrintSetup->setIcon(dmRes::Image(dmRes::imgPrintSetup));
+    actPrintAll->setIcon(dmRes::Image(dmRes::imgPrintAll));
+    actPrintCurrentSection->setIcon(dmRes::Image(dmRes::imgPrintSection));
+    actPrintCurrentPage->setIcon(dmRes::Image(dmRes::imgPrintPage));
+    actHelp->setIcon(dmRes::Image(dmRes::imgHelp));
+    // The left buttons all as wide as the widest.
+    int widest = 0;
+    for (QAction *a : left->actions())
+        if (QWidget *b = left->widgetForAction(a); b && !a->isSeparator())
+            widest = qMax(widest, b->sizeHint().width());
+    for (QAction *a : left->actions())
+        if (QWidget *b = left->widgetForAction(a); b && !a->isSeparator())
+            b->setFixedWidth(widest);
 
     m_view = new TPreviewPage(this);
     rvpp = new QScrollArea(this);
@@ -238,12 +264,13 @@ void TfPrintUMK::SetSource(TPlanElement *Element, int Kind)
 bool TfPrintUMK::CountPages()
 {
     QString error;
-    if (!Book.Load(PlanElement, &error)) {
+    if (!Book.Load(PlanElement, &error, [] { ZvFormInfo()->Refresh(); })) {
         ZvFormInfo()->Hide(); // never over the message
         MessageDlg(error, mtError, mbOK);
         return false;
     }
     Book.ShowPageNumbers = btnPrintPageNo->isChecked();
+    readPrinterMargins();
     ShowPart(CurrentKind);
     return true;
 }
@@ -361,6 +388,25 @@ std::unique_ptr<QPrinter> TfPrintUMK::newPrinter()
     return printer;
 }
 
+void TfPrintUMK::readPrinterMargins()
+{
+    // The kept printer, else the system's default one.
+    std::unique_ptr<QPrinter> byDefault;
+    QPrinter *printer = m_printer.get();
+    if (!printer) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) {
+            PrinterMargins = QMarginsF();
+            return;
+        }
+        byDefault = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        printer = byDefault.get();
+    }
+    QPageLayout layout = printer->pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    PrinterMargins = layout.minimumMargins();
+}
+
 int TfPrintUMK::execPrintDialog(QPrintDialog &dlg)
 {
     return ExecPrintDialog ? ExecPrintDialog(dlg) : dlg.exec();
@@ -425,6 +471,8 @@ void TfPrintUMK::PrintSetup()
     printer->setPrintRange(QPrinter::AllPages);
     if (fresh)
         m_printer = std::move(fresh);
+    readPrinterMargins();
+    m_view->update();
 }
 
 void ShowPrintPreview(TPlanElement *Element, int Kind)

@@ -4,6 +4,8 @@
 #include "ufZvForm.h"
 #include "uPrintUMK.h"
 
+#include <QMarginsF>
+
 #include <functional>
 #include <memory>
 
@@ -61,6 +63,8 @@ public:
     // "Выбор принтера": a confirmed choice is kept for the window's life.
     void PrintSetup();
     QPrinter *KeptPrinter() const { return m_printer.get(); }
+    // The edges of the sheet the printer in use cannot reach, mm (none for a PDF file).
+    QMarginsF PrinterMargins;
 
     // Seams: whether a printer is installed, and who answers the print dialog
     // (its exec() by default).
@@ -72,6 +76,7 @@ private:
     // A new printer: after the notice (once per window) a PDF file named after
     // the programme where no printer is installed.
     std::unique_ptr<QPrinter> newPrinter();
+    void readPrinterMargins();
     int execPrintDialog(QPrintDialog &dlg);
     void zoomEdited();
     TPreviewPage *m_view = nullptr;

@@ -58,8 +58,11 @@ int ParseZoom(const QString &Text)
     return ok && v >= 10 && v <= 500 ? v : ZoomInvalid;
 }
 
-bool TUMKPrintBook::Load(const TPlanElement *Element, QString *Error)
+bool TUMKPrintBook::Load(const TPlanElement *Element, QString *Error, const std::function<void()> &Progress)
 {
+    RichPages::Progress step;
+    if (Progress)
+        step = [&Progress](qint64, qint64) { Progress(); };
     m_loaded = false;
     for (int kind = 1; kind <= PrintPartCount; ++kind) {
         const TRVFMemoryStream *s = Element ? FindRVFByKind(&Element->RVFs, uint8_t(kind)) : nullptr;
@@ -73,7 +76,9 @@ bool TUMKPrintBook::Load(const TPlanElement *Element, QString *Error)
         // An empty or unreadable stream prints as an empty page.
         if (!s->Data.isEmpty() && !RichIO::load(s->Data, *p.Doc))
             p.Doc->clear();
-        p.Pages = std::make_unique<RichPages>(*p.Doc);
+        if (Progress)
+            Progress();
+        p.Pages = std::make_unique<RichPages>(*p.Doc, 96, step);
     }
     m_loaded = true;
     return true;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QPageLayout;
@@ -78,8 +79,9 @@ QString PrintFileName(const QString &Title);
 class TUMKPrintBook {
 public:
     // Lays out every part from the element's page streams; false with the error
-    // "Не найдены данные RVE!" when a page kind has no stream.
-    bool Load(const TPlanElement *Element, QString *Error);
+    // "Не найдены данные RVE!" when a page kind has no stream. Progress is called
+    // again and again while the parts are laid out.
+    bool Load(const TPlanElement *Element, QString *Error, const std::function<void()> &Progress = {});
     bool IsLoaded() const { return m_loaded; }
     int PageCount(int Kind) const;
     // Printed number of the part's first page: 1 + the pages of the parts before it.
