@@ -1,5 +1,6 @@
 #include "uZvGlobals.h"
 
+#include "Files/DesktopOpening.h"
 #include "Ini/IniFile.h"
 #include "Text/TextFormat.h"
 #include "uZvLogger.h"
@@ -525,7 +526,15 @@ bool FindFiles(const QString &mask, int attr, QStringList *list, uint8_t attrMod
 void ShellRun(QWidget *, const QString &, const QString &fileName, const QString &, int)
 {
     const QUrl url = QUrl::fromUserInput(fileName, QDir::currentPath(), QUrl::AssumeLocalFile);
-    QDesktopServices::openUrl(url);
+    const QString scheme = url.scheme().toLower();
+    if (url.isLocalFile()) {
+        const QString document = OpenableDocumentPath(url.toLocalFile());
+        if (!document.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+               (scheme == QLatin1String("mailto") && !MailAsksForAttachment(fileName))) {
+        QDesktopServices::openUrl(url);
+    }
 }
 
 // ---------------------------------------------------------------- window helpers
@@ -634,7 +643,8 @@ int TZvDialog::Execute(const QString &msg, TMsgDlgType dlgType, TMsgDlgButtons b
                                            .Buttons = buttons,
                                            .CheckCaption = checkCaption,
                                            .Checked = initiallyChecked,
-                                           .AutoCloseSeconds = autoCloseSeconds});
+                                           .AutoCloseSeconds = autoCloseSeconds,
+                                           .Default = DefaultButtonOf(buttons)});
         CheckResult = !checkCaption.isEmpty() && a.Checked;
         return a.Result;
     }

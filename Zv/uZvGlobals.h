@@ -152,7 +152,8 @@ using TFindFilesFilter = std::function<bool(int attr, const TSearchRec &rec)>;
 // Appends what it finds to list; always true. Folders are written with "/".
 bool FindFiles(const QString &mask, int attr, QStringList *list, uint8_t attrMode, int options,
                const QString &folderPattern = {}, const TFindFilesFilter &filter = {});
-// Opens a file or a web link with the desktop's default application.
+// Opens a web or mail address, or a document (OpenableDocumentPath), with the
+// desktop's default application; anything else (a program, say) is not opened.
 void ShellRun(QWidget *wnd, const QString &operation, const QString &fileName,
               const QString &parameters = {}, int showCmd = 1);
 

@@ -1,5 +1,6 @@
 #include "ufZvRVHelp.h"
 
+#include "Files/DesktopOpening.h"
 #include "Files/WholeFile.h"
 #include "Ini/IniFile.h"
 #include "RichText/RichDocument.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -350,34 +350,6 @@ bool TfZvRVHelp::OpenHelpLink(const QString &link)
 }
 
 namespace {
-bool isDocumentName(const QString &name)
-{
-    static const QStringList kinds = {
-        QStringLiteral("pdf"),  QStringLiteral("rtf"),  QStringLiteral("txt"), QStringLiteral("htm"),
-        QStringLiteral("html"), QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("odt"),
-        QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("ods"), QStringLiteral("ppt"),
-        QStringLiteral("pptx"), QStringLiteral("odp"),  QStringLiteral("png"), QStringLiteral("jpg"),
-        QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("bmp")};
-    return kinds.contains(QFileInfo(name).suffix().toLower());
-}
-
-// A mail address that asks the mail program to attach a file, however it is
-// written: "attach…" as a parameter name, in any case, percent-encoded, after
-// "?", "&" or ";".
-bool asksForAttachment(const QString &mailto)
-{
-    QString text = mailto;
-    for (int i = 0; i < 4; ++i) { // encoded more than once
-        const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
-        if (decoded == text)
-            break;
-        text = decoded;
-    }
-    static const QRegularExpression attach(QStringLiteral("[?&;]\\s*attach"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return attach.match(text).hasMatch();
-}
-
 // The local path a link names, relative ones inside folder; empty for other links.
 QString linkPath(const QString &link, const QString &folder)
 {
@@ -392,12 +364,10 @@ QString linkPath(const QString &link, const QString &folder)
 QString TfZvRVHelp::OpenableDocument(const QString &path, const QString &folder)
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo target(QFileInfo(path).canonicalFilePath()); // links followed
-    if (root.isEmpty() || target.filePath().isEmpty() || !target.filePath().startsWith(root + QLatin1Char('/')))
+    const QString document = OpenableDocumentPath(path);
+    if (root.isEmpty() || !document.startsWith(root + QLatin1Char('/')))
         return {};
-    if (!target.isFile() || target.isExecutable() || !isDocumentName(path) || !isDocumentName(target.filePath()))
-        return {};
-    return target.filePath();
+    return document;
 }
 
 TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QString &helpFolder,
@@ -408,7 +378,7 @@ TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QStr
         return laHelpTopic;
     for (const char *scheme : {"http://", "https://", "mailto:"})
         if (l.startsWith(QLatin1String(scheme), Qt::CaseInsensitive) && l.size() > int(qstrlen(scheme)))
-            return scheme[0] == 'm' && asksForAttachment(l) ? laRefused : laWeb;
+            return scheme[0] == 'm' && MailAsksForAttachment(l) ? laRefused : laWeb;
     if (helpFolder.isEmpty())
         return laRefused;
     const QString path = linkPath(l, helpFolder);

@@ -89,10 +89,9 @@ public:
     // and documents inside the help folder are followed; anything else is refused.
     // A document's real path goes to document when asked for.
     static TLinkAction ClassifyLink(const QString &link, const QString &helpFolder, QString *document = nullptr);
-    // The real path of a document that may be handed to the desktop: a regular,
-    // not executable file of a document kind (pdf, rtf, txt, htm, office files,
-    // pictures) lying inside folder once symbolic links are followed, the name
-    // asked for being of a document kind too; empty otherwise.
+    // The real path of a document that may be handed to the desktop
+    // (OpenableDocumentPath) lying inside folder once symbolic links are
+    // followed; empty otherwise.
     static QString OpenableDocument(const QString &path, const QString &folder);
     // Follows a link of a topic (the view's link event); false when refused.
     bool rvJump(const QString &target);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 // Runs inside() once the box is open; a box still open afterwards is closed with mrAbort.
@@ -95,6 +96,35 @@ TEST(MessageBox, EscapeAndCloseBox)
         });
         EXPECT_EQ(ZvDialog()->Execute("x", mtConfirmation, c.buttons), c.expected);
     }
+}
+
+TEST(MessageBox, EnterPressesTheDefaultButton)
+{
+    struct Case {
+        TMsgDlgButtons buttons;
+        TMsgDlgBtn named; // mbHelp: none named
+        int expected;
+    } cases[] = {
+        {mbYes | mbNo, mbHelp, mrYes},  {mbYes | mbNo, mbNo, mrNo},          {mbOK | mbCancel, mbHelp, mrOk},
+        {mbOK | mbCancel, mbCancel, mrCancel}, {mbYes | mbNo | mbCancel, mbNo, mrNo},
+    };
+    for (const Case &c : cases) {
+        const bool named = c.named != mbHelp;
+        std::unique_ptr<MessageDialogWindow> w(named ? new MessageDialogWindow("x", mtConfirmation, c.buttons, c.named)
+                                                     : new MessageDialogWindow("x", mtConfirmation, c.buttons));
+        w->show();
+        QTest::keyClick(w.get(), Qt::Key_Return);
+        EXPECT_EQ(w->result(), c.expected);
+    }
+    // The answerer is told which button Enter would press.
+    testutil::MessageBoxRecorder boxes;
+    MessageDlg("q", mtConfirmation, mbYes | mbNo);
+    MessageDlg("q", mtConfirmation, mbYes | mbNo, mbNo);
+    ZvDialog()->Execute("q", mtConfirmation, mbOK | mbCancel);
+    ASSERT_EQ(boxes.Requests.size(), 3u);
+    EXPECT_EQ(boxes.Requests[0].Default, mbYes);
+    EXPECT_EQ(boxes.Requests[1].Default, mbNo);
+    EXPECT_EQ(boxes.Requests[2].Default, mbOK);
 }
 
 TEST(MessageBox, CheckBoxResult)

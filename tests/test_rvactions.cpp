@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -331,26 +332,82 @@ TEST(EditingAids, LinksEndWhereTheyWerePut)
     dmRvActions->dialogs = saved;
 }
 
+namespace {
+// A folder of link targets: documents, programs and links leading out of it.
+struct LinkTargets {
+    QTemporaryDir dir;
+    QString at(const QString &name) const { return dir.filePath(name); }
+    void file(const QString &name, bool executable = false) const
+    {
+        QFile f(at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(executable ? "#!/bin/sh\nexit 0\n" : "{\\rtf1 x}");
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    }
+    LinkTargets()
+    {
+        QDir(dir.path()).mkpath("docs");
+        QDir(dir.path()).mkpath("outside");
+        QDir(dir.path()).mkpath("папка.pdf");
+        file("plan.pdf");
+        file("plan.rtf");
+        file("План урока.rtf");
+        file("run.sh", true);
+        file("program", true);
+        file("docs/run.pdf", true); // a program named as a document
+        file("notes.txt.sh");
+        file("outside/real.pdf");
+        QFile::link(at("outside/real.pdf"), at("docs/report.pdf"));
+        QFile::link("/etc/passwd", at("docs/passwd.pdf"));
+        QFile::link(at("program"), at("docs/program.rtf"));
+    }
+};
+} // namespace
+
 TEST(EditingAids, LinksOpenByKind)
 {
     using K = RvEditingAids::TLinkOpening;
+    LinkTargets t;
+    const QString real = QFileInfo(t.dir.path()).canonicalFilePath() + "/";
     struct Case {
-        const char *target;
+        QString target;
         K::TKind kind;
-        const char *url; // given to the desktop ("" when refused)
+        QString url; // given to the desktop ("" when refused)
     };
-    const QString here = QDir::currentPath();
     const Case cases[] = {
+        // Programs and scripts, whatever their name, are never handed over.
+        {"/bin/sh", K::Refuse, ""},
+        {t.at("program"), K::Refuse, ""},
+        {"file://" + t.at("program"), K::Refuse, ""},
+        {t.at("run.sh"), K::Refuse, ""},
+        {t.at("docs/run.pdf"), K::Refuse, ""},
+        {t.at("notes.txt.sh"), K::Refuse, ""}, // not executable, but no document
+        {"/etc/passwd", K::Refuse, ""},
+        {"file:///etc/passwd", K::Refuse, ""},
+        // Links inside a folder pointing out of it: only a document's real path.
+        {t.at("docs/passwd.pdf"), K::Refuse, ""},
+        {t.at("docs/program.rtf"), K::Refuse, ""},
+        {t.at("docs/report.pdf"), K::Ask, "file://" + real + "outside/real.pdf"},
+        // Documents are asked about.
+        {t.at("plan.pdf"), K::Ask, "file://" + real + "plan.pdf"},
+        {"file://" + t.at("plan.rtf"), K::Ask, "file://" + real + "plan.rtf"},
+        {QUrl::fromLocalFile(t.at("План урока.rtf")).toString(QUrl::FullyEncoded), K::Ask,
+         QUrl::fromLocalFile(real + "План урока.rtf").toString()},
+        {t.at("папка.pdf"), K::Refuse, ""},
+        {t.at("missing.pdf"), K::Refuse, ""},
+        {"C:\\Документы\\plan.rtf", K::Refuse, ""},
+        {"\\\\server\\share\\plan.rtf", K::Refuse, ""},
+        {"file://server/share/plan.rtf", K::Refuse, ""},
+        // Web and mail addresses open at once.
         {"http://school.ru/plan", K::Open, "http://school.ru/plan"},
         {"HTTPS://school.ru", K::Open, "https://school.ru"},
         {"ftp://files.ru/a.rtf", K::Open, "ftp://files.ru/a.rtf"},
         {"mailto:teacher@school.ru", K::Open, "mailto:teacher@school.ru"},
         {"www.school.ru", K::Open, "http://www.school.ru"},
-        {"file:///home/u/plan.rtf", K::Ask, "file:///home/u/plan.rtf"},
-        {"/home/u/plan.rtf", K::Ask, "file:///home/u/plan.rtf"},
-        {"plan.rtf", K::Ask, ""}, // relative: from the working folder
-        {"C:\\Документы\\plan.rtf", K::Ask, ""},
-        {"\\\\server\\share\\plan.rtf", K::Ask, "file://server/share/plan.rtf"},
+        {"mailto:teacher@school.ru?attach=/etc/passwd", K::Refuse, ""},
+        {"mailto:teacher@school.ru?subject=x&%61ttachment=/etc/passwd", K::Refuse, ""},
         {"javascript:alert(1)", K::Refuse, ""},
         {"data:text/html,<b>x</b>", K::Refuse, ""},
         {"vbscript:msgbox", K::Refuse, ""},
@@ -369,40 +426,48 @@ TEST(EditingAids, LinksOpenByKind)
         return desktopTakes;
     });
     for (const Case &c : cases) {
-        const QString target = QString::fromUtf8(c.target);
-        const K o = RvEditingAids::LinkOpeningOf(target);
-        EXPECT_EQ(o.Kind, c.kind) << c.target;
-        if (*c.url)
-            EXPECT_EQ(o.Url.toString(), QString::fromUtf8(c.url)) << c.target;
+        SCOPED_TRACE(c.target.toStdString());
+        const K o = RvEditingAids::LinkOpeningOf(c.target);
+        EXPECT_EQ(o.Kind, c.kind);
+        if (!c.url.isEmpty())
+            EXPECT_EQ(o.Url.toString(), c.url);
         // Opening: at once, after a question naming the file, or a warning naming the target.
         for (const int answer : {mrNo, mrYes}) {
             MessageBoxRecorder boxes;
             boxes.Answers.push_back({answer});
             opened.clear();
-            const bool took = RvEditingAids::OpenLink(target);
+            const bool took = RvEditingAids::OpenLink(c.target);
             if (c.kind == K::Open) {
-                EXPECT_TRUE(took) << c.target;
-                EXPECT_TRUE(boxes.Requests.empty()) << c.target;
-                ASSERT_EQ(opened.size(), 1u) << c.target;
+                EXPECT_TRUE(took);
+                EXPECT_TRUE(boxes.Requests.empty());
+                ASSERT_EQ(opened.size(), 1u);
                 EXPECT_EQ(opened[0], o.Url);
             } else if (c.kind == K::Ask) {
-                ASSERT_EQ(boxes.Requests.size(), 1u) << c.target;
-                EXPECT_EQ(boxes.Requests[0].Type, mtConfirmation);
-                EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Ссылка ведёт к файлу на компьютере:\r\n" + o.Shown))
-                    << boxes.Requests[0].Text.toStdString();
-                EXPECT_EQ(took, answer == mrYes) << c.target;
-                EXPECT_EQ(opened.size(), answer == mrYes ? 1u : 0u) << c.target;
+                ASSERT_EQ(boxes.Requests.size(), 1u);
+                const MessageBoxRequest &q = boxes.Requests[0];
+                EXPECT_EQ(q.Type, mtConfirmation);
+                EXPECT_EQ(q.Buttons, mbYes | mbNo);
+                EXPECT_EQ(q.Default, mbNo); // Enter answers «Нет»
+                EXPECT_EQ(q.Text, "Ссылка ведёт к файлу на компьютере:\r\n" + o.Url.toLocalFile() +
+                                      "\r\n\r\nОткрыть файл?");
+                EXPECT_EQ(took, answer == mrYes);
+                EXPECT_EQ(opened, answer == mrYes ? std::vector<QUrl>{QUrl(c.url)} : std::vector<QUrl>{});
             } else {
-                EXPECT_FALSE(took) << c.target;
-                EXPECT_TRUE(opened.empty()) << c.target;
-                ASSERT_EQ(boxes.Requests.size(), 1u) << c.target;
+                EXPECT_FALSE(took);
+                EXPECT_TRUE(opened.empty());
+                ASSERT_EQ(boxes.Requests.size(), 1u);
                 EXPECT_EQ(boxes.Requests[0].Type, mtWarning);
-                EXPECT_TRUE(boxes.Requests[0].Text.endsWith(target)) << c.target;
+                EXPECT_TRUE(boxes.Requests[0].Text.endsWith(c.target));
             }
         }
     }
-    EXPECT_TRUE(RvEditingAids::LinkOpeningOf("plan.rtf").Shown.startsWith(here + "/"));
-    EXPECT_EQ(RvEditingAids::LinkOpeningOf("C:\\Документы\\plan.rtf").Shown, QStringLiteral("C:\\Документы\\plan.rtf"));
+    // A relative path is taken from the working folder.
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(t.dir.path());
+    EXPECT_EQ(RvEditingAids::LinkOpeningOf("plan.rtf").Shown, real + "plan.rtf");
+    EXPECT_EQ(RvEditingAids::LinkOpeningOf("program").Kind, K::Refuse);
+    EXPECT_EQ(RvEditingAids::LinkOpeningOf("../" + QFileInfo(t.dir.path()).fileName() + "/run.sh").Kind, K::Refuse);
+    QDir::setCurrent(here);
     // A desktop that cannot open the address: an error box naming it.
     desktopTakes = false;
     MessageBoxRecorder boxes;
@@ -410,6 +475,40 @@ TEST(EditingAids, LinksOpenByKind)
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_EQ(boxes.Requests[0].Type, mtError);
     EXPECT_TRUE(boxes.Requests[0].Text.endsWith("http://school.ru"));
+    RvEditingAids::SetUrlOpener(previous);
+}
+
+TEST(EditingAids, CtrlClickOnAPageLinkToAProgramOpensNothing)
+{
+    LinkTargets t;
+    Window f;
+    f.w.show();
+    std::vector<QUrl> opened;
+    const auto previous = RvEditingAids::SetUrlOpener([&](const QUrl &u) {
+        opened.push_back(u);
+        return true;
+    });
+    for (const QString &target : {t.at("program"), QStringLiteral("/etc/passwd"), t.at("plan.pdf")}) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray rtf = "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"" + target.toUtf8() +
+                               "\"}{\\fldrslt Ссылка}}}";
+        QString error;
+        ASSERT_TRUE(f.e->loadBytes(rtf, &error)) << error.toStdString();
+        QCoreApplication::processEvents();
+        QTextCursor c(f.e->document());
+        c.setPosition(2);
+        const QPoint at = f.e->cursorRect(c).center();
+        MessageBoxRecorder boxes;
+        boxes.DefaultAnswer = {mrNo};
+        opened.clear();
+        QTest::mouseClick(f.e->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        const bool document = target.endsWith(".pdf");
+        EXPECT_EQ(boxes.Requests[0].Type, document ? mtConfirmation : mtWarning);
+        if (document)
+            EXPECT_EQ(boxes.Requests[0].Default, mbNo);
+        EXPECT_TRUE(opened.empty());
+    }
     RvEditingAids::SetUrlOpener(previous);
 }
 

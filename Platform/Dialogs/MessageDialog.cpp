@@ -93,6 +93,12 @@ void SetApplicationTitle(const QString &title) { applicationTitle() = title; }
 
 MessageDialogWindow::MessageDialogWindow(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
                                          QWidget *parent)
+    : MessageDialogWindow(msg, type, buttons, DefaultButtonOf(buttons), parent)
+{
+}
+
+MessageDialogWindow::MessageDialogWindow(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                                         TMsgDlgBtn defaultButton, QWidget *parent)
     : QDialog(parent), m_type(type)
 {
     setWindowTitle(MsgDlgCaption(type));
@@ -146,13 +152,11 @@ MessageDialogWindow::MessageDialogWindow(const QString &msg, TMsgDlgType type, T
     row->addStretch(1);
     m_layout->addLayout(row);
 
-    // The default button: OK, else Yes, else Retry; the cancel button: Cancel, else No, else OK.
-    for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
-        if (QPushButton *btn = Button(b)) {
-            btn->setDefault(true);
-            btn->setFocus();
-            break;
-        }
+    if (QPushButton *btn = defaultButton == mbHelp ? nullptr : Button(defaultButton)) { // help: none
+        btn->setDefault(true);
+        btn->setFocus();
+    }
+    // The cancel button: Cancel, else No, else OK.
     for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK})
         if ((m_cancelButton = Button(b)))
             break;
@@ -184,15 +188,29 @@ MessageDialogWindow *CreateMessageDialog(const QString &msg, TMsgDlgType type, T
     return new MessageDialogWindow(msg, type, buttons);
 }
 
+TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons)
+{
+    for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
+        if (buttons.Contains(b))
+            return b;
+    return mbHelp;
+}
+
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString &caption)
+{
+    return MessageDlg(msg, type, buttons, DefaultButtonOf(buttons), caption);
+}
+
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+               const QString &caption)
 {
     const QString title = caption.isEmpty() ? MsgDlgCaption(type) : caption;
     if (const MessageBoxAnswerer &a = CurrentMessageBoxAnswerer()) {
         return a({.Caption = title, .Text = msg, .Type = type, .Buttons = buttons, .CheckCaption = {},
-                  .Checked = false, .AutoCloseSeconds = 0})
+                  .Checked = false, .AutoCloseSeconds = 0, .Default = defaultButton})
             .Result;
     }
-    MessageDialogWindow box(msg, type, buttons);
+    MessageDialogWindow box(msg, type, buttons, defaultButton);
     box.setWindowTitle(title);
     return box.exec();
 }

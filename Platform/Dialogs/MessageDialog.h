@@ -58,10 +58,17 @@ QString MsgDlgCaption(TMsgDlgType t);
 QString ApplicationTitle();
 void SetApplicationTitle(const QString &title);
 
+// The button Enter presses unless another is named: OK, else Yes, else Retry
+// (mbHelp, that is none, when the set has none of them).
+TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons);
+
 class MessageDialogWindow : public QDialog {
     Q_OBJECT
 public:
     MessageDialogWindow(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, QWidget *parent = nullptr);
+    // defaultButton: the button Enter presses, when the box has it.
+    MessageDialogWindow(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+                        QWidget *parent = nullptr);
 
     TMsgDlgType DlgType() const { return m_type; }
     QLabel *TextLabel() const { return m_text; }
@@ -87,6 +94,10 @@ MessageDialogWindow *CreateMessageDialog(const QString &msg, TMsgDlgType type, T
 // Shows the standard box modally and returns the result of the button that closed it;
 // an empty caption is the type's.
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const QString &caption = {});
+// The same with the button that Enter presses named, e.g. mbNo for a question
+// whose Yes does something risky.
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+               const QString &caption = {});
 
 struct MessageBoxRequest {
     QString Caption;
@@ -96,6 +107,7 @@ struct MessageBoxRequest {
     QString CheckCaption; // empty: the box has no check box
     bool Checked = false;
     int AutoCloseSeconds = 0;
+    TMsgDlgBtn Default = mbOK; // the button Enter presses
 };
 struct MessageBoxAnswer {
     int Result = mrOk;

@@ -1,6 +1,7 @@
 #include "uRvEditingAids.h"
 
 #include "Dialogs/MessageDialog.h"
+#include "Files/DesktopOpening.h"
 #include "RichText/PageEditor.h"
 #include "RichText/RichDocument.h"
 
@@ -193,14 +194,15 @@ bool isDriveOrShare(const QString &path)
            path.startsWith(QLatin1String("//"));
 }
 
-// A path on this computer or a share; a relative one is taken from the working folder.
+// A document on this computer, asked about by its real path; a relative path is
+// taken from the working folder. Programs, scripts, folders, devices and files
+// of other kinds are refused.
 TLinkOpening localFile(const QString &path)
 {
-    if (isDriveOrShare(path))
-        return {TLinkOpening::Ask, QUrl::fromLocalFile(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))),
-                path};
-    const QString absolute = QDir::current().absoluteFilePath(path);
-    return {TLinkOpening::Ask, QUrl::fromLocalFile(absolute), absolute};
+    const QString document = OpenableDocumentPath(QDir::current().absoluteFilePath(path));
+    if (document.isEmpty())
+        return {};
+    return {TLinkOpening::Ask, QUrl::fromLocalFile(document), document};
 }
 } // namespace
 
@@ -210,7 +212,7 @@ TLinkOpening LinkOpeningOf(const QString &target)
     if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
         return {};
     if (isDriveOrShare(t))
-        return localFile(t);
+        return {};
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     const QRegularExpressionMatch m = scheme.match(t);
     if (!m.hasMatch()) {
@@ -226,11 +228,13 @@ TLinkOpening LinkOpeningOf(const QString &target)
     if (kind == QLatin1String("mailto")) {
         const QString to = url.path();
         const int at = to.indexOf(QLatin1Char('@'));
-        return at > 0 && at < to.size() - 1 ? TLinkOpening{TLinkOpening::Open, url, {}} : TLinkOpening{};
+        const bool address = at > 0 && at < to.size() - 1;
+        return address && !MailAsksForAttachment(t) ? TLinkOpening{TLinkOpening::Open, url, {}} : TLinkOpening{};
     }
     if (kind == QLatin1String("file")) {
         const QString path = url.toLocalFile();
-        return path.isEmpty() ? TLinkOpening{} : TLinkOpening{TLinkOpening::Ask, url, path};
+        return path.isEmpty() || !QDir::isAbsolutePath(path) || isDriveOrShare(path) ? TLinkOpening{}
+                                                                                      : localFile(path);
     }
     return {};
 }
@@ -252,7 +256,7 @@ bool OpenLink(const QString &target)
     }
     if (o.Kind == TLinkOpening::Ask &&
         MessageDlg(QStringLiteral("Ссылка ведёт к файлу на компьютере:\r\n%1\r\n\r\nОткрыть файл?").arg(o.Shown),
-                   mtConfirmation, mbYes | mbNo) != mrYes)
+                   mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
         return false;
     if (urlOpener() && urlOpener()(o.Url))
         return true;

@@ -52,19 +52,21 @@ struct TLinkOpening {
         Refuse, // anything else: a warning naming the target
     } Kind = Refuse;
     QUrl Url;     // what the desktop is given (Open and Ask)
-    QString Shown; // the file's path in the question
+    QString Shown; // the file's real path in the question
 };
-// http, https and ftp with a host and mailto with an address open; file: URLs,
-// absolute, relative, drive and UNC paths are asked about; other schemes,
-// addresses without host and "#bookmark" are refused.
+// http, https and ftp with a host and mailto with an address (not asking for an
+// attachment) open; file: URLs and absolute or relative paths naming a document
+// (OpenableDocumentPath) are asked about by the document's real path; programs,
+// scripts, other files, drive and share paths, other schemes, addresses without
+// host and "#bookmark" are refused.
 TLinkOpening LinkOpeningOf(const QString &target);
 
 // Gives a URL to the desktop; true when it took it. Tests set their own;
 // returns the one set before.
 using TUrlOpener = std::function<bool(const QUrl &)>;
 TUrlOpener SetUrlOpener(TUrlOpener opener);
-// Opens a link's target by its kind: asks, warns or reports a desktop that
-// could not open it. True when the desktop took it.
+// Opens a link's target by its kind: asks (Enter answers «Нет»), warns or
+// reports a desktop that could not open it. True when the desktop took it.
 bool OpenLink(const QString &target);
 
 // Puts text at the caret as typed text, in a selection's place (a cell's caret
