@@ -482,7 +482,8 @@ TEST(EditingAids, CtrlClickOnAPageLinkToAProgramOpensNothing)
 {
     LinkTargets t;
     Window f;
-    f.w.show();
+    MessageBoxRecorder boxes;
+    boxes.DefaultAnswer = {mrNo};
     std::vector<QUrl> opened;
     const auto previous = RvEditingAids::SetUrlOpener([&](const QUrl &u) {
         opened.push_back(u);
@@ -494,12 +495,10 @@ TEST(EditingAids, CtrlClickOnAPageLinkToAProgramOpensNothing)
                                "\"}{\\fldrslt Ссылка}}}";
         QString error;
         ASSERT_TRUE(f.e->loadBytes(rtf, &error)) << error.toStdString();
-        QCoreApplication::processEvents();
         QTextCursor c(f.e->document());
         c.setPosition(2);
         const QPoint at = f.e->cursorRect(c).center();
-        MessageBoxRecorder boxes;
-        boxes.DefaultAnswer = {mrNo};
+        boxes.Requests.clear();
         opened.clear();
         QTest::mouseClick(f.e->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
         ASSERT_EQ(boxes.Requests.size(), 1u);
