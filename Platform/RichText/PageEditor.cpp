@@ -68,6 +68,7 @@ PageEditor::~PageEditor() = default;
 void PageEditor::attachDocument(QTextDocument *d)
 {
     m_syncing = true;
+    relayout(); // the page's width and margin before Qt lays it out
     setDocument(d);
     // A new caret at the start: Qt would carry the old caret's format over.
     setTextCursor(QTextCursor(d));
@@ -280,9 +281,14 @@ void PageEditor::setMinTextWidth(int px)
 
 void PageEditor::relayout()
 {
-    m_doc->qt()->setDocumentMargin(0);
-    setLineWrapMode(QTextEdit::FixedPixelWidth);
-    setLineWrapColumnOrWidth(qMax(qMax(printableWidthPx(), m_minWidth), 50));
+    // Each change lays the whole page out again: only changes are made.
+    if (m_doc->qt()->documentMargin() != 0)
+        m_doc->qt()->setDocumentMargin(0);
+    if (lineWrapMode() != QTextEdit::FixedPixelWidth)
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+    const int width = qMax(qMax(printableWidthPx(), m_minWidth), 50);
+    if (lineWrapColumnOrWidth() != width)
+        setLineWrapColumnOrWidth(width);
 }
 
 int PageEditor::currentTextStyle()
