@@ -5,6 +5,7 @@
 #include "Ini/IniFile.h"
 #include "RichText/RichDocument.h"
 #include "RichText/RichIO.h"
+#include "RichText/RichPictureDrawing.h"
 #include "uZvLogger.h"
 #include "ufZvForm.h"
 
@@ -182,6 +183,7 @@ TfZvRVHelp::TfZvRVHelp() : QWidget(nullptr), m_doc(std::make_unique<RichDocument
     rv->setOpenLinks(false);
     rv->setOpenExternalLinks(false);
     rv->setDocument(m_doc->qt());
+    RichPictureDrawing::install(m_doc->qt());
 
     spl = new QSplitter(this);
     spl->addWidget(left);
@@ -274,6 +276,7 @@ bool TfZvRVHelp::LoadTopic(int code)
         ZvLogger->Write(QStringLiteral("Файл помощи прочитан не полностью: %1 (%2)").arg(file, error), 7, lmTextFile);
     m_doc->takeContents(topic);
     rv->setDocument(m_doc->qt());
+    RichPictureDrawing::install(m_doc->qt());
     const QFileInfo fi(file);
     if (!LoadBackground(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".jpg")))
         LoadBackground(Content.Folder + QStringLiteral("background.jpg"));

@@ -1,11 +1,14 @@
 // The page editor over the model, and pages laid out off-screen.
 #include "RichText/NativeStream.h"
 #include "RichText/RichPages.h"
+#include "RichText/RichPictureDrawing.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "richtext_util.h"
 #include "testutil.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -297,3 +300,63 @@ TEST(PageEditor, InsertedParagraphsKeepTheLookOfTheirEmptyItems)
     EXPECT_FALSE(x.charFormat().fontUnderline());
 }
 } // namespace
+
+namespace {
+// The middle of the picture at the start of the page, in viewport pixels.
+QPoint pictureMiddle(PageEditor &e)
+{
+    const QTextBlock b = e.document()->begin();
+    const QTextImageFormat f = b.begin().fragment().charFormat().toImageFormat();
+    const QRectF r = e.document()->documentLayout()->blockBoundingRect(b);
+    return (r.topLeft() + QPointF(f.width() / 2, f.height() / 2)).toPoint();
+}
+} // namespace
+
+// A picture is drawn from a copy scaled to the size it is shown at, made once
+// per size (on screen and on printed pages); the stored bytes are the picture's own.
+TEST(PagePictures, DrawnFromOneScaledCopyPerSizeAndStoredWhole)
+{
+    const QColor color(200, 150, 100);
+    const QByteArray bytes = richtest::pngBytes(1600, 1200, color); // larger than the page
+    PageEditor e;
+    e.resize(900, 700);
+    e.show();
+    const int first = RichPictureDrawing::copiesMade();
+    ASSERT_TRUE(e.insertPicture(bytes));
+    QCoreApplication::processEvents();
+    const int pos = e.textCursor().position() - 1;
+    const QSizeF shown = e.doc().root().picture(0).size;
+    for (int i = 0; i < 5; ++i)
+        e.viewport()->repaint();
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 1);
+    // What is drawn is the picture.
+    const QImage screen = e.viewport()->grab().toImage();
+    const QPoint inside = pictureMiddle(e);
+    ASSERT_TRUE(screen.rect().contains(inside));
+    EXPECT_EQ(screen.pixelColor(inside), color);
+    // Another size makes one copy more; back at the first size none.
+    e.resizePicture(pos, shown / 2);
+    for (int i = 0; i < 3; ++i)
+        e.viewport()->repaint();
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 2);
+    e.resizePicture(pos, shown);
+    e.viewport()->repaint();
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 2);
+    // Printed pages: one copy for the page's size, however often it is drawn.
+    RichPages pages(e.doc());
+    QImage sheet(400, 566, QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i) {
+        QPainter p(&sheet);
+        pages.drawPage(&p, 1, sheet.rect());
+    }
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 3);
+
+    // The page keeps the picture's own bytes, in the native stream and in RTF.
+    EXPECT_EQ(e.doc().root().picture(0).data, bytes);
+    RichDocument again;
+    ASSERT_TRUE(NativeStream::read(e.saveNative(), again));
+    EXPECT_EQ(again.root().picture(0).data, bytes);
+    RichDocument fromRtf;
+    ASSERT_TRUE(RtfReader::read(RtfWriter::write(e.doc()), fromRtf));
+    EXPECT_EQ(fromRtf.root().picture(0).data, bytes);
+}

@@ -4,6 +4,7 @@
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
 #include "RichText/PageRuler.h"
+#include "RichText/RichPictureDrawing.h"
 #include "RichText/RichIO.h"
 #include "RichText/RichLimits.h"
 #include "uDB.h"
@@ -23,6 +24,7 @@
 #include "ufZvRVHelp.h"
 #include "VirtualTree/VirtualTree.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
@@ -38,6 +40,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -586,10 +589,10 @@ struct PagesFixture {
     }
     int rows() { return int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM body WHERE id_parent = 7"))); }
     // A one-colour PNG file in the program folder.
-    QString picture(const QString &name, QSize size)
+    QString picture(const QString &name, QSize size, QImage::Format format = QImage::Format_RGB32)
     {
         const QString png = folder.folder.path() + name;
-        QImage img(size, QImage::Format_RGB32);
+        QImage img(size, format);
         img.fill(QColor(200, 150, 100));
         EXPECT_TRUE(img.save(png, "PNG"));
         return png;
@@ -1390,4 +1393,67 @@ TEST(DocumentPages, PasteFromTheReferenceBookByKeysWithoutRunningPendingEvents)
     fDirectory->actSelect->trigger();
     EXPECT_EQ(f.e->toPlainText(), "Первая. Третья. Начало конецПервая. Третья. ");
     EXPECT_TRUE(f.w->FPasteText.isEmpty());
+}
+
+namespace {
+void postKey(QWidget *to, int key, const QString &text = {})
+{
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+} // namespace
+
+// Keys typed while a large picture is being inserted and laid out all arrive, in
+// order; then the window rests: no layout, spelling pass or new picture copy while
+// its events are processed, before and after saving.
+TEST(DocumentPages, KeysAroundAPictureInsertArriveAndTheWindowRests)
+{
+    PagesFixture f;
+    MessageBoxRecorder boxes;
+    const QString png = f.picture("photo.png", QSize(2400, 1800), QImage::Format_ARGB32);
+    auto w = f.open();
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    PageEditor *e = w->rveNotes;
+    QApplication::setActiveWindow(w.get());
+    e->setFocus();
+    w->actSpellCheck->trigger(); // live spelling on, where there are dictionaries
+    dmRvActions->dialogs.file = [&](QWidget *, const QString &, const QString &, bool) { return png; };
+    // Queued as a teacher types them: two letters, the insert command, then Left,
+    // Right, two letters and two Backspaces, and one letter more.
+    postKey(e, Qt::Key_A, "a");
+    postKey(e, Qt::Key_B, "b");
+    QMetaObject::invokeMethod(dmRvActions->rvActionInsertPicture1, &QAction::trigger, Qt::QueuedConnection);
+    postKey(e, Qt::Key_Left);
+    postKey(e, Qt::Key_Right);
+    postKey(e, Qt::Key_C, "c");
+    postKey(e, Qt::Key_D, "d");
+    postKey(e, Qt::Key_Backspace);
+    postKey(e, Qt::Key_Backspace);
+    postKey(e, Qt::Key_E, "e");
+    QCoreApplication::processEvents();
+    RichData r = e->doc().root();
+    ASSERT_EQ(r.count(), 3);
+    EXPECT_EQ(r.text(0), "ab");
+    EXPECT_EQ(r.kind(1), RichItemKind::Picture);
+    EXPECT_EQ(r.text(2), "e");
+
+    // Resting: the caret blinks beside the picture and nothing else happens.
+    QTextDocument *doc = e->document();
+    for (const bool saved : {false, true}) {
+        if (saved)
+            ASSERT_TRUE(w->SavePages(true));
+        QTest::qWait(100);
+        QSignalSpy changes(doc, &QTextDocument::contentsChange);
+        QSignalSpy layouts(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
+        const int copies = RichPictureDrawing::copiesMade();
+        for (int i = 0; i < 4; ++i) {
+            QTest::qWait(300);
+            e->viewport()->repaint();
+        }
+        EXPECT_EQ(changes.count(), 0) << saved;
+        EXPECT_EQ(layouts.count(), 0) << saved;
+        EXPECT_EQ(RichPictureDrawing::copiesMade(), copies) << saved;
+        EXPECT_FALSE(e->spellingPending()) << saved;
+    }
+    EXPECT_TRUE(boxes.Requests.empty());
 }

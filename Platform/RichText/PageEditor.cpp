@@ -4,6 +4,7 @@
 #include "NativeStream.h"
 #include "RichIO.h"
 #include "RichLimits.h"
+#include "RichPictureDrawing.h"
 #include "RtfWriter.h"
 #include "SpellHighlighter.h"
 
@@ -70,6 +71,7 @@ void PageEditor::attachDocument(QTextDocument *d)
     m_syncing = true;
     relayout(); // the page's width and margin before Qt lays it out
     setDocument(d);
+    RichPictureDrawing::install(d);
     // A new caret at the start: Qt would carry the old caret's format over.
     setTextCursor(QTextCursor(d));
     m_syncing = false;

@@ -1,5 +1,7 @@
 #include "RichPages.h"
 
+#include "RichPictureDrawing.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
@@ -322,6 +324,7 @@ RichPages::RichPages(RichDocument &doc, double dpi, const Progress &progress)
     m_layout->setDocumentMargin(0);
     m_layout->setUseDesignMetrics(true);
     m_layout->documentLayout()->setPaintDevice(m_device.get());
+    RichPictureDrawing::install(m_layout.get());
     const QRectF text = textArea(m_page, kLayoutDpi);
     m_layout->setTextWidth(text.width()); // one long sheet
     // Laid out, then cut into pages: each half of the work.

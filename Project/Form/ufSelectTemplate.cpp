@@ -4,6 +4,7 @@
 #include "Files/WholeFile.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/RichPictureDrawing.h"
 #include "VirtualTree/VirtualTree.h"
 #include "uRVUtils.h"
 #include "uZvRVUtils.h"
@@ -64,6 +65,7 @@ QImage renderPreview(const QByteArray &stream, int w, int h)
     std::unique_ptr<QTextDocument> layout(view.qt()->clone());
     layout->setDocumentMargin(0);
     layout->setTextWidth(printable);
+    RichPictureDrawing::install(layout.get());
     const double scale = w / printable;
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
