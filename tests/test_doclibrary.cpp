@@ -61,9 +61,10 @@ struct Sent {
             requests.push_back(r);
             return answer;
         });
-        previousOpener = SetFolderOpener([this](const QString &f) {
+        previousOpener = SetFolderOpener([this](const QString &f, const std::function<void()> &failed) {
             opened << f;
-            return opens;
+            if (!opens)
+                failed();
         });
     }
     ~Sent()
@@ -385,7 +386,7 @@ TEST(LibraryShow, FileManagerIsAskedOnTheSessionBusWithFileUrls)
 
     Sent sent;
     const QString file = LibraryRoot() + "Алгебра 7/План #1.rtf";
-    EXPECT_TRUE(ShowInFileManager(file));
+    ShowInFileManager(file);
     ASSERT_EQ(sent.requests.size(), 1u);
     EXPECT_EQ(sent.requests[0].Method, "ShowItems");
     ASSERT_EQ(sent.requests[0].Uris.size(), 1);
@@ -394,14 +395,14 @@ TEST(LibraryShow, FileManagerIsAskedOnTheSessionBusWithFileUrls)
     EXPECT_TRUE(sent.opened.isEmpty());
     // Without a file manager on the bus the folder is opened.
     sent.answer = false;
-    EXPECT_TRUE(ShowInFileManager(file));
+    ShowInFileManager(file);
     EXPECT_EQ(sent.opened, QStringList{LibraryRoot() + "Алгебра 7"});
 
     // The library folder is made when missing.
     MessageBoxRecorder boxes;
     QDir(LibraryRoot()).removeRecursively();
     sent.answer = true;
-    EXPECT_TRUE(ShowLibrary());
+    ShowLibrary();
     EXPECT_TRUE(QFileInfo(LibraryRoot()).isDir());
     EXPECT_EQ(sent.requests.back().Method, "ShowFolders");
     EXPECT_EQ(QUrl(sent.requests.back().Uris[0]).toLocalFile(), QDir::cleanPath(LibraryRoot()));
@@ -409,7 +410,7 @@ TEST(LibraryShow, FileManagerIsAskedOnTheSessionBusWithFileUrls)
     // A file in its place: reported.
     QDir(LibraryRoot()).removeRecursively();
     testutil::writeFile(QDir::cleanPath(LibraryRoot()), "x");
-    EXPECT_FALSE(ShowLibrary());
+    ShowLibrary();
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Не удалось создать папку библиотеки:"));
 }

@@ -35,7 +35,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
@@ -763,9 +762,8 @@ void TfUMK::actSaveToLibExecute()
     if (dialog.ShowModal() != mrOk)
         return;
     const QString saved = SaveToLibrary(page->doc(), target, dialog.edName->text());
-    if (!saved.isEmpty() && dialog.chkOpenDir->isChecked() && !ShowInFileManager(saved))
-        MessageDlg(QStringLiteral("Не удалось открыть папку библиотеки:\r\n") + QFileInfo(saved).absolutePath(), mtError,
-                   mbOK);
+    if (!saved.isEmpty() && dialog.chkOpenDir->isChecked())
+        ShowInFileManager(saved);
 }
 
 void TfUMK::actLoadFromLibExecute()

@@ -10,14 +10,16 @@
 #include "uDocGeneration.h"
 #include "uHelpStrings.h"
 #include "uZvGlobals.h"
+#include "uZvLogger.h"
 #include "uZvRVUtils.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -54,12 +56,69 @@ TFileManagerSender &fileManagerSender()
     return sender;
 }
 
+constexpr int kOpenerReportMs = 60000; // a later end of the opener is its own program's, not the folder's
+
+int openersRunning = 0;
+
+void logOpener(const QString &Text)
+{
+    if (ZvLogger)
+        ZvLogger->Write(Text, 7, lmTextFile);
+}
+
+void runFolderOpener(const QString &Program, const QString &Folder, const std::function<void()> &Failed)
+{
+    auto *p = new QProcess; // lives until the opener ends, also past the window
+    p->setProgram(Program);
+    p->setArguments({QUrl::fromLocalFile(Folder).toString(QUrl::FullyEncoded)});
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    ++openersRunning;
+    QElapsedTimer started;
+    started.start();
+    const auto ended = [p, Folder, Failed, started](const QString &how) {
+        --openersRunning;
+        p->deleteLater();
+        if (how.isEmpty())
+            return;
+        logOpener(QStringLiteral("Папка не открыта (%1: %2): %3").arg(p->program(), how, Folder));
+        if (!started.hasExpired(kOpenerReportMs) && Failed)
+            Failed();
+    };
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended(p->errorString());
+    });
+    QObject::connect(p, &QProcess::finished, p, [ended](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit)
+            ended(QStringLiteral("аварийное завершение"));
+        else
+            ended(code == 0 ? QString() : QStringLiteral("код выхода %1").arg(code));
+    });
+    p->start();
+}
+
 TFolderOpener &folderOpener()
 {
-    static TFolderOpener opener = [](const QString &folder) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    static TFolderOpener opener = [](const QString &folder, const std::function<void()> &failed) {
+        runFolderOpener(QStringLiteral("xdg-open"), folder, failed);
     };
     return opener;
+}
+
+void reportFolderNotOpened(const QString &Folder)
+{
+    MessageDlg(QStringLiteral("Не удалось открыть папку библиотеки:\r\n") + Folder, mtError, mbOK);
+}
+
+// The folder opened, a failure reported.
+void openFolder(const QString &Folder)
+{
+    if (!folderOpener()) {
+        reportFolderNotOpened(Folder);
+        return;
+    }
+    folderOpener()(Folder, [Folder] { reportFolderNotOpened(Folder); });
 }
 } // namespace
 
@@ -215,24 +274,23 @@ TFolderOpener SetFolderOpener(TFolderOpener Opener)
     return previous;
 }
 
-bool ShowInFileManager(const QString &FileName)
+int RunningFolderOpeners() { return openersRunning; }
+
+void ShowInFileManager(const QString &FileName)
 {
     const TFileManagerRequest r{QStringLiteral("ShowItems"), {QUrl::fromLocalFile(FileName).toString(QUrl::FullyEncoded)}};
-    if (fileManagerSender() && fileManagerSender()(r))
-        return true;
-    return folderOpener() && folderOpener()(QFileInfo(FileName).absolutePath());
+    if (!fileManagerSender() || !fileManagerSender()(r))
+        openFolder(QFileInfo(FileName).absolutePath());
 }
 
-bool ShowLibrary()
+void ShowLibrary()
 {
     const QString folder = QDir::cleanPath(LibraryRoot());
     if (!QDir().mkpath(folder)) {
         MessageDlg(QStringLiteral("Не удалось создать папку библиотеки:\r\n") + folder, mtError, mbOK);
-        return false;
+        return;
     }
     const TFileManagerRequest r{QStringLiteral("ShowFolders"), {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}};
-    if ((fileManagerSender() && fileManagerSender()(r)) || (folderOpener() && folderOpener()(folder)))
-        return true;
-    MessageDlg(QStringLiteral("Не удалось открыть папку библиотеки:\r\n") + folder, mtError, mbOK);
-    return false;
+    if (!fileManagerSender() || !fileManagerSender()(r))
+        openFolder(folder);
 }

@@ -71,11 +71,17 @@ using TFileManagerSender = std::function<bool(const TFileManagerRequest &)>;
 // The session-bus call of a request.
 QDBusMessage FileManagerMessage(const TFileManagerRequest &Request);
 TFileManagerSender SetFileManagerSender(TFileManagerSender Sender);
-// Opens a folder with the desktop's default handler; replaced in tests.
-using TFolderOpener = std::function<bool(const QString &Folder)>;
+// Opens a folder in the desktop's file manager; Failed runs when that cannot be
+// done, at once or later. The default one runs "xdg-open" with the folder's URL
+// without waiting for it: Failed runs when it cannot start or, within a minute,
+// ends with an error (without a file manager it says so only on its error
+// stream). Tests set their own. Returns the one set before.
+using TFolderOpener = std::function<void(const QString &Folder, const std::function<void()> &Failed)>;
 TFolderOpener SetFolderOpener(TFolderOpener Opener);
+// Opener programs started and not ended yet.
+int RunningFolderOpeners();
 
-// The file selected in its folder, else the folder opened.
-bool ShowInFileManager(const QString &FileName);
+// The file selected in its folder, else the folder opened; a failure is reported.
+void ShowInFileManager(const QString &FileName);
 // The library folder, created first when missing; a failure is reported.
-bool ShowLibrary();
+void ShowLibrary();
