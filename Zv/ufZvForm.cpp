@@ -138,13 +138,24 @@ void TfZvForm::closeEvent(QCloseEvent *event)
 bool TfZvForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Key preview: the window sees the keys of its controls before they do.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && w->isVisible()) {
-            // Only the widget that receives the key first: the focus widget (or the window).
+            auto *key = static_cast<QKeyEvent *>(event);
+            // The close key wherever it lands: also on a control that is not the
+            // focus widget (a bar that kept the keyboard after its menu, a window
+            // the desktop left inactive), and before any shortcut can take it.
+            if (IsCloseShortcut(key)) {
+                if (type == QEvent::KeyPress)
+                    return FormKeyDown(key);
+                key->accept();
+                return true;
+            }
+            // Other keys only at the widget that receives them first: the focus widget (or the window).
             QWidget *focus = QApplication::focusWidget();
-            if (w == (focus && focus->window() == this ? focus : this))
-                return FormKeyDown(static_cast<QKeyEvent *>(event));
+            if (type == QEvent::KeyPress && w == (focus && focus->window() == this ? focus : this))
+                return FormKeyDown(key);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -39,7 +39,8 @@ public:
 
     // Brings the window to the front (the answer to the activation request).
     virtual void ActivateInstance();
-    // Key presses of the window and of its controls arrive here first; true when handled.
+    // Key presses of the window and of its controls arrive here first; true when
+    // handled. The close key comes wherever in the window it lands.
     virtual bool FormKeyDown(QKeyEvent *event);
     virtual void FormShow();
     virtual void DoShow() {}
