@@ -4,9 +4,14 @@
 #include "uGlobals.h"
 #include "uXXTEA.h"
 #include "uZvKestrin.h"
+#include "uZvLogger.h"
 #include "udmDB.h"
 
 #include <QFile>
+
+#include <ibase.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -486,6 +491,63 @@ TEST(DBRoutines, WithoutCurrentDatabaseEverythingFails)
     SetDebugHook(before);
 }
 
+TEST(DBFailures, CausesAUserCanActOnAreNamedInRussian)
+{
+    const QString noSpace = FailureCauseText(TFailureCause::NoSpace);
+    const QString readOnly = FailureCauseText(TFailureCause::ReadOnly);
+    const QString locked = FailureCauseText(TFailureCause::Locked);
+    EXPECT_TRUE(noSpace.contains("на диске закончилось свободное место"));
+    EXPECT_TRUE(readOnly.contains("только для чтения"));
+    EXPECT_TRUE(locked.contains("занят другой программой"));
+    struct Case {
+        const char *what;
+        FbError error;
+        QString words;
+    };
+    const Case cases[] = {
+        {"a full disk, as the engine reports it", testutil::NoSpaceError("/x/DB.fdb"), noSpace},
+        {"a quota used up", FbError("io", {isc_io_error, isc_io_write_err}, {EDQUOT}), noSpace},
+        {"a read-only file system", FbError("io", {isc_io_error, isc_io_open_err}, {EROFS}), readOnly},
+        {"no rights on the file", FbError("io", {isc_io_error, isc_io_open_err}, {EACCES}), readOnly},
+        {"the file's rights refuse writing", FbError("no permission", {isc_no_priv}), readOnly},
+        {"a read-only database", FbError("read-only", {isc_read_only_database}), readOnly},
+        {"opened by another program's engine", FbError("lock", {isc_io_error, isc_already_opened}), locked},
+        {"another error number", FbError("io", {isc_io_error, isc_io_read_err}, {EIO}), ""},
+        {"a record held by another transaction", FbError("lock", {isc_lock_conflict, isc_update_conflict}), ""},
+        {"this layer's own error", FbError("Транзакция не активна"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DBFailureWords(c.error), c.words);
+        NoteDBFailure(c.error);
+        EXPECT_EQ(DBFailureText("Не сохранено."), c.words.isEmpty() ? "Не сохранено." : "Не сохранено.\r\n" + c.words);
+        EXPECT_EQ(DBFailureText("Не сохранено."), "Не сохранено."); // told once
+    }
+    // Refused characters say more than the cause.
+    const FbError refused("transliteration", {isc_transliteration_failed});
+    EXPECT_TRUE(DBFailureWords(refused, {QStringLiteral("x\u0100")}).contains("Windows-1251"));
+}
+
+TEST(DBFailures, AFailedCommandNamesTheCauseAndLogsTheEngineText)
+{
+    testutil::AppFolder app;
+    TempDatabase t;
+    {
+        testutil::FullDisk full(t.fileName());
+        EXPECT_FALSE(insertName(1, QStringLiteral("x")));
+        EXPECT_EQ(full.Failures, 1);
+        const QString text = DBFailureText(QStringLiteral("Не удалось сохранить."));
+        EXPECT_EQ(text, "Не удалось сохранить.\r\n" + FailureCauseText(TFailureCause::NoSpace));
+        EXPECT_FALSE(text.contains("No space left on device"));
+        EXPECT_EQ(readName(1), "unchanged"); // reads still work; nothing was stored
+    }
+    EXPECT_TRUE(insertName(1, QStringLiteral("x")));
+    EXPECT_EQ(DBFailureText(QStringLiteral("Не удалось сохранить.")), "Не удалось сохранить.");
+    // The engine's own words are in the run log.
+    ASSERT_NE(ZvLogger, nullptr);
+    EXPECT_TRUE(QString::fromUtf8(testutil::readFile(ZvLogger->FileName)).contains("No space left on device"));
+}
+
 TEST(DBModule, OpenDatabaseReportsMissingAndBrokenFiles)
 {
     testutil::AppFolder app;
@@ -516,6 +578,16 @@ TEST(DBModule, OpenDatabaseReportsMissingAndBrokenFiles)
         EXPECT_EQ(boxes.Requests.size(), 2u);
         EXPECT_TRUE(dm.DB.Connected());
     }
+    // A database file that may not be written: the box says why.
+    ASSERT_TRUE(QFile::setPermissions(DBFileName, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    {
+        TdmDB dm;
+        EXPECT_FALSE(dm.OpenDatabase());
+        ASSERT_EQ(boxes.Requests.size(), 3u);
+        EXPECT_EQ(boxes.Requests[2].Text, QStringLiteral("Не удается открыть файл базы данных!\r\n") + DBFileName +
+                                              QStringLiteral("\r\n") + FailureCauseText(TFailureCause::ReadOnly));
+    }
+    QFile::setPermissions(DBFileName, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace

@@ -531,3 +531,35 @@ TEST(DirectoryDialogs, QuickInsertAndImportNameTheRefusedEntry)
     const QString log = testutil::readAnsi(ZvLogger->FileName);
     EXPECT_TRUE(log.contains("transliterate", Qt::CaseInsensitive)) << log.toStdString();
 }
+
+TEST(DirectoryDialogs, ImportAndQuickInsertOnAFullDiskSayWhy)
+{
+    testutil::AppFolder folder;
+    TempDatabase t;
+    MessageBoxRecorder boxes;
+    const QString noSpace = FailureCauseText(TFailureCause::NoSpace);
+    {
+        testutil::FullDisk full(t.fileName());
+        const TDirectoryImportResult r =
+            ImportDirectoryText(DirectoryTextLines(H + "\r\nКруг\t1\t0\t0\t\r\nПлощадь\t2\t0\t0\t\r\n"), 0);
+        EXPECT_EQ(r.Imported, 0);
+        EXPECT_EQ(r.Error, "Запись \"Круг\" не сохранена в справочнике.\r\n" + noSpace);
+        EXPECT_FALSE(r.Error.contains("No space left on device"));
+
+        TDirectoryList top;
+        TfDirectoryImport q;
+        q.SetList(&top);
+        QTimer::singleShot(0, &q, [&] {
+            q.e->setPlainText("Окружность\nДлина");
+            q.btnOk->click();
+        });
+        q.ShowModal();
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не все записи сохранены в справочнике (сохранено: 0).\r\n"
+                                          "Запись \"Окружность\" не сохранена в справочнике.\r\n" +
+                                              noSpace);
+    }
+    EXPECT_EQ(outline(), QStringList());
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains("No space left on device")) << log.toStdString();
+}

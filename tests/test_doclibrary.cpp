@@ -346,6 +346,35 @@ TEST(LibrarySave, ExistingFileIsReplacedOnlyOnYesAndFailuresAreReported)
     EXPECT_EQ(boxes.Requests[0].Text, "Не удалось создать структуру каталогов для библиотеки");
 }
 
+TEST(LibrarySave, AFolderThatCannotBeWrittenIsNamedAsTheCause)
+{
+    AppFolder f;
+    RichDocument doc;
+    fillPage(doc);
+    TLibraryTarget target;
+    target.ElementTitles = {"Алгебра"};
+    target.TabCaption = "КТП";
+    const QString readOnly = FailureCauseText(TFailureCause::ReadOnly);
+    // The documents' folder exists but takes no file.
+    QDir().mkpath(target.Folder());
+    {
+        testutil::Unwritable locked(target.Folder());
+        if (!locked.Works())
+            GTEST_SKIP() << "the folder cannot be made unwritable here";
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(SaveToLibrary(doc, target, "План"), "");
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не удалось сохранить документ в библиотеку\r\n" + readOnly);
+    }
+    // The library takes no new folder.
+    target.ElementTitles = {"Геометрия"};
+    testutil::Unwritable locked(LibraryRoot());
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(SaveToLibrary(doc, target, "План"), "");
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Text, "Не удалось создать структуру каталогов для библиотеки\r\n" + readOnly);
+}
+
 TEST(LibraryLoad, UnreadableFileLeavesThePageAsItWas)
 {
     AppFolder f;

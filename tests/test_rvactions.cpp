@@ -576,6 +576,31 @@ TEST(EditingAids, PopupMenuOffersTheSplitInATable)
     EXPECT_EQ(f.w.actSplitTable->text(), QStringLiteral("Разделить таблицу"));
 }
 
+TEST(RvActions, ExportIntoAFolderThatCannotBeWrittenSaysWhy)
+{
+    Window f;
+    const auto saved = f.a->dialogs;
+    QTemporaryDir dir;
+    QString path;
+    f.a->dialogs.file = [&path](QWidget *, const QString &, const QString &, bool) { return path; };
+    twoRunsAndTable(f);
+    f.a->AttachEditor(f.e);
+    testutil::Unwritable locked(dir.path());
+    if (!locked.Works())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    for (const char *name : {"/out.rtf", "/out.htm", "/out.txt"}) {
+        path = dir.path() + name;
+        MessageBoxRecorder boxes;
+        f.a->rvActionExport1->trigger();
+        ASSERT_EQ(boxes.Requests.size(), 1u) << name;
+        EXPECT_EQ(boxes.Requests[0].Type, mtError);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не удалось экспортировать документ в файл \"" + path + "\".\r\n" +
+                                              FailureCauseText(TFailureCause::ReadOnly));
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    f.a->dialogs = saved;
+}
+
 TEST(RvActions, ReadOnlyPageTakesNoEditFromActionsOrKeys)
 {
     Window f;

@@ -1109,6 +1109,34 @@ TEST(DocumentPages, FailedSaveKeepsChangesAndTheWindow)
     EXPECT_TRUE(w->rveNotes->isModified());
 }
 
+TEST(DocumentPages, SavingOnAFullDiskSaysWhy)
+{
+    PagesFixture f;
+    for (int kind = 1; kind <= 5; ++kind)
+        storeRaw(f.db, 30 + kind, 7, kind, encipheredPage({"Страница", "вторая строка"}));
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    typeInto(w->rveNotes, "Новая ");
+    typeInto(w->rveEnd, "Ещё ");
+    {
+        testutil::FullDisk full(f.db.fileName());
+        w->actSaveRVF->trigger();
+        EXPECT_EQ(full.Failures, 2);
+    }
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_EQ(boxes.Requests[0].Text.toStdString(),
+              QString("Не удалось сохранить страницы: \"Пояснительная записка\", \"Комментарии\".\r\n" +
+                      FailureCauseText(TFailureCause::NoSpace) +
+                      "\r\nИзменения не потеряны: окно остаётся открытым, попробуйте сохранить ещё раз.")
+                  .toStdString());
+    EXPECT_TRUE(w->rveNotes->isModified());
+    // Space again: the same command saves.
+    w->actSaveRVF->trigger();
+    EXPECT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_FALSE(w->IsModified());
+}
+
 TEST(DocumentPages, NoIdFromTheGeneratorIsAFailedSave)
 {
     PagesFixture f;

@@ -1,5 +1,8 @@
-// Files read whole: regular files only, never more than the limit.
+// Files read whole: regular files only, never more than the limit; why a file
+// write failed.
+#include "Files/FailureCause.h"
 #include "Files/WholeFile.h"
+#include "RichText/RichIO.h"
 #include "testutil.h"
 #include "ufSelectTemplate.h"
 
@@ -9,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -114,4 +119,48 @@ TEST(WholeFile, TemplateChooserLeavesOutWhatItCannotRead)
               "Эти шаблоны не показаны, их нельзя прочитать:\r\n" + d + "a.rtf — " + kDevice + "\r\n" + d +
                   "c.rtf — Файл слишком большой: 100 МБ, а читаются файлы не больше 64 МБ.\r\n" + d + "d.rtf — " +
                   kPipe);
+}
+
+TEST(FailureCause, ByTheSystemsNumberElseByTheDevicesError)
+{
+    struct Case {
+        QFileDevice::FileError error;
+        int number;
+        TFailureCause cause;
+    };
+    const Case cases[] = {
+        {QFileDevice::WriteError, ENOSPC, TFailureCause::NoSpace},
+        {QFileDevice::WriteError, EDQUOT, TFailureCause::NoSpace},
+        {QFileDevice::ResourceError, 0, TFailureCause::NoSpace}, // Qt's word for a full disk
+        {QFileDevice::ResourceError, EMFILE, TFailureCause::Unknown}, // too many open files is not the disk
+        {QFileDevice::OpenError, EACCES, TFailureCause::ReadOnly},
+        {QFileDevice::OpenError, EPERM, TFailureCause::ReadOnly},
+        {QFileDevice::OpenError, EROFS, TFailureCause::ReadOnly},
+        {QFileDevice::PermissionsError, 0, TFailureCause::ReadOnly},
+        {QFileDevice::OpenError, EWOULDBLOCK, TFailureCause::Locked},
+        {QFileDevice::OpenError, ENOENT, TFailureCause::Unknown},
+        {QFileDevice::WriteError, EIO, TFailureCause::Unknown},
+        {QFileDevice::WriteError, 0, TFailureCause::Unknown},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FailureCauseOfFile(c.error, c.number), c.cause) << c.error << " " << c.number;
+        EXPECT_EQ(FailureCauseText(c.cause).isEmpty(), c.cause == TFailureCause::Unknown);
+    }
+    EXPECT_EQ(FailureText("Не сохранено.", TFailureCause::Unknown, "disk error"), "Не сохранено.\r\ndisk error");
+    EXPECT_EQ(FailureText("Не сохранено.", TFailureCause::Unknown), "Не сохранено.");
+    EXPECT_EQ(FailureText("Не сохранено.", TFailureCause::NoSpace, "No space left on device"),
+              "Не сохранено.\r\n" + FailureCauseText(TFailureCause::NoSpace));
+}
+
+TEST(FailureCause, AWriteIntoAnUnwritableFolderIsReadOnly)
+{
+    QTemporaryDir dir;
+    testutil::Unwritable locked(dir.path());
+    if (!locked.Works())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    QString error;
+    TFailureCause cause = TFailureCause::Unknown;
+    EXPECT_FALSE(RichIO::writeFile(dir.filePath("x.rtf"), "{\\rtf1}", &error, &cause));
+    EXPECT_EQ(cause, TFailureCause::ReadOnly) << error.toStdString();
+    EXPECT_FALSE(error.isEmpty());
 }

@@ -11,6 +11,15 @@
 
 #include <functional>
 
+#include <ibase.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testutil {
 
 QString dataPath(const QString &name) { return QStringLiteral(WP_TEST_DATA "/") + name; }
@@ -163,6 +172,66 @@ HeldTransaction::~HeldTransaction()
             m_tr.Rollback();
     } catch (const FbError &) {
     }
+}
+
+FbError NoSpaceError(const QString &DatabaseFile)
+{
+    return FbError(QStringLiteral("I/O error during \"write\" operation for file \"%1\"\n"
+                                  "-Error while trying to write to file\n-No space left on device")
+                       .arg(DatabaseFile),
+                   {isc_io_error, isc_io_write_err}, {ENOSPC});
+}
+
+FullDisk::FullDisk(const QString &DatabaseFile)
+{
+    m_previous = SetDBStatementHook([this, DatabaseFile](const QString &SQL) {
+        if (SQL.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            return;
+        ++Failures;
+        throw NoSpaceError(DatabaseFile);
+    });
+}
+
+FullDisk::~FullDisk() { SetDBStatementHook(m_previous); }
+
+namespace {
+// Sets or clears the immutable attribute; false when the file system refuses.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+Unwritable::Unwritable(const QString &path) : m_path(path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    m_mode = int(st.st_mode & 07777);
+    ::chmod(QFile::encodeName(path).constData(), mode_t(m_mode & ~0222));
+    // Root writes whatever the permissions say; only the immutable mark stops it.
+    if (::geteuid() == 0)
+        m_works = m_immutable = setImmutable(path, true);
+    else
+        m_works = true;
+}
+
+Unwritable::~Unwritable()
+{
+    if (m_immutable)
+        setImmutable(m_path, false);
+    if (m_mode)
+        ::chmod(QFile::encodeName(m_path).constData(), mode_t(m_mode));
 }
 
 } // namespace testutil

@@ -99,6 +99,41 @@ private:
     FbTransaction m_tr;
 };
 
+// The engine's failure when the disk of the database is full, as its status
+// vector has it: an I/O error of "write" with the system's ENOSPC.
+FbError NoSpaceError(const QString &DatabaseFile);
+// While it lives, every statement of the command layer that changes data fails
+// as on a full disk (reads still work); Failures counts them.
+class FullDisk {
+public:
+    explicit FullDisk(const QString &DatabaseFile);
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+    int Failures = 0;
+
+private:
+    TDBStatementHook m_previous;
+};
+
+// A file or folder nothing may be written into while the object lives, even by
+// root: its write permissions taken away and, where the file system allows it,
+// marked immutable. Works() is false when neither holds for the running user.
+class Unwritable {
+public:
+    explicit Unwritable(const QString &path);
+    ~Unwritable();
+    Unwritable(const Unwritable &) = delete;
+    Unwritable &operator=(const Unwritable &) = delete;
+    bool Works() const { return m_works; }
+
+private:
+    QString m_path;
+    int m_mode = 0;
+    bool m_immutable = false;
+    bool m_works = false;
+};
+
 // Counts the paint events of a widget while it lives.
 struct PaintCounter : QObject {
     explicit PaintCounter(QWidget *w) : widget(w) { w->installEventFilter(this); }

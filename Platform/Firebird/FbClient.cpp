@@ -44,8 +44,9 @@ public:
         const unsigned n = util()->formatStatus(buf, sizeof buf - 1, &m_wrapper);
         return QString::fromLocal8Bit(buf, int(qMin<unsigned>(n, sizeof buf - 1))).trimmed();
     }
-    // The error codes of the status vector, in order.
-    std::vector<qint64> codes()
+    // The error codes of the status vector, in order; the system's error
+    // numbers it carries go to systemErrors.
+    std::vector<qint64> codes(std::vector<int> *systemErrors = nullptr)
     {
         std::vector<qint64> out;
         const intptr_t *v = m_wrapper.getErrors();
@@ -53,6 +54,8 @@ public:
             const intptr_t kind = *v++;
             if (kind == isc_arg_gds)
                 out.push_back(qint64(*v));
+            else if (kind == isc_arg_unix && systemErrors)
+                systemErrors->push_back(int(*v));
             v += kind == isc_arg_cstring ? 2 : 1;
         }
         return out;
@@ -60,7 +63,9 @@ public:
     [[noreturn]] void raise(const QString &what)
     {
         const QString msg = text();
-        throw FbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg, codes());
+        std::vector<int> system;
+        std::vector<qint64> engine = codes(&system);
+        throw FbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg, std::move(engine), std::move(system));
     }
     void check(const QString &what)
     {
@@ -152,14 +157,30 @@ qint64 scaleDown(qint64 v, int scale)
 
 // ---------------------------------------------------------------- FbError
 
-FbError::FbError(const QString &message, std::vector<qint64> codes)
-    : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes))
+FbError::FbError(const QString &message, std::vector<qint64> codes, std::vector<int> systemErrors)
+    : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes)),
+      m_systemErrors(std::move(systemErrors))
 {
 }
 
 bool FbError::HasCode(qint64 code) const { return std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end(); }
 
 bool FbError::IsTransliterationFailure() const { return HasCode(isc_transliteration_failed); }
+
+TFailureCause FbError::Cause() const
+{
+    // The system's own number says most (an I/O error: ENOSPC, EROFS, EACCES ...).
+    for (const int e : m_systemErrors)
+        if (const TFailureCause c = FailureCauseOfErrno(e); c != TFailureCause::Unknown)
+            return c;
+    if (HasCode(isc_already_opened)) // the file is open in another process's engine
+        return TFailureCause::Locked;
+    // The file's rights refuse writing ("no permission for read-write access to
+    // database"), the database is read-only, or its lock folder is out of reach.
+    if (HasCode(isc_no_priv) || HasCode(isc_read_only_database) || HasCode(isc_lock_dir_access))
+        return TFailureCause::ReadOnly;
+    return TFailureCause::Unknown;
+}
 
 // ---------------------------------------------------------------- FbDatabase
 
@@ -340,14 +361,15 @@ void FbTransaction::Commit()
     m_handle->commit(st.get());
     if (st.failed()) {
         const QString msg = st.text();
-        std::vector<qint64> codes = st.codes();
+        std::vector<int> system;
+        std::vector<qint64> codes = st.codes(&system);
         Status st2;
         m_handle->rollback(st2.get());
         if (st2.failed())
             m_handle->release();
         m_handle = nullptr;
         detachFromDatabase();
-        throw FbError(msg, std::move(codes));
+        throw FbError(msg, std::move(codes), std::move(system));
     }
     m_handle = nullptr;
     detachFromDatabase();
@@ -813,12 +835,14 @@ void FbQuery::bindInput()
             }
             if (st.failed()) {
                 const QString msg = st.text();
-                std::vector<qint64> codes = st.codes();
+                std::vector<int> system;
+                std::vector<qint64> codes = st.codes(&system);
                 Status st2;
                 blob->cancel(st2.get());
                 if (st2.failed())
                     blob->release();
-                throw FbError(QStringLiteral("BLOB ") + m_positions[i]->Name + QStringLiteral(": ") + msg, std::move(codes));
+                throw FbError(QStringLiteral("BLOB ") + m_positions[i]->Name + QStringLiteral(": ") + msg,
+                              std::move(codes), std::move(system));
             }
             blob->close(st.get());
             st.check(QStringLiteral("BLOB ") + m_positions[i]->Name);

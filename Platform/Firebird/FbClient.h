@@ -5,6 +5,8 @@
 // connection's character set (UTF-8 unless told otherwise); the engine refuses
 // text that a column's own character set cannot hold. Blobs are bytes.
 // Every failure is an FbError.
+#include "Files/FailureCause.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -26,17 +28,23 @@ class IMessageMetadata;
 
 class FbError : public std::runtime_error {
 public:
-    explicit FbError(const QString &message, std::vector<qint64> codes = {});
+    explicit FbError(const QString &message, std::vector<qint64> codes = {}, std::vector<int> systemErrors = {});
     QString Message() const { return m_message; }
     // The engine's error codes, the main one first; empty for this layer's own errors.
     const std::vector<qint64> &Codes() const { return m_codes; }
+    // The system's error numbers (errno) the engine reported with them, e.g. ENOSPC.
+    const std::vector<int> &SystemErrors() const { return m_systemErrors; }
     bool HasCode(qint64 code) const;
     // The engine could not put text into a column's character set.
     bool IsTransliterationFailure() const;
+    // What the user can do something about: the disk full, the file read-only
+    // or without rights, the file held by another program; else Unknown.
+    TFailureCause Cause() const;
 
 private:
     QString m_message;
     std::vector<qint64> m_codes;
+    std::vector<int> m_systemErrors;
 };
 
 class FbTransaction;

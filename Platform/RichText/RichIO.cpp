@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTextList>
 
+#include <cerrno>
+
 namespace RichIO {
 
 namespace {
@@ -164,20 +166,36 @@ QByteArray saveText(RichDocument &doc)
     return Cp1251::encode(plainText(doc));
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error, TFailureCause *cause)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
+    // The system's error number is taken right after the step that failed
+    // (the bytes reach the disk at the commit).
+    errno = 0;
+    bool ok = f.open(QIODevice::WriteOnly);
+    int failure = errno;
+    if (ok) {
+        errno = 0;
+        ok = f.write(bytes) == bytes.size();
+        failure = errno;
     }
-    return true;
+    if (ok) {
+        errno = 0;
+        ok = f.commit();
+        failure = errno;
+    }
+    if (ok)
+        return true;
+    if (error)
+        *error = QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+    if (cause)
+        *cause = FailureCauseOfFile(f.error(), failure);
+    return false;
 }
 
-bool saveTextFile(const QString &path, RichDocument &doc, QString *error)
+bool saveTextFile(const QString &path, RichDocument &doc, QString *error, TFailureCause *cause)
 {
-    return writeFile(path, saveText(doc), error);
+    return writeFile(path, saveText(doc), error, cause);
 }
 
 // ---------------------------------------------------------------- HTML
@@ -369,7 +387,7 @@ QString toHtml(RichDocument &doc, const QString &pictureFolder, QList<QPair<QStr
     return Html(doc, pictureFolder, pictures ? pictures : &none).run();
 }
 
-bool exportHtml(const QString &path, RichDocument &doc, QString *error)
+bool exportHtml(const QString &path, RichDocument &doc, QString *error, TFailureCause *cause)
 {
     const QFileInfo fi(path);
     if (!fi.absoluteDir().exists()) {
@@ -382,16 +400,19 @@ bool exportHtml(const QString &path, RichDocument &doc, QString *error)
     const QString html = toHtml(doc, folderName, &pics);
     if (!pics.isEmpty()) {
         const QString folder = fi.absolutePath() + QLatin1Char('/') + folderName;
+        errno = 0;
         if (!QDir().mkpath(folder)) {
+            if (cause)
+                *cause = FailureCauseOfErrno(errno);
             if (error)
                 *error = QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
             return false;
         }
         for (const auto &p : std::as_const(pics))
-            if (!writeFile(folder + QLatin1Char('/') + p.first, p.second, error))
+            if (!writeFile(folder + QLatin1Char('/') + p.first, p.second, error, cause))
                 return false;
     }
-    return writeFile(path, html.toUtf8(), error);
+    return writeFile(path, html.toUtf8(), error, cause);
 }
 
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Loading and saving whole documents: the general loader (native stream, then
 // RTF, then plain text), plain text in and out, and HTML export.
+#include "Files/FailureCause.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,13 +25,15 @@ void setPlainText(RichDocument &doc, const QString &text);
 // Paragraphs end with CR LF; table cells are separated by TAB, rows are lines.
 QString plainText(RichDocument &doc);
 QByteArray saveText(RichDocument &doc);        // Windows-1251
-bool saveTextFile(const QString &path, RichDocument &doc, QString *error = nullptr);
+bool saveTextFile(const QString &path, RichDocument &doc, QString *error = nullptr, TFailureCause *cause = nullptr);
 
 // HTML (UTF-8) with its pictures written beside it, in the folder "<name>_files".
 QString toHtml(RichDocument &doc, const QString &pictureFolder, QList<QPair<QString, QByteArray>> *pictures);
-bool exportHtml(const QString &path, RichDocument &doc, QString *error = nullptr);
+bool exportHtml(const QString &path, RichDocument &doc, QString *error = nullptr, TFailureCause *cause = nullptr);
 
-// Writes a file whole or not at all (a temporary file renamed over it).
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// Writes a file whole or not at all (a temporary file renamed over it). On
+// failure error gets the system's text and cause what the user can act on.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+               TFailureCause *cause = nullptr);
 
 }

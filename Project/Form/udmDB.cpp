@@ -34,8 +34,10 @@ bool TdmDB::OpenDatabase()
     } catch (const FbError &e) {
         if (ZvLogger)
             ZvLogger->Write(QStringLiteral("Не удается открыть файл базы данных: ") + e.Message(), 7, lmTextFile);
+        const QString words = DBFailureWords(e);
         MessageDlg(QStringLiteral("Не удается открыть файл базы данных!\r\n") + DBFileName + QStringLiteral("\r\n") +
-                       QStringLiteral("Проверьте, возможно уже запущена другая копия этой программы."),
+                       (words.isEmpty() ? QStringLiteral("Проверьте, возможно уже запущена другая копия этой программы.")
+                                        : words),
                    mtError, mbOK);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "udmRes.h"
 #include "ufRvDialogs.h"
 #include "uRvEditingAids.h"
+#include "uZvLogger.h"
 #include "uZvRVUtils.h"
 
 #include <QApplication>
@@ -1170,9 +1171,13 @@ QByteArray readWhole(const QString &path, QString *error)
     return bytes;
 }
 
-void reportFileError(const QString &what, const QString &path, const QString &error)
+// The cause a user can act on is named in the box; the system's text then goes to the run log only.
+void reportFileError(const QString &what, const QString &path, const QString &error,
+                     TFailureCause cause = TFailureCause::Unknown)
 {
-    MessageDlg(QStringLiteral("%1 \"%2\".\r\n%3").arg(what, path, error), mtError, mbOK);
+    if (cause != TFailureCause::Unknown && ZvLogger)
+        ZvLogger->Write(error, 7, lmTextFile);
+    MessageDlg(FailureText(QStringLiteral("%1 \"%2\".").arg(what, path), cause, error), mtError, mbOK);
 }
 } // namespace
 
@@ -1214,8 +1219,9 @@ bool TdmRvActions::saveFile()
     if (path.isEmpty())
         return false;
     QString error;
-    if (!RichIO::writeFile(path, RtfWriter::write(m_editor->doc()), &error)) {
-        reportFileError(QStringLiteral("Не удалось сохранить файл"), path, error);
+    TFailureCause cause = TFailureCause::Unknown;
+    if (!RichIO::writeFile(path, RtfWriter::write(m_editor->doc()), &error, &cause)) {
+        reportFileError(QStringLiteral("Не удалось сохранить файл"), path, error, cause);
         return false;
     }
     return true;
@@ -1231,15 +1237,16 @@ void TdmRvActions::exportFile()
         return;
     const QString ext = QFileInfo(path).suffix().toLower();
     QString error;
+    TFailureCause cause = TFailureCause::Unknown;
     bool ok;
     if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
-        ok = RichIO::exportHtml(path, m_editor->doc(), &error);
+        ok = RichIO::exportHtml(path, m_editor->doc(), &error, &cause);
     else if (ext == QLatin1String("txt"))
-        ok = RichIO::saveTextFile(path, m_editor->doc(), &error);
+        ok = RichIO::saveTextFile(path, m_editor->doc(), &error, &cause);
     else
-        ok = RichIO::writeFile(path, RtfWriter::write(m_editor->doc()), &error);
+        ok = RichIO::writeFile(path, RtfWriter::write(m_editor->doc()), &error, &cause);
     if (!ok)
-        reportFileError(QStringLiteral("Не удалось экспортировать документ в файл"), path, error);
+        reportFileError(QStringLiteral("Не удалось экспортировать документ в файл"), path, error, cause);
 }
 
 void TdmRvActions::pasteSpecial()

@@ -1,6 +1,7 @@
 #include "ufDirectory.h"
 
 #include "VirtualTree/VirtualTree.h"
+#include "uDB.h"
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "uSpTBXUtils.h"
@@ -517,7 +518,7 @@ void TfDirectory::actEditExecute(int Tag)
         const bool ordered = !saved || !created || View.InsertNew(created.release(), View.IndexOf(focused));
         const int id = entry->Id, parent = entry->IdParent;
         if (!saved)
-            MessageDlg(QStringLiteral("Запись не сохранена в справочнике."), mtError, mbOK);
+            MessageDlg(DBFailureText(QStringLiteral("Запись не сохранена в справочнике.")), mtError, mbOK);
         if (ordered)
             Reload(parent, id);
         else
@@ -567,9 +568,10 @@ void TfDirectory::actDeleteExecute()
 
 void TfDirectory::OrderNotStored(int SelectId)
 {
+    const QString text =
+        DBFailureText(QStringLiteral("Не удалось сохранить порядок записей в справочнике. Список прочитан заново."));
     Reload(View.CurrentFolderId, SelectId);
-    MessageDlg(QStringLiteral("Не удалось сохранить порядок записей в справочнике. Список прочитан заново."), mtError,
-               mbOK);
+    MessageDlg(text, mtError, mbOK);
 }
 
 void TfDirectory::DoMoveDirectory(int Tag)

@@ -578,6 +578,7 @@ bool TfUMK::SavePages(bool WriteToDatabase)
     if (!FPlanElement)
         return false;
     QStringList failed;
+    QString why; // the first failure's words
     for (PageEditor *e : m_editors) {
         const int kind = e->tag();
         if (IsDamaged(kind))
@@ -589,13 +590,16 @@ bool TfUMK::SavePages(bool WriteToDatabase)
         } else if (!e->isModified() && e->itemCount() >= 2) {
             continue;
         }
-        if (!SavePage(e, WriteToDatabase))
+        if (!SavePage(e, WriteToDatabase)) {
             failed << QStringLiteral("\"%1\"").arg(PageName(kind));
+            if (why.isEmpty())
+                why = TakeDBFailureWords();
+        }
     }
     ActionListUpdate();
     if (failed.isEmpty())
         return true;
-    reportSaveFailure(failed);
+    reportSaveFailure(failed, why);
     return false;
 }
 
@@ -635,11 +639,11 @@ bool TfUMK::SavePage(PageEditor *Editor, bool WriteToDatabase)
     return true;
 }
 
-void TfUMK::reportSaveFailure(const QStringList &pages)
+void TfUMK::reportSaveFailure(const QStringList &pages, const QString &why)
 {
-    MessageDlg(QStringLiteral("Не удалось сохранить страницы: %1.\r\nИзменения не потеряны: "
-                              "окно остаётся открытым, попробуйте сохранить ещё раз.")
-                   .arg(pages.join(QStringLiteral(", "))),
+    MessageDlg(QStringLiteral("Не удалось сохранить страницы: %1.\r\n").arg(pages.join(QStringLiteral(", "))) +
+                   (why.isEmpty() ? QString() : why + QStringLiteral("\r\n")) +
+                   QStringLiteral("Изменения не потеряны: окно остаётся открытым, попробуйте сохранить ещё раз."),
                mtError, mbOK);
 }
 

@@ -167,7 +167,7 @@ private:
     void createEditingBars(QBoxLayout *layout);
     void setupEditorEvents(PageEditor *Editor);
     bool editingEventFilter(QObject *watched, QEvent *event);
-    void reportSaveFailure(const QStringList &pages);
+    void reportSaveFailure(const QStringList &pages, const QString &why);
     std::array<PageEditor *, PageCount> m_editors{};
     std::array<QWidget *, PageCount> m_sheets{};
     std::array<bool, PageCount> m_damaged{};

@@ -26,9 +26,17 @@ void DBLog(const QString &Text, int Kind)
 namespace {
 void logError(const QString &text) { DBLog(text, 7); }
 
-// The refused characters' words of the last failed command.
-QString lastRefusal;
+// The user's words for the last failure: refused characters or its cause.
+QString lastFailureWords;
+
+TDBStatementHook &statementHook()
+{
+    static TDBStatementHook hook;
+    return hook;
+}
 } // namespace
+
+TDBStatementHook SetDBStatementHook(TDBStatementHook Hook) { return std::exchange(statementHook(), std::move(Hook)); }
 
 QString Win1251MissingCharacters(const QStringList &Texts)
 {
@@ -62,10 +70,20 @@ QString DBRefusedCharactersText(const FbError &Error, const QStringList &Texts)
            missing + QStringLiteral("\r\nУберите их из текста или замените.");
 }
 
+QString DBFailureWords(const FbError &Error, const QStringList &Texts)
+{
+    const QString refusal = DBRefusedCharactersText(Error, Texts);
+    return refusal.isEmpty() ? FailureCauseText(Error.Cause()) : refusal;
+}
+
+void NoteDBFailure(const FbError &Error, const QStringList &Texts) { lastFailureWords = DBFailureWords(Error, Texts); }
+
+QString TakeDBFailureWords() { return std::exchange(lastFailureWords, QString()); }
+
 QString DBFailureText(const QString &Generic)
 {
-    const QString refusal = std::exchange(lastRefusal, QString());
-    return refusal.isEmpty() ? Generic : Generic + QStringLiteral("\r\n") + refusal;
+    const QString words = TakeDBFailureWords();
+    return words.isEmpty() ? Generic : Generic + QStringLiteral("\r\n") + words;
 }
 
 void SetDatabase(FbDatabase *Database)
@@ -122,6 +140,7 @@ int NextId(const QString &GeneratorName)
             } catch (const FbError &) {
             }
         }
+        NoteDBFailure(e);
         logError(QStringLiteral("NextId ") + GeneratorName + QStringLiteral(": ") + e.Message());
         return -1;
     }
@@ -192,6 +211,7 @@ bool CommitCommand(FbTransaction &Transaction, const QString &What)
             Transaction.Commit();
         return true;
     } catch (const FbError &e) {
+        NoteDBFailure(e);
         logError(QStringLiteral("Изменения не записаны (") + What + QStringLiteral("): ") + e.Message());
         return false;
     }
@@ -242,7 +262,7 @@ TDBCmd::TDBCmd(FbTransaction *Transaction_) : Transaction(Transaction_), OwnsTra
     if (!CurrentDatabase)
         DebugError(QStringLiteral("БД не назначена или назначена неверно!"));
     Query = std::make_unique<FbQuery>(CurrentDatabase, Transaction);
-    lastRefusal.clear(); // a new command: an earlier failure is no longer the last one
+    lastFailureWords.clear(); // a new command: an earlier failure is no longer the last one
 }
 
 TDBCmd::~TDBCmd()
@@ -262,6 +282,8 @@ bool TDBCmd::Exec()
         throw FbError(QStringLiteral("нет соединения с базой данных"));
     if (!Transaction->InTransaction())
         Transaction->StartTransaction();
+    if (statementHook())
+        statementHook()(Query->SQL());
     if (IsSelect()) {
         Query->Open();
         return !Query->Eof();
@@ -295,7 +317,7 @@ QStringList TDBCmd::BoundTexts() const
 
 bool TDBCmd::Fail(const FbError &Error)
 {
-    lastRefusal = DBRefusedCharactersText(Error, BoundTexts());
+    NoteDBFailure(Error, BoundTexts());
     return Fail(Error.Message());
 }
 

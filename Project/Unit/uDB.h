@@ -42,9 +42,23 @@ QString Win1251MissingCharacters(const QStringList &Texts);
 // The user's words for the engine refusing characters of Texts that the file's
 // Windows-1251 text cannot hold; empty for any other failure.
 QString DBRefusedCharactersText(const FbError &Error, const QStringList &Texts);
-// Generic, followed by the words for the characters the last failed command was
-// refused for, when it was; the record of that failure is cleared.
+// The user's words for an engine failure: the characters refused (from Texts),
+// or the cause the user can act on (no space, read-only or no rights, the file
+// held by another program); empty for other failures, whose engine text only
+// the run log holds.
+QString DBFailureWords(const FbError &Error, const QStringList &Texts = {});
+// Keeps the words of a failure for the message that reports it.
+void NoteDBFailure(const FbError &Error, const QStringList &Texts = {});
+// The words of the last failure noted, once; empty when it had none.
+QString TakeDBFailureWords();
+// Generic, followed on a new line by the words of the last failure noted, when
+// it had any; the record of that failure is cleared.
 QString DBFailureText(const QString &Generic);
+
+// Test hook: runs before every statement a command executes; what it throws is
+// that statement's failure (a full disk, say). Returns the one set before.
+using TDBStatementHook = std::function<void(const QString &SQL)>;
+TDBStatementHook SetDBStatementHook(TDBStatementHook Hook);
 
 // Writes a line of the database layer to the run log (6 warning, 7 error).
 void DBLog(const QString &Text, int Kind);
@@ -84,7 +98,8 @@ public:
     bool Finish();
     // Records the failure in the run log, rolls back an owned transaction; false.
     bool Fail(const QString &Reason = {});
-    // The same for an engine error; refused characters of the bound texts are noted for DBFailureText.
+    // The same for an engine error; its words (refused characters of the bound
+    // texts, or its cause) are noted for DBFailureText.
     bool Fail(const FbError &Error);
     // The text values bound to the statement's parameters.
     QStringList BoundTexts() const;

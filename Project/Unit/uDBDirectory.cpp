@@ -314,8 +314,9 @@ bool TDBDirectoryInsertCmd::Execute()
             List->GetItem(i)->Id = int(first + i);
         SetSQL(kInsertSQL);
     } catch (const FbError &e) {
-        Result->Error = QStringLiteral("Не удалось получить номера для новых записей справочника.");
-        return Fail(e);
+        Fail(e);
+        Result->Error = DBFailureText(QStringLiteral("Не удалось получить номера для новых записей справочника."));
+        return false;
     }
     for (int i = 0; i < n; ++i) {
         TDirectory *e = List->GetItem(i);
@@ -325,10 +326,10 @@ bool TDBDirectoryInsertCmd::Execute()
             bindEntry(*this, *e);
             Exec();
         } catch (const FbError &err) {
-            const QString refusal = DBRefusedCharactersText(err, BoundTexts());
+            const QString words = DBFailureWords(err, BoundTexts());
             Result->Error = QStringLiteral("Запись \"%1\" не сохранена в справочнике.")
                                 .arg(TruncateWithSuffix(e->Title, 100, QStringLiteral("..."))) +
-                            (refusal.isEmpty() ? QString() : QStringLiteral("\r\n") + refusal);
+                            (words.isEmpty() ? QString() : QStringLiteral("\r\n") + words);
             DBLog(QStringLiteral("Запись справочника не сохранена: ") + err.Message(), 7);
             break;
         }
@@ -337,7 +338,7 @@ bool TDBDirectoryInsertCmd::Execute()
     if (!Finish()) {
         Result->Imported = 0;
         if (Result->Error.isEmpty())
-            Result->Error = QStringLiteral("Не удалось сохранить записи справочника");
+            Result->Error = DBFailureText(QStringLiteral("Не удалось сохранить записи справочника"));
     }
     return Result->Error.isEmpty();
 }

@@ -22,6 +22,9 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 constexpr int kMaxPath = 255;
 constexpr int kMaxNameBytes = 255; // one file or folder name, in the file system's encoding
@@ -43,6 +46,12 @@ void collectTitle(const RichData &Data, QString &out)
                     collectTitle(cell, out);
             }
     }
+}
+
+void logFailure(const QString &Text)
+{
+    if (ZvLogger)
+        ZvLogger->Write(Text, 7, lmTextFile);
 }
 
 bool isBlankOrControl(QChar c) { return c == QLatin1Char(' ') || c.category() == QChar::Other_Control; }
@@ -217,16 +226,24 @@ QString SaveToLibrary(RichDocument &Doc, const TLibraryTarget &Target, const QSt
         MessageDlg(QStringLiteral("Не удалось сохранить документ в библиотеку"), mtError, mbOK);
         return QString();
     }
+    errno = 0;
     if (!QDir().mkpath(folder)) {
-        MessageDlg(QStringLiteral("Не удалось создать структуру каталогов для библиотеки"), mtError, mbOK);
+        const TFailureCause cause = FailureCauseOfErrno(errno);
+        logFailure(QStringLiteral("Не удалось создать папку ") + folder + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(std::strerror(errno)));
+        MessageDlg(FailureText(QStringLiteral("Не удалось создать структуру каталогов для библиотеки"), cause),
+                   mtError, mbOK);
         return QString();
     }
     if (QFileInfo::exists(path) &&
         MessageDlg(QStringLiteral("Документ с данным именем уже существует в библиотеке. Хотите его заменить?"),
                    mtConfirmation, mbYes | mbCancel) != mrYes)
         return QString();
-    if (!RichIO::writeFile(path, RtfWriter::write(Doc))) {
-        MessageDlg(QStringLiteral("Не удалось сохранить документ в библиотеку"), mtError, mbOK);
+    QString error;
+    TFailureCause cause = TFailureCause::Unknown;
+    if (!RichIO::writeFile(path, RtfWriter::write(Doc), &error, &cause)) {
+        logFailure(error);
+        MessageDlg(FailureText(QStringLiteral("Не удалось сохранить документ в библиотеку"), cause), mtError, mbOK);
         return QString();
     }
     return path;
