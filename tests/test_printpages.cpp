@@ -234,6 +234,88 @@ TEST(PrintedPages, RowTallerThanAPageBreaksBetweenLines)
         expectClosedTable(p.images[size_t(page - 1)], page);
 }
 
+// The ink of the table's top line on a page: the darkness of the pixel rows at
+// the top of its left border, averaged across the table.
+double topLineInk(const RichPages &pages, int page)
+{
+    const double scale = 2;
+    QImage img((pages.paperSize() * scale).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    pages.drawPage(&p, page, QRectF(QPointF(0, 0), pages.paperSize() * scale));
+    p.end();
+    const auto [left, right] = tableSides(img, 200);
+    if (right - left < 20)
+        return -1;
+    // The top of the left border's longest run.
+    int top = -1, best = 0;
+    for (int y = 0, start = -1; y < img.height(); ++y) {
+        start = dark(img, left, y) ? (start < 0 ? y : start) : -1;
+        if (start >= 0 && y - start >= best) {
+            best = y - start;
+            top = start;
+        }
+    }
+    // The rows of the line across: from where the border starts, while they are dark.
+    auto rowInk = [&](int y) {
+        double row = 0;
+        for (int x = left + 4; x <= right - 4; ++x)
+            row += 255 - qGray(img.pixel(x, y));
+        return row / (right - left - 7);
+    };
+    double ink = 0;
+    for (int y = qMax(0, top - 3); y < img.height() && (y < top || rowInk(y) > 40); ++y)
+        ink += rowInk(y);
+    return ink;
+}
+
+// A table that starts a page keeps its whole top border: the line at its top is
+// as strong as where the table starts within a page (antialiased, its ink does
+// not depend on where it falls between pixels), on the page it starts and under
+// the heading row repeated on the next one.
+TEST(PrintedPages, TableAtAPageTopKeepsItsTopBorder)
+{
+    struct Case {
+        const char *name;
+        int spacing;    // of the paragraphs before the table
+        double before;  // space before the second: leaves no room for the table
+        bool pageBreak;
+    };
+    auto build = [](RichDocument &d, const Case &c, bool atTop) {
+        RichParaStyle ps;
+        ps.lineSpacing = c.spacing;
+        RichParaStyle far = ps;
+        far.spaceBefore = atTop ? c.before : 0;
+        RichData root = d.root();
+        root.addText(QStringLiteral("первый абзац"), 0, d.addParaStyle(ps));
+        root.addText(QStringLiteral("второй абзац"), 0, d.addParaStyle(far));
+        const int rows = 60;
+        RichTable t = root.addTable(rows, 2);
+        RichTableProps tp;
+        tp.borderWidth = 1;
+        t.setProps(tp);
+        t.setHeadingRows(1);
+        for (int r = 0; r < rows; ++r)
+            t.cell(r, 1).setText(0, QStringLiteral("строка %1").arg(r));
+        root.setPageBreak(root.count() - 1, atTop && c.pageBreak);
+    };
+    for (const Case &c : std::vector<Case>{{"page break", 100, 0, true},
+                                           {"page break after spaced lines", 150, 0, true},
+                                           {"pushed over", 100, 690, false}}) {
+        SCOPED_TRACE(c.name);
+        RichDocument within, atTop;
+        build(within, c, false);
+        build(atTop, c, true);
+        const RichPages reference(within, 96), pages(atTop, 96);
+        const double ink = topLineInk(reference, 1);
+        ASSERT_GT(ink, 100);
+        ASSERT_GE(pages.pageCount(), 3);
+        for (int n = 2; n <= 3; ++n)
+            EXPECT_NEAR(topLineInk(pages, n), ink, ink * 0.015) << "page " << n;
+    }
+}
+
 // Page breaks before a paragraph or a table start a page; one before the first
 // paragraph gives no empty page.
 TEST(PrintedPages, PageBreaks)

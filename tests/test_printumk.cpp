@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 TEST(HeaderMacros, ExpandAsWritten)
@@ -127,6 +129,117 @@ QStringList pdfPages(const QString &file)
     if (landscape.size() != pages.size())
         pages << QStringLiteral("pdfinfo counts %1 pages").arg(landscape.size());
     return pages;
+}
+
+// A long note of distinct words ("q1", "q2", ...) in paragraphs of mixed sizes,
+// line spacings and gaps, with a bordered table of rows of one to seven lines
+// every so often and one row taller than a page, each item from a short cycle of
+// looks; its words in *words.
+QByteArray longNote(int paragraphs, QStringList *words)
+{
+    RichDocument d;
+    std::vector<int> looks, paras;
+    for (double size : {10.0, 12.0, 14.0, 11.0, 16.0, 13.0, 9.0}) {
+        RichTextStyle ts;
+        ts.size = size;
+        ts.bold = size > 13;
+        looks.push_back(d.addTextStyle(ts));
+    }
+    for (int spacing : {100, 150, 115, 200, 100}) {
+        RichParaStyle ps;
+        ps.lineSpacing = spacing;
+        ps.spaceAfter = spacing / 25.0;
+        ps.firstIndent = 20;
+        paras.push_back(d.addParaStyle(ps));
+    }
+    RichData r = d.root();
+    int n = 0;
+    auto text = [&](int count) {
+        QStringList line;
+        for (int k = 0; k < count; ++k)
+            line << QStringLiteral("q%1").arg(++n);
+        *words << line;
+        return line.join(QLatin1Char(' '));
+    };
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i == 40) { // a row taller than a page, its paragraph cut between lines
+            RichTable t = r.addTable(1, 2);
+            t.cell(0, 0).setText(0, text(3));
+            t.cell(0, 1).setText(0, text(1500));
+            continue;
+        }
+        if (i % 9 == 8) {
+            RichTable t = r.addTable(4, 3);
+            RichTableProps tp;
+            tp.borderWidth = 1;
+            t.setProps(tp);
+            for (int row = 0; row < 4; ++row)
+                for (int c = 0; c < 3; ++c)
+                    t.cell(row, c).setText(0, text(1 + (i + row * 5 + c * 3) % 7 * 6));
+            continue;
+        }
+        r.addText(text(5 + i * 37 % 90), looks[size_t(i) % looks.size()], paras[size_t(i) % paras.size()]);
+    }
+    return NativeStream::write(d);
+}
+
+// A programme whose note is the long text, printed to a PDF file through the
+// print path; pdftotext's words (page numbers aside) in *printed.
+void printLongNote(int paragraphs, QStringList *words, QStringList *printed, int *pages)
+{
+    TPlanElement e;
+    fixtureProgramme(e);
+    e.RVFs.Delete(e.RVFs.IndexOf(FindRVFByKind(&e.RVFs, 2)));
+    auto *s = new TRVFMemoryStream;
+    s->Kind = 2;
+    s->Id = 2;
+    s->Data = longNote(paragraphs, words);
+    e.RVFs.Add(s);
+    TUMKPrintBook book;
+    ASSERT_TRUE(book.Load(&e, nullptr));
+    *pages = book.PageCount(2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("note.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    ASSERT_TRUE(book.Print(printer, e.Title, {book.CurrentPart(e.Title, 2)}));
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    for (const QString &w : run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (!number.match(w).hasMatch())
+            *printed << w;
+}
+
+// Each word of a long part is printed as often as the document has it: no line
+// at a page's edge goes into the PDF on both pages.
+TEST(PrintPreview, LongPartPrintsEachWordOnce)
+{
+    if (popplerMissing())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const struct {
+        int paragraphs, minPages;
+    } cases[] = {{150, 20}, {1500, 200}};
+    for (const auto &c : cases) {
+        QStringList words, printed;
+        int pages = 0;
+        printLongNote(c.paragraphs, &words, &printed, &pages);
+        EXPECT_GE(pages, c.minPages);
+        std::map<QString, int> count;
+        for (const QString &w : printed)
+            ++count[w];
+        int twice = 0, missing = 0;
+        QStringList examples;
+        for (const QString &w : words) {
+            const int k = count[w];
+            twice += k > 1;
+            missing += k == 0;
+            if (k != 1 && examples.size() < 10)
+                examples << QStringLiteral("%1x%2").arg(w).arg(k);
+        }
+        EXPECT_EQ(twice, 0) << c.paragraphs << " paragraphs: " << examples.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(missing, 0) << c.paragraphs << " paragraphs";
+        EXPECT_EQ(printed.size(), words.size()) << c.paragraphs << " paragraphs";
+    }
 }
 
 TEST(PrintPreview, PartsLaidOutWithNumbersRunningOn)

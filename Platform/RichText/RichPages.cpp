@@ -206,9 +206,11 @@ private:
                             ? m_l->blockBoundingRect(last).left() + last.layout()->lineAt(0).width() + gap
                             : m_l->frameBoundingRect(t).right();
 
-        // The sheet above the table, and where the table's band starts: Qt may
+        // The sheet above the table, and where the table's band starts: at its
+        // outer edge, so that a page it starts holds its whole top border. Qt may
         // lay a table over an empty paragraph before it.
-        const double top = m_lastBottom <= grid(0) ? qMax(m_lastBottom, grid(0) - reach) : grid(0) - reach;
+        const double edge = qMin(grid(0) - reach, outerTop(firstCell, grid(0)));
+        const double top = m_lastBottom <= grid(0) ? qMax(m_lastBottom, edge) : edge;
         const double before = qMin(m_lastBottom, top);
         const int headRows = qBound(0, tf.headerRowCount(), rows - 1);
         Band heading;
@@ -286,6 +288,24 @@ private:
         m_lastBottom = qMax(m_lastBottom, bottom);
     }
 
+    // Where Qt put the table whose first cell starts with first: under the block
+    // before it, past that block's own line spacing (its space after is not
+    // kept); the table's first grid line (grid) when that block lies over it.
+    double outerTop(const QTextBlock &first, double grid) const
+    {
+        const QTextBlock before = first.previous();
+        const QTextLayout *tl = before.layout();
+        if (!before.isValid() || !tl || tl->lineCount() == 0)
+            return grid;
+        const QTextBlockFormat f = before.blockFormat();
+        double bottom = m_l->blockBoundingRect(before).bottom();
+        if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight && f.lineHeight() > 100) {
+            const QTextLine last = tl->lineAt(tl->lineCount() - 1);
+            bottom += last.height() * (f.lineHeight() - 100) / 100;
+        }
+        return bottom <= grid ? bottom : grid;
+    }
+
     // The pen of the line that closes a broken row: the table's border.
     static Closing closingLine(QTextTable *t)
     {
@@ -346,8 +366,42 @@ RichPages::RichPages(RichDocument &doc, double dpi, const Progress &progress)
     m_layout->documentLayout()->documentSize(); // lays it all out
     m_bordered = borderedBlocks(m_layout.get());
     Paginator(*this, text.height(), step).run();
+    findCutBlocks();
     if (progress)
         progress(2 * length, 2 * length);
+}
+
+// Every block that a page's top or foot cuts, at that page; but a list item at
+// the page that holds its first line, where Qt draws its number.
+void RichPages::findCutBlocks()
+{
+    std::vector<double> tops, bottoms;
+    for (const Page &page : m_pages) {
+        tops.push_back(page.body.top);
+        bottoms.push_back(page.body.bottom);
+    }
+    QAbstractTextDocumentLayout *l = m_layout->documentLayout();
+    for (QTextBlock b = m_layout->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *tl = b.layout();
+        if (!tl || tl->lineCount() == 0)
+            continue;
+        const double origin = l->blockBoundingRect(b).top() - tl->boundingRect().top();
+        const QTextLine first = tl->lineAt(0), last = tl->lineAt(tl->lineCount() - 1);
+        const double top = origin + first.y() + 0.5, bottom = origin + last.y() + last.height() - 0.5;
+        const double firstFoot = origin + first.y() + first.height();
+        if (top >= bottom)
+            continue;
+        std::vector<size_t> cut;
+        for (const std::vector<double> *edges : {&tops, &bottoms})
+            for (auto it = std::upper_bound(edges->begin(), edges->end(), top);
+                 it != edges->end() && *it < bottom; ++it)
+                cut.push_back(size_t(it - edges->begin()));
+        std::sort(cut.begin(), cut.end());
+        cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+        for (size_t n : cut)
+            if (!b.textList() || firstFoot <= tops[n] + 0.5 || firstFoot > bottoms[n] + 0.5)
+                m_pages[n].cut.push_back(b);
+    }
 }
 
 RichPages::~RichPages() = default;
@@ -360,7 +414,32 @@ QRectF RichPages::printableRect(double dpi) const { return textArea(m_page, dpi)
 
 int RichPages::pageStart(int n) const { return n >= 1 && n <= pageCount() ? m_pages[size_t(n - 1)].start : -1; }
 
-void RichPages::drawBand(QPainter *p, const Band &band, double y) const
+namespace {
+
+// The lines of a block that end within the band (top, bottom], drawn as Qt draws
+// them, block background included.
+void drawLines(QPainter *p, QAbstractTextDocumentLayout *l, const QTextBlock &b, double top, double bottom)
+{
+    const QTextLayout *tl = b.layout();
+    const QRectF box = l->blockBoundingRect(b);
+    const QPointF origin = box.topLeft() - tl->boundingRect().topLeft();
+    const QBrush back = b.blockFormat().background();
+    if (back.style() != Qt::NoBrush)
+        p->fillRect(box, back);
+    p->save();
+    p->setPen(Qt::black);
+    for (int i = 0; i < tl->lineCount(); ++i) {
+        const QTextLine line = tl->lineAt(i);
+        const double foot = origin.y() + line.y() + line.height();
+        if (foot > top + 0.5 && foot <= bottom + 0.5)
+            line.draw(p, origin);
+    }
+    p->restore();
+}
+
+} // namespace
+
+void RichPages::drawBand(QPainter *p, const Band &band, double y, const std::vector<QTextBlock> &cut) const
 {
     p->save();
     p->translate(0, y - band.top);
@@ -372,7 +451,16 @@ void RichPages::drawBand(QPainter *p, const Band &band, double y) const
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = clip.adjusted(0, 0.5, 0, -0.5);
     ctx.palette.setColor(QPalette::Text, Qt::black);
+    // Of a paragraph cut by the band's edges Qt also draws lines of the pages
+    // beside, out of sight but into a PDF: such paragraphs are drawn here, each
+    // line on the page where it ends.
+    for (QTextBlock b : cut)
+        b.setVisible(false);
     m_layout->documentLayout()->draw(p, ctx);
+    for (QTextBlock b : cut) {
+        b.setVisible(true);
+        drawLines(p, m_layout->documentLayout(), b, band.top, band.bottom);
+    }
     drawParagraphBorders(p, m_layout.get(), m_bordered, clip);
     p->restore();
 }
@@ -392,8 +480,8 @@ void RichPages::drawPage(QPainter *p, int n, const QRectF &target) const
     p->setClipRect(QRectF(0, 0, text.width(), text.height()));
     const double head = page.heading.height();
     if (head > 0)
-        drawBand(p, page.heading, 0);
-    drawBand(p, page.body, head);
+        drawBand(p, page.heading, 0, {});
+    drawBand(p, page.body, head, page.cut);
     auto close = [&](const Closing &c, double y) {
         if (c.width <= 0)
             return;

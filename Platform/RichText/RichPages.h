@@ -7,7 +7,9 @@
 // the rest of a page goes whole to the next one (a row taller than a page breaks
 // between lines, a line closing it on both pages); the table's heading rows come
 // again on top of every page the table goes on to; page breaks start new pages.
-// Drawing a page draws its bands of the sheet from that one layout.
+// Drawing a page draws its bands of the sheet from that one layout, each text
+// line on its own page only (a PDF holds it once), a table that starts a page
+// with its whole top border.
 #include "PageEditor.h"
 
 #include <QLineF>
@@ -61,9 +63,11 @@ private:
         Band heading;            // heading rows repeated above it (empty: none)
         int start = -1;          // document position of its first text
         Closing top, bottom;     // lines closing a row split at the body's edges
+        std::vector<QTextBlock> cut; // paragraphs the body's top or foot cuts
     };
     class Paginator;
-    void drawBand(QPainter *p, const Band &band, double y) const;
+    void findCutBlocks();
+    void drawBand(QPainter *p, const Band &band, double y, const std::vector<QTextBlock> &cut) const;
 
     std::unique_ptr<QImage> m_device;
     std::unique_ptr<QTextDocument> m_layout;
