@@ -6,6 +6,7 @@
 #include "richtext_util.h"
 #include "testutil.h"
 
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -371,6 +372,70 @@ TEST(RtfWrite, RoundTripKeepsWhatMatters)
     EXPECT_EQ(dumpB.toStdString(), dumpA.toStdString());
     // Once read, written again: the same bytes.
     EXPECT_EQ(RtfWriter::write(b), rtf);
+}
+
+// Every text run of a document, cells included, as "text | font size b i".
+QStringList runLooks(RichDocument &doc, const RichData &d)
+{
+    QStringList out;
+    for (int i = 0; i < d.count(); ++i) {
+        if (d.kind(i) == RichItemKind::Text) {
+            const RichTextStyle s = doc.textStyles().value(d.textStyle(i));
+            out << QStringLiteral("%1 | %2 %3%4%5").arg(d.text(i), s.fontName).arg(s.size)
+                       .arg(s.bold ? QStringLiteral(" b") : QString(), s.italic ? QStringLiteral(" i") : QString());
+        } else if (d.kind(i) == RichItemKind::Table) {
+            const RichTable t = d.table(i);
+            for (int r = 0; r < t.rows(); ++r)
+                for (int c = 0; c < t.cols(); ++c)
+                    if (t.cell(r, c).isValid())
+                        out << runLooks(doc, t.cell(r, c));
+        }
+    }
+    return out;
+}
+
+// Each run of the shipped templates, and the sign "№" as word processors write it
+// in heading cells (its own run, \u8470 in groups of their own script or font,
+// double-byte fallbacks, a symbol font), keeps its text, font and size through
+// our RTF.
+TEST(RtfWrite, TemplatesAndTheNumberSignKeepEveryRunsLook)
+{
+    std::vector<std::pair<QString, QByteArray>> docs;
+    QDirIterator it(QStringLiteral(WP_SOURCE_DIR "/Resources/Templates"), {QStringLiteral("*.rtf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        docs.emplace_back(file, testutil::readFile(file));
+    }
+    ASSERT_GE(docs.size(), 3u);
+    const QByteArray head = "{\\rtf1\\ansi\\ansicpg1251\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}"
+                            "{\\f1\\fnil\\fcharset128 MS Mincho;}{\\f2\\ftech\\fcharset2 Symbol;}{\\f3\\fswiss\\fcharset0 Arial;}}"
+                            "\\trowd\\cellx2000\\cellx6000\\pard\\plain\\intbl\\qc\\f0\\fs24 ";
+    const char *const cells[] = {
+        "{\\b \\u8470\\'b9}",
+        "{\\loch\\b\n\\u8470\\'b9 }{\\loch\\b\\loch\n\\u1091\\'f3}",
+        "{\\b\\loch\\f0\\hich\\af1\\dbch\\af1 \\u8470\\'b9}",
+        "{\\b\\hich\\af1\\dbch\\af1\\loch\\f1\\uc2 \\u8470\\'87\\'82 }",
+        "{\\rtlch\\af1\\afs24 \\ltrch\\b\\f1\\fs24 \\uc2\\u8470\\'87\\'82}",
+        "{\\b\\f3 \\u8470?}",
+        "{\\b\\f2 \\u8470\\'b9}",
+        "{\\b\\uc0\\u8470 }{\\b\\fs22 x}",
+    };
+    for (const char *cell : cells)
+        docs.emplace_back(QString::fromLatin1(cell), head + cell + "\\cell\\pard\\plain\\intbl \\'d2\\'e5\\'ec\\'e0\\cell\\row}");
+    for (const auto &[name, rtf] : docs) {
+        RichDocument a, b;
+        ASSERT_TRUE(RtfReader::read(rtf, a)) << name.toStdString();
+        const QStringList looks = runLooks(a, a.root());
+        ASSERT_TRUE(RtfReader::read(RtfWriter::write(a), b)) << name.toStdString();
+        EXPECT_EQ(runLooks(b, b.root()).join(QLatin1Char('\n')).toStdString(), looks.join(QLatin1Char('\n')).toStdString())
+            << name.toStdString();
+        if (!name.endsWith(QLatin1String(".rtf"))) {
+            ASSERT_FALSE(looks.isEmpty());
+            EXPECT_TRUE(looks.front().startsWith(QStringLiteral("№"))) << name.toStdString() << looks.front().toStdString();
+            EXPECT_TRUE(looks.front().contains(QStringLiteral(" 12 b"))) << name.toStdString() << looks.front().toStdString();
+        }
+    }
 }
 
 // Paragraph borders and cells' own padding survive RTF (overline has no RTF

@@ -42,6 +42,9 @@ const std::array<uchar, 65536> &cp1251Table()
 
 const char kHex[] = "0123456789abcdef";
 
+// A font written with the symbol character set, whose bytes are their own codes.
+bool isSymbolFont(const QString &name) { return name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0; }
+
 using RichElements::Element;
 using RichElements::collect;
 using RichElements::isStructural;
@@ -71,7 +74,7 @@ public:
         head.reserve(m_out.size() + 4096);
         head += "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\\deflang1049\n{\\fonttbl";
         for (int i = 0; i < m_fonts.size(); ++i) {
-            const bool symbol = m_fonts[i].compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+            const bool symbol = isSymbolFont(m_fonts[i]);
             head += "{\\f" + QByteArray::number(i) + (symbol ? "\\ftech\\fcharset2 " : "\\fnil\\fcharset204 ");
             QByteArray name;
             escape(m_fonts[i], name);
@@ -129,8 +132,9 @@ private:
         m_out += QByteArray::number(v);
     }
 
-    // Text: Windows-1251 as \'hh, the rest as \uN?.
-    void escape(const QString &s, QByteArray &out)
+    // Text: Windows-1251 as \'hh (in a symbol font the byte of the character's
+    // own code), the rest as \uN?.
+    void escape(const QString &s, QByteArray &out, bool symbol = false)
     {
         for (QChar ch : s) {
             const ushort u = ch.unicode();
@@ -154,7 +158,7 @@ private:
             case 0x2011: out += "\\_"; continue;
             default: break;
             }
-            if (const uchar b = m_cp[u]) {
+            if (const uchar b = symbol ? (u < 0x100 ? uchar(u) : 0) : m_cp[u]) {
                 out += "\\'";
                 out += kHex[b >> 4];
                 out += kHex[b & 15];
@@ -364,7 +368,7 @@ private:
             }
             m_out += '{';
             charProps(cf);
-            escape(fr.text(), m_out);
+            escape(fr.text(), m_out, isSymbolFont(RichDocument::styleFromFormat(cf).fontName));
             m_out += '}';
             if (!link.isEmpty())
                 m_out += "}}";
