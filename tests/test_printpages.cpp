@@ -107,9 +107,10 @@ bool lineAcross(const QImage &img, int y, int left, int right)
 }
 
 // The table's left border ends at a line across the table, at its top and its foot.
+// A last page may hold the heading and one row only.
 void expectClosedTable(const QImage &img, int page)
 {
-    const auto [left, right] = tableSides(img, 100);
+    const auto [left, right] = tableSides(img, 30);
     ASSERT_GT(right - left, 200) << "page " << page;
     // The longest run of the left border.
     int top = -1, bottom = -1;
