@@ -1,5 +1,7 @@
 #include "uZvCSV.h"
 
+#include "uZvGlobals.h"
+
 namespace {
 TZvCSVUtils globalUtils;
 }
@@ -66,7 +68,7 @@ QString TZvCSV::cutField(QString &line, QChar d) const
             }
             i += run;
         }
-        throw ECSVError(QStringLiteral("Некорректное завершение CSV-строки: ") + line);
+        throw ECSVError(QStringLiteral("Некорректное завершение CSV-строки: ") + InputExcerpt(line));
     }
     const qsizetype at = line.indexOf(d);
     QString field = at < 0 ? line : line.left(at);

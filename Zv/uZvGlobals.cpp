@@ -273,6 +273,8 @@ QString TruncateWithSuffix(const QString &s, int maxLen, const QString &suffix)
     return s.left(maxLen - suffix.size()) + suffix;
 }
 
+QString InputExcerpt(const QString &s) { return TruncateWithSuffix(s, 100, QStringLiteral("…")); }
+
 int PosCI(const QString &subStr, const QString &s, bool ignoreCase)
 {
     if (subStr.isEmpty())

@@ -121,6 +121,8 @@ QString SettingText(const QString &value, const QString &key, const QString &fil
 // Text, number and file helpers. Positions count characters from 1.
 QString AddTrailingPathDelimiter(const QString &path);
 QString TruncateWithSuffix(const QString &s, int maxLen, const QString &suffix);
+// Input quoted in a message: at most 100 characters, ended with "…" when cut.
+QString InputExcerpt(const QString &s);
 int PosCI(const QString &subStr, const QString &s, bool ignoreCase);
 QStringList SplitString(const QString &delim, const QString &text, int maxParts);
 QString JoinStrings(const QString &sep, const QStringList &items);

@@ -76,6 +76,23 @@ TEST(CSV, UnclosedQuoteFailsWithTheRestOfTheLine)
     } catch (const ECSVError &e) {
         EXPECT_EQ(e.Message, QStringLiteral("Некорректное завершение CSV-строки: 'abc"));
     }
+    // Of a long line only its start is quoted: the rest would make a box of the whole line.
+    const struct {
+        int length;
+        QString quoted;
+    } cases[] = {
+        {100, "'" + QString(99, 'a')},
+        {101, "'" + QString(98, 'a') + "…"},
+        {100000, "'" + QString(98, 'a') + "…"},
+    };
+    for (const auto &c : cases) {
+        try {
+            parse({"x,'" + QString(c.length - 1, 'a')}, ',', '\'');
+            FAIL() << "no error";
+        } catch (const ECSVError &e) {
+            EXPECT_EQ(e.Message, "Некорректное завершение CSV-строки: " + c.quoted) << c.length;
+        }
+    }
 }
 
 TEST(CSV, FalseDropsRestOfLineOnlyAndOnLineMayChangeIt)

@@ -213,6 +213,14 @@ TEST_F(Directory, TextImportMalformedInputs)
     EXPECT_EQ(r.Imported, 1);
     EXPECT_EQ(r.Error, "Некорректное завершение CSV-строки: \"C\t2\t0\t0");
     EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM directory"), 2);
+    // In a line of 100,000 characters only its first hundred are quoted.
+    r = importText(H + "\r\n\"" + QString(100000, QChar(0x44F)) + "\t2\t0\t0\t\r\n");
+    EXPECT_EQ(r.Error, "Некорректное завершение CSV-строки: \"" + QString(98, QChar(0x44F)) + "…");
+    // A title that cannot be saved is quoted the same way.
+    r = importText(H + "\r\n" + QString(5000, QChar(0x44E)) + "\t1\t0\t0\t\r\n"); // longer than the column
+    EXPECT_EQ(r.Imported, 0);
+    EXPECT_TRUE(r.Error.startsWith("Запись \"" + QString(99, QChar(0x44E)) + "…\" не сохранена")) << r.Error.size();
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM directory"), 2);
 
     // A generator that gives keys below 1 saves nothing and says so.
     t.exec("SET GENERATOR gen_directory_id TO -10");

@@ -328,7 +328,7 @@ bool TDBDirectoryInsertCmd::Execute()
         } catch (const FbError &err) {
             const QString words = DBFailureWords(err, BoundTexts());
             Result->Error = QStringLiteral("Запись \"%1\" не сохранена в справочнике.")
-                                .arg(TruncateWithSuffix(e->Title, 100, QStringLiteral("..."))) +
+                                .arg(InputExcerpt(e->Title)) +
                             (words.isEmpty() ? QString() : QStringLiteral("\r\n") + words);
             DBLog(QStringLiteral("Запись справочника не сохранена: ") + err.Message(), 7);
             break;
@@ -617,7 +617,7 @@ TDirectoryImportResult ImportDirectoryXML(const QString &Xml, int TargetFolderId
     TDBDirectoryInsertCmd::InsertDirectories(&list, &result, Transaction);
     if (emptyDirs && result.Error.isEmpty())
         result.Error = QStringLiteral("пустой список вложенных записей (элемент dirs) у записи \"%1\"")
-                           .arg(TruncateWithSuffix(emptyDirsOf, 100, QStringLiteral("...")));
+                           .arg(InputExcerpt(emptyDirsOf));
     return result;
 }
 
