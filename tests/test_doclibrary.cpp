@@ -302,7 +302,11 @@ TEST(LibrarySave, NamesAreMeasuredInBytesOfTheFileSystem)
     EXPECT_EQ(boxes.Requests[0].Type, mtConfirmation);
     EXPECT_EQ(boxes.Requests[0].Buttons, TMsgDlgButtons(mbOK));
     EXPECT_TRUE(boxes.Requests[0].Text.contains("уровня интерактивной таблицы:\r\n" + title + "\r\n"));
-    EXPECT_TRUE(boxes.Requests[0].Text.contains("сократите название"));
+    // The limit met is the folder name's 255 bytes, not the path's 255 characters.
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\r\n\r\nНазвание папки \"" + title + "\" длиннее 255 байт: "))
+        << boxes.Requests[0].Text.toStdString();
+    EXPECT_FALSE(boxes.Requests[0].Text.contains("255 символов"));
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("сократите название этой папки"));
     EXPECT_FALSE(QFileInfo::exists(LibraryRoot() + title));
 
     // A file name of exactly 255 bytes is saved; one more byte is refused.
@@ -316,6 +320,17 @@ TEST(LibrarySave, NamesAreMeasuredInBytesOfTheFileSystem)
     EXPECT_EQ(SaveToLibrary(doc, target, QString(125, QChar(0x44F)) + "ab.rtf"), "");
     ASSERT_EQ(boxes.Requests.size(), 1u);
     EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Не удалось сохранить текст в файл:"));
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("\r\n\r\nНазвание файла длиннее 255 байт: "));
+    EXPECT_FALSE(boxes.Requests[0].Text.contains("255 символов"));
+    EXPECT_TRUE(boxes.Requests[0].Text.endsWith("сократите название файла."));
+    // A path over 255 characters of short names is still told in characters.
+    target.ElementTitles = {QString(120, 'a'), QString(120, 'b')};
+    target.Level1Title = QString(120, 'a');
+    boxes.Requests.clear();
+    EXPECT_EQ(SaveToLibrary(doc, target, "План"), "");
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_TRUE(boxes.Requests[0].Text.contains("превышает 255 символов."));
+    EXPECT_FALSE(boxes.Requests[0].Text.contains("байт"));
 }
 
 TEST(LibrarySave, ExistingFileIsReplacedOnlyOnYesAndFailuresAreReported)

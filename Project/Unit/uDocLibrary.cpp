@@ -185,15 +185,18 @@ QString TLibraryTarget::Folder() const
     return folder + SafeFileName(TabCaption) + QStringLiteral("/Документы/");
 }
 
-bool LibraryPathFits(const QString &Path)
+TLibraryPathLimit LibraryPathLimit(const QString &Path)
 {
     if (Path.size() > kMaxPath)
-        return false;
-    for (const QString &name : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        if (QFile::encodeName(name).size() > kMaxNameBytes)
-            return false;
-    return true;
+        return {TLibraryPathLimit::Characters, {}, false};
+    const QStringList names = Path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (QFile::encodeName(names[i]).size() > kMaxNameBytes)
+            return {TLibraryPathLimit::NameBytes, names[i], i == names.size() - 1};
+    return {};
 }
+
+bool LibraryPathFits(const QString &Path) { return LibraryPathLimit(Path).Kind == TLibraryPathLimit::None; }
 
 bool CheckLibraryPathLength(const QString &Path, const QString &HelpText)
 {
@@ -203,22 +206,25 @@ bool CheckLibraryPathLength(const QString &Path, const QString &HelpText)
     return false;
 }
 
-QString LibraryPathHelp(const TLibraryTarget &Target, const QString &FullPath, const QString &FileName)
+QString LibraryPathHelp(const TLibraryTarget &Target, const QString &FullPath, const QString &FileName,
+                        const QString &CheckedPath)
 {
-    const TPathLengthHelpStr help({FullPath, AppPath, Target.Level1Title, Target.Level2Title, Target.Level3Title,
-                                   Target.TabCaption, FileName});
-    return help.GetHelpText();
+    QVariantList values{FullPath, AppPath, Target.Level1Title, Target.Level2Title, Target.Level3Title,
+                        Target.TabCaption, FileName};
+    if (const TLibraryPathLimit limit = LibraryPathLimit(CheckedPath); limit.Kind == TLibraryPathLimit::NameBytes)
+        values << limit.Name << limit.IsFileName;
+    return TPathLengthHelpStr(values).GetHelpText();
 }
 
 QString SaveToLibrary(RichDocument &Doc, const TLibraryTarget &Target, const QString &ConfirmedName)
 {
     const QString folder = Target.Folder();
     const QString proposed = ProposedDocumentName(Doc);
-    if (!CheckLibraryPathLength(folder, LibraryPathHelp(Target, folder + proposed, proposed)))
+    if (!CheckLibraryPathLength(folder, LibraryPathHelp(Target, folder + proposed, proposed, folder)))
         return QString();
     const QString file = LibraryFileName(ConfirmedName);
     const QString path = folder + file;
-    if (!CheckLibraryPathLength(path, LibraryPathHelp(Target, path, file)))
+    if (!CheckLibraryPathLength(path, LibraryPathHelp(Target, path, file, path)))
         return QString();
     // Every name is one safe component: the file lies inside the library.
     const QString root = QDir::cleanPath(LibraryRoot()) + QLatin1Char('/');

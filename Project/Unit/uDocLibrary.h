@@ -43,10 +43,21 @@ struct TLibraryTarget {
 // At most 255 characters, and no name in it longer than 255 bytes in the file
 // system's encoding (a Cyrillic letter takes two).
 bool LibraryPathFits(const QString &Path);
+// Which limit a library path meets first: its 255 characters, or the 255 bytes
+// of one name in it (a path ending in "/" holds folder names only, else its
+// last name is the file's).
+struct TLibraryPathLimit {
+    enum TKind { None, Characters, NameBytes } Kind = None;
+    QString Name;            // the name over 255 bytes
+    bool IsFileName = false; // it is the file's name, not a folder's
+};
+TLibraryPathLimit LibraryPathLimit(const QString &Path);
 // A path that fits passes; another shows Help and fails.
 bool CheckLibraryPathLength(const QString &Path, const QString &HelpText);
-// The long-path explanation for the document's full path and file name.
-QString LibraryPathHelp(const TLibraryTarget &Target, const QString &FullPath, const QString &FileName);
+// The long-path explanation for the document's full path and file name, naming
+// the limit that CheckedPath meets.
+QString LibraryPathHelp(const TLibraryTarget &Target, const QString &FullPath, const QString &FileName,
+                        const QString &CheckedPath);
 
 // Saves the document as RTF under Target with the confirmed name: both length
 // checks, the folder, the overwrite question, the file. Reports each failure;

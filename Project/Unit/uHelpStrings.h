@@ -31,7 +31,9 @@ public:
 
 // Why a library path is too long. Values: the document's full path, the program
 // folder, the titles of the level 1, 2 and 3 elements (each may be empty), the
-// tab's caption and the file name.
+// tab's caption and the file name; then, when the limit met is the 255 bytes of
+// one name rather than the path's 255 characters, that name and whether it is
+// the file's (else a folder's).
 class TPathLengthHelpStr : public THelpStrWithParams {
 public:
     using THelpStrWithParams::THelpStrWithParams;
