@@ -44,29 +44,25 @@ public:
         const unsigned n = util()->formatStatus(buf, sizeof buf - 1, &m_wrapper);
         return QString::fromLocal8Bit(buf, int(qMin<unsigned>(n, sizeof buf - 1))).trimmed();
     }
-    // The error codes of the status vector, in order; the system's error
-    // numbers it carries go to systemErrors.
-    std::vector<qint64> codes(std::vector<int> *systemErrors = nullptr)
+    // The failure as an error: the engine's codes and the system's error numbers
+    // of the status vector, in order, and its text after what (when given).
+    FbError error(const QString &what)
     {
-        std::vector<qint64> out;
+        std::vector<qint64> engine;
+        std::vector<int> system;
         const intptr_t *v = m_wrapper.getErrors();
         while (v && *v != isc_arg_end) {
             const intptr_t kind = *v++;
             if (kind == isc_arg_gds)
-                out.push_back(qint64(*v));
-            else if (kind == isc_arg_unix && systemErrors)
-                systemErrors->push_back(int(*v));
+                engine.push_back(qint64(*v));
+            else if (kind == isc_arg_unix)
+                system.push_back(int(*v));
             v += kind == isc_arg_cstring ? 2 : 1;
         }
-        return out;
-    }
-    [[noreturn]] void raise(const QString &what)
-    {
         const QString msg = text();
-        std::vector<int> system;
-        std::vector<qint64> engine = codes(&system);
-        throw FbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg, std::move(engine), std::move(system));
+        return FbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg, std::move(engine), std::move(system));
     }
+    [[noreturn]] void raise(const QString &what) { throw error(what); }
     void check(const QString &what)
     {
         if (failed())
@@ -360,16 +356,14 @@ void FbTransaction::Commit()
     Status st;
     m_handle->commit(st.get());
     if (st.failed()) {
-        const QString msg = st.text();
-        std::vector<int> system;
-        std::vector<qint64> codes = st.codes(&system);
+        FbError failure = st.error({});
         Status st2;
         m_handle->rollback(st2.get());
         if (st2.failed())
             m_handle->release();
         m_handle = nullptr;
         detachFromDatabase();
-        throw FbError(msg, std::move(codes), std::move(system));
+        throw failure;
     }
     m_handle = nullptr;
     detachFromDatabase();
@@ -834,15 +828,12 @@ void FbQuery::bindInput()
                 blob->putSegment(st.get(), unsigned(len), data.constData() + off);
             }
             if (st.failed()) {
-                const QString msg = st.text();
-                std::vector<int> system;
-                std::vector<qint64> codes = st.codes(&system);
+                FbError failure = st.error(QStringLiteral("BLOB ") + m_positions[i]->Name);
                 Status st2;
                 blob->cancel(st2.get());
                 if (st2.failed())
                     blob->release();
-                throw FbError(QStringLiteral("BLOB ") + m_positions[i]->Name + QStringLiteral(": ") + msg,
-                              std::move(codes), std::move(system));
+                throw failure;
             }
             blob->close(st.get());
             st.check(QStringLiteral("BLOB ") + m_positions[i]->Name);

@@ -170,7 +170,8 @@ private:
         }
     }
 
-    void charProps(const QTextCharFormat &f)
+    // Writes the run's look and gives it back.
+    RichTextStyle charProps(const QTextCharFormat &f)
     {
         const RichTextStyle s = RichDocument::styleFromFormat(f);
         if (s.rtl) {
@@ -195,6 +196,7 @@ private:
         if (s.backColor.isValid())
             num("\\chcbpat", color(s.backColor));
         m_out += ' ';
+        return s;
     }
 
     void paraProps(const QTextBlock &b, int level)
@@ -367,8 +369,7 @@ private:
                 m_out += "{\\field{\\*\\fldinst HYPERLINK \"" + u + "\"}{\\fldrslt ";
             }
             m_out += '{';
-            charProps(cf);
-            escape(fr.text(), m_out, isSymbolFont(RichDocument::styleFromFormat(cf).fontName));
+            escape(fr.text(), m_out, isSymbolFont(charProps(cf).fontName));
             m_out += '}';
             if (!link.isEmpty())
                 m_out += "}}";

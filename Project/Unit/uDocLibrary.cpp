@@ -69,12 +69,6 @@ constexpr int kOpenerReportMs = 60000; // a later end of the opener is its own p
 
 int openersRunning = 0;
 
-void logOpener(const QString &Text)
-{
-    if (ZvLogger)
-        ZvLogger->Write(Text, 7, lmTextFile);
-}
-
 void runFolderOpener(const QString &Program, const QString &Folder, const std::function<void()> &Failed)
 {
     auto *p = new QProcess; // lives until the opener ends, also past the window
@@ -90,7 +84,7 @@ void runFolderOpener(const QString &Program, const QString &Folder, const std::f
         p->deleteLater();
         if (how.isEmpty())
             return;
-        logOpener(QStringLiteral("Папка не открыта (%1: %2): %3").arg(p->program(), how, Folder));
+        logFailure(QStringLiteral("Папка не открыта (%1: %2): %3").arg(p->program(), how, Folder));
         if (!started.hasExpired(kOpenerReportMs) && Failed)
             Failed();
     };
@@ -234,10 +228,11 @@ QString SaveToLibrary(RichDocument &Doc, const TLibraryTarget &Target, const QSt
     }
     errno = 0;
     if (!QDir().mkpath(folder)) {
-        const TFailureCause cause = FailureCauseOfErrno(errno);
+        const int failure = errno;
         logFailure(QStringLiteral("Не удалось создать папку ") + folder + QStringLiteral(": ") +
-                   QString::fromLocal8Bit(std::strerror(errno)));
-        MessageDlg(FailureText(QStringLiteral("Не удалось создать структуру каталогов для библиотеки"), cause),
+                   QString::fromLocal8Bit(std::strerror(failure)));
+        MessageDlg(FailureText(QStringLiteral("Не удалось создать структуру каталогов для библиотеки"),
+                               FailureCauseOfErrno(failure)),
                    mtError, mbOK);
         return QString();
     }
