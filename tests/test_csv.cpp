@@ -29,7 +29,7 @@ TEST(CSV, FieldTable)
         {"a,,b", {"a", "", "b"}},   {",a", {"", "a"}},        {"a,b,", {"a", "b"}},
         {"'a,b',c", {"a,b", "c"}},  {"'x'',y',z", {"x',y", "z"}}, {"'',x", {"", "x"}},
         {"'''',x", {"'", "x"}},     {"x,'abc'", {"x", "abc"}}, {" a , b ", {"a ", " b"}},
-        {"a'b,c", {"a'b", "c"}},
+        {"a'b,c", {"a'b", "c"}},    {"'it's',x", {"it's", "x"}},
     };
     for (const auto &[line, fields] : cases) {
         const auto got = parse({line}, ',', '\'');
@@ -64,8 +64,9 @@ TEST(CSV, QuotedFieldsKeepLineBreaksAndQuotes)
         }
         EXPECT_EQ(got, records) << text.toStdString();
     }
-    // A quoted field closed by an even run of quotes at the line end is not closed.
-    EXPECT_THROW(parse({"x,'ab''"}, ',', '\''), ECSVError);
+    // A closing quote is an odd run of quotes followed by the delimiter or the line end.
+    for (const char *line : {"x,'ab''", "'ab'c,d", "'ab' ,c"})
+        EXPECT_THROW(parse({line}, ',', '\''), ECSVError) << line;
 }
 
 TEST(CSV, UnclosedQuoteFailsWithTheRestOfTheLine)

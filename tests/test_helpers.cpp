@@ -11,8 +11,10 @@
 TEST(Roman, Table)
 {
     const std::pair<int, const char *> cases[] = {
-        {0, ""}, {-3, ""}, {1, "I"}, {4, "IV"}, {9, "IX"}, {14, "XIV"}, {40, "XL"}, {49, "XLIX"},
-        {90, "XC"}, {400, "CD"}, {900, "CM"}, {1994, "MCMXCIV"}, {3888, "MMMDCCCLXXXVIII"}, {4000, "MMMM"}};
+        {0, ""},      {-3, ""},       {1, "I"},          {4, "IV"},     {5, "V"},
+        {6, "VI"},    {7, "VII"},     {9, "IX"},         {14, "XIV"},   {40, "XL"},
+        {49, "XLIX"}, {50, "L"},      {90, "XC"},        {400, "CD"},   {500, "D"},
+        {900, "CM"},  {1994, "MCMXCIV"}, {3888, "MMMDCCCLXXXVIII"}, {4000, "MMMM"}};
     for (const auto &[n, roman] : cases)
         EXPECT_EQ(IntToRoman(n), QString::fromLatin1(roman)) << n;
 }

@@ -22,8 +22,7 @@ TEST(HeaderMacros, ExpandAsWritten)
     page.PageNumberOffset = 5;
     page.PartPageCount = 3;
     page.Now = QDateTime(QDate(2026, 9, 1), QTime(8, 30));
-    const QString date = QLocale::system().toString(page.Now.date(), QLocale::ShortFormat);
-    const QString time = QLocale::system().toString(page.Now.time(), QLocale::ShortFormat);
+    page.Locale = QLocale(QLocale::Russian, QLocale::Russia);
     const struct {
         QString text, expanded;
     } cases[] = {
@@ -35,7 +34,7 @@ TEST(HeaderMacros, ExpandAsWritten)
         {QStringLiteral("конец&"), QStringLiteral("конец&")},
         {QStringLiteral("&p."), QStringLiteral("6.")},
         {QStringLiteral("без макросов"), QStringLiteral("без макросов")},
-        {QStringLiteral("&d &t"), date + QLatin1Char(' ') + time},
+        {QStringLiteral("&d &t"), QStringLiteral("01.09.2026 08:30")},
         {QString(), QString()},
     };
     for (const auto &c : cases)

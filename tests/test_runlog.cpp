@@ -123,14 +123,18 @@ TEST(RunLog, ExceptionModeRaisesTheLine)
     }
 }
 
-TEST(RunLog, UnwritableFileFallsBackWithoutThrowing)
+TEST(RunLog, UnwritableFileFallsBackToTheErrorStream)
 {
     AppFolder app;
     // "Logs" is a file, so the day's folder cannot be made.
     testutil::writeFile(app.path() + "Logs", "x");
     TZvLogger log;
-    EXPECT_NO_THROW(log.Write("lost", 7, lmTextFile));
-    EXPECT_NO_THROW(log.Write("lost", 7, lmStream));
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(log.Write("lost line", 7, lmTextFile));
+    EXPECT_NO_THROW(log.Write("lost stream", 6, lmStream));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\t7\tlost line\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\t6\tlost stream\n"), std::string::npos) << err;
     EXPECT_FALSE(QFile::exists(log.FileName));
 }
 

@@ -117,6 +117,7 @@ TEST(BaseWindow, ActivationRestoresAndPrefersTheModalWindow)
     QWidget *activated = nullptr;
     struct TModal : TfZvForm {
         QWidget **seen;
+        QWidget *mainWindow;
         void ActivateInstance() override
         {
             *seen = this;
@@ -125,12 +126,15 @@ TEST(BaseWindow, ActivationRestoresAndPrefersTheModalWindow)
         void DoShow() override
         {
             QTimer::singleShot(0, this, [this] {
-                TfZvForm::DispatchActivation(parentWidget() ? parentWidget() : nullptr);
+                TfZvForm::DispatchActivation(mainWindow);
                 SetModalResult(mrOk);
             });
         }
     } modal;
     modal.seen = &activated;
+    modal.mainWindow = &main;
+    main.showMinimized();
     EXPECT_EQ(modal.ShowModal(), mrOk);
     EXPECT_EQ(activated, &modal);
+    EXPECT_TRUE(main.isMinimized());
 }

@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -28,9 +27,9 @@ QString ExpandHeaderMacros(const QString &Text, const THFPage &Page)
             switch (c.unicode()) {
             case '&': result += QLatin1Char('&'); break;
             case 'P': result += QString::number(Page.PartPageCount); break;
-            case 'd': result += QLocale::system().toString(Page.Now.date(), QLocale::ShortFormat); break;
+            case 'd': result += Page.Locale.toString(Page.Now.date(), QLocale::ShortFormat); break;
             case 'p': result += QString::number(Page.PageNo + Page.PageNumberOffset - 1); break;
-            case 't': result += QLocale::system().toString(Page.Now.time(), QLocale::ShortFormat); break;
+            case 't': result += Page.Locale.toString(Page.Now.time(), QLocale::ShortFormat); break;
             }
             start = i + 1;
             afterAmp = false;

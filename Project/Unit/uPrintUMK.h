@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -24,6 +25,7 @@ struct THFPage {
     int PageNumberOffset = 1; // printed number of the part's first page
     int PartPageCount = 1;
     QDateTime Now = QDateTime::currentDateTime();
+    QLocale Locale = QLocale::system(); // gives the short date and time formats
 };
 
 // "&p" printed page number, "&P" pages of the part, "&d" date, "&t" time, "&&" "&";
