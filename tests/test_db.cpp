@@ -8,10 +8,12 @@
 #include "udmDB.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <ibase.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -532,20 +534,44 @@ TEST(DBFailures, AFailedCommandNamesTheCauseAndLogsTheEngineText)
 {
     testutil::AppFolder app;
     TempDatabase t;
+    ASSERT_TRUE(insertName(1, QStringLiteral("kept")));
+    // The engine fails for real: the database file may not grow, and a page of
+    // some megabytes needs new pages.
+    TTestBlobWriteCmd w(nullptr);
+    w.Id = 1;
+    for (int i = 0; w.Data.size() < 4 << 20; ++i)
+        w.Data += QByteArray::number(i * 7919 % 100003) + ' ';
+    {
+        testutil::FileSizeLimit limit(QFileInfo(t.fileName()).size());
+        ASSERT_TRUE(limit.Works());
+        EXPECT_FALSE(w.Execute());
+        EXPECT_EQ(readName(1), "kept"); // reads still work
+    }
+    // The engine's own words are in the run log.
+    ASSERT_NE(ZvLogger, nullptr);
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << log.toStdString();
+    // Nothing half-written: the file may grow again, and the same write is whole.
+    TTestBlobReadCmd r(nullptr);
+    r.Id = 1;
+    ASSERT_TRUE(r.Execute());
+    EXPECT_EQ(r.Data, "unchanged");
+    ASSERT_TRUE(w.Execute());
+    ASSERT_TRUE(r.Execute());
+    EXPECT_EQ(r.Data, w.Data);
+
+    // The engine's ENOSPC (a full disk) cannot be made without filling a file
+    // system, so here the statement hook throws the engine's error as it reports it.
     {
         testutil::FullDisk full(t.fileName());
-        EXPECT_FALSE(insertName(1, QStringLiteral("x")));
+        EXPECT_FALSE(insertName(2, QStringLiteral("x")));
         EXPECT_EQ(full.Failures, 1);
         const QString text = DBFailureText(QStringLiteral("Не удалось сохранить."));
         EXPECT_EQ(text, "Не удалось сохранить.\r\n" + FailureCauseText(TFailureCause::NoSpace));
         EXPECT_FALSE(text.contains("No space left on device"));
-        EXPECT_EQ(readName(1), "unchanged"); // reads still work; nothing was stored
     }
-    EXPECT_TRUE(insertName(1, QStringLiteral("x")));
+    EXPECT_TRUE(insertName(2, QStringLiteral("x")));
     EXPECT_EQ(DBFailureText(QStringLiteral("Не удалось сохранить.")), "Не удалось сохранить.");
-    // The engine's own words are in the run log.
-    ASSERT_NE(ZvLogger, nullptr);
-    EXPECT_TRUE(QString::fromUtf8(testutil::readFile(ZvLogger->FileName)).contains("No space left on device"));
 }
 
 TEST(DBModule, OpenDatabaseReportsMissingAndBrokenFiles)

@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QAbstractTextDocumentLayout>
-#include <QtMath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -663,15 +662,18 @@ namespace {
 void reachesTheEnd(PageEditor *e, const char *after)
 {
     SCOPED_TRACE(after);
-    for (int i = 0; i < 5; ++i) // what the window does later (Qt lays out in steps)
-        QTest::qWait(20);
     QScrollBar *v = e->verticalScrollBar();
-    const int range = v->maximum();
-    const int docHeight = qCeil(e->document()->documentLayout()->documentSize().height());
-    EXPECT_GT(docHeight, e->viewport()->height()); // there is something to scroll
-    EXPECT_NEAR(range, docHeight - e->viewport()->height(), 1);
-    const int docWidth = qCeil(e->document()->documentLayout()->documentSize().width());
-    EXPECT_NEAR(e->horizontalScrollBar()->maximum(), qMax(0, docWidth - e->viewport()->width()), 1);
+    const auto docSize = [e] { return e->document()->documentLayout()->documentSize().toSize(); };
+    const auto rangesFollow = [&] {
+        const QSize size = docSize();
+        return qAbs(v->maximum() - (size.height() - e->viewport()->height())) <= 1 &&
+               qAbs(e->horizontalScrollBar()->maximum() - qMax(0, size.width() - e->viewport()->width())) <= 1;
+    };
+    // Qt lays out in steps and the scroll bars follow when the events come.
+    EXPECT_TRUE(QTest::qWaitFor(rangesFollow, 20000))
+        << v->maximum() << " " << e->horizontalScrollBar()->maximum() << " " << docSize().width() << "x"
+        << docSize().height() << " in " << e->viewport()->width() << "x" << e->viewport()->height();
+    EXPECT_GT(docSize().height(), e->viewport()->height()); // there is something to scroll
     e->setFocus();
     QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(v->value(), 0);

@@ -374,15 +374,24 @@ TEST(RtfWrite, RoundTripKeepsWhatMatters)
     EXPECT_EQ(RtfWriter::write(b), rtf);
 }
 
-// Every text run of a document, cells included, as "text | font size b i".
+// Every text run of a document, cells included, as
+// "text | font size b i u s sup|sub colour on background".
 QStringList runLooks(RichDocument &doc, const RichData &d)
 {
     QStringList out;
     for (int i = 0; i < d.count(); ++i) {
         if (d.kind(i) == RichItemKind::Text) {
             const RichTextStyle s = doc.textStyles().value(d.textStyle(i));
-            out << QStringLiteral("%1 | %2 %3%4%5").arg(d.text(i), s.fontName).arg(s.size)
-                       .arg(s.bold ? QStringLiteral(" b") : QString(), s.italic ? QStringLiteral(" i") : QString());
+            QString look = QStringLiteral("%1 | %2 %3").arg(d.text(i), s.fontName).arg(s.size);
+            const std::pair<bool, const char *> flags[] = {{s.bold, " b"}, {s.italic, " i"}, {s.underline, " u"},
+                                                           {s.strike, " s"}, {s.vAlign == 1, " sup"}, {s.vAlign == 2, " sub"}};
+            for (const auto &[on, word] : flags)
+                if (on)
+                    look += QLatin1String(word);
+            look += QLatin1Char(' ') + s.color.name();
+            if (s.backColor.isValid())
+                look += QStringLiteral(" on ") + s.backColor.name();
+            out << look;
         } else if (d.kind(i) == RichItemKind::Table) {
             const RichTable t = d.table(i);
             for (int r = 0; r < t.rows(); ++r)
@@ -394,10 +403,10 @@ QStringList runLooks(RichDocument &doc, const RichData &d)
     return out;
 }
 
-// Each run of the shipped templates, and the sign "№" as word processors write it
-// in heading cells (its own run, \u8470 in groups of their own script or font,
-// double-byte fallbacks, a symbol font), keeps its text, font and size through
-// our RTF.
+// Each run of the shipped templates, runs of each look, and the sign "№" as word
+// processors write it in heading cells (its own run, \u8470 in groups of their own
+// script or font, double-byte fallbacks, a symbol font), keeps its text and its
+// whole look through our RTF.
 TEST(RtfWrite, TemplatesAndTheNumberSignKeepEveryRunsLook)
 {
     std::vector<std::pair<QString, QByteArray>> docs;
@@ -423,6 +432,11 @@ TEST(RtfWrite, TemplatesAndTheNumberSignKeepEveryRunsLook)
     };
     for (const char *cell : cells)
         docs.emplace_back(QString::fromLatin1(cell), head + cell + "\\cell\\pard\\plain\\intbl \\'d2\\'e5\\'ec\\'e0\\cell\\row}");
+    docs.emplace_back(QStringLiteral("looks"),
+                      "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}"
+                      "{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue0;\\red0\\green0\\blue128;}"
+                      "\\pard\\plain\\f0\\fs24 plain {\\ul under} {\\strike struck} {\\cf1 red} {\\highlight2 marked} "
+                      "{\\cb3 shaded} {\\super up} {\\sub down} {\\b\\i\\ul\\strike\\cf3\\highlight1\\super all}\\par}");
     for (const auto &[name, rtf] : docs) {
         RichDocument a, b;
         ASSERT_TRUE(RtfReader::read(rtf, a)) << name.toStdString();
@@ -430,7 +444,14 @@ TEST(RtfWrite, TemplatesAndTheNumberSignKeepEveryRunsLook)
         ASSERT_TRUE(RtfReader::read(RtfWriter::write(a), b)) << name.toStdString();
         EXPECT_EQ(runLooks(b, b.root()).join(QLatin1Char('\n')).toStdString(), looks.join(QLatin1Char('\n')).toStdString())
             << name.toStdString();
-        if (!name.endsWith(QLatin1String(".rtf"))) {
+        if (name == QLatin1String("looks")) { // plain, and each group a look of its own
+            QStringList distinct;
+            for (const QString &look : looks)
+                distinct << look.section(QStringLiteral(" | "), 1);
+            distinct.removeDuplicates();
+            EXPECT_EQ(distinct.size(), 9) << looks.join(QLatin1Char('\n')).toStdString();
+        }
+        if (name.startsWith(QLatin1Char('{'))) {
             ASSERT_FALSE(looks.isEmpty());
             EXPECT_TRUE(looks.front().startsWith(QStringLiteral("№"))) << name.toStdString() << looks.front().toStdString();
             EXPECT_TRUE(looks.front().contains(QStringLiteral(" 12 b"))) << name.toStdString() << looks.front().toStdString();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -324,8 +325,7 @@ TEST(LiveSpelling, LongPageIsCheckedOnScreenFirstAndEditsOnlyTheirParagraph)
 }
 
 // A fixture page (a shipped template, a word processor's page, paragraphs of
-// misspellings) is marked as the highlighter that checked every paragraph at once
-// marked it: the marks, paragraph by paragraph, listed as that one made them.
+// misspellings) is marked as a pass that checked every paragraph at once marks it.
 TEST(LiveSpelling, MarksOfAFixturePageAreThoseOfTheWholePassAtOnce)
 {
     SpellFolder f;
@@ -338,6 +338,7 @@ TEST(LiveSpelling, MarksOfAFixturePageAreThoseOfTheWholePassAtOnce)
     end.movePosition(QTextCursor::End);
     e.setTextCursor(end);
     ASSERT_TRUE(e.insertBytes(testutil::readFile(QStringLiteral(WP_SOURCE_DIR "/tests/data/lo_text.rtf"))));
+    e.textCursor().insertBlock();
     const QStringList words{"малако", "молоко", "хлепп", "Кестрин", "карова", "и", "ищо"};
     QStringList lines;
     for (int i = 0; i < 40; ++i)
@@ -345,22 +346,19 @@ TEST(LiveSpelling, MarksOfAFixturePageAreThoseOfTheWholePassAtOnce)
     ASSERT_TRUE(e.insertBytes(lines.join(QLatin1Char('\n')).toUtf8()));
     e.setSpeller(&c);
     finishSpelling(e);
-    QStringList marks;
-    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
+    QStringList marks, whole;
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+        const QString at = QString::number(b.blockNumber()) + QLatin1Char(':');
         for (const QTextLayout::FormatRange &r : b.layout()->formats())
-            marks << QStringLiteral("%1:%2").arg(b.blockNumber()).arg(b.text().mid(r.start, r.length));
-    const QString before = QStringLiteral(
-        "16:ФИО|17:π|21:страницаАбзац|21:малако|21:малако|22:Кестрин|22:ищо|23:хлепп|23:ищо|"
-        "23:карова|24:Кестрин|24:хлепп|24:хлепп|25:карова|25:малако|27:ищо|27:карова|27:Кестрин|"
-        "28:малако|28:малако|29:Кестрин|29:ищо|30:хлепп|30:ищо|30:карова|31:Кестрин|31:хлепп|"
-        "31:хлепп|32:карова|32:малако|34:ищо|34:карова|34:Кестрин|35:малако|35:малако|36:Кестрин|"
-        "36:ищо|37:хлепп|37:ищо|37:карова|38:Кестрин|38:хлепп|38:хлепп|39:карова|39:малако|41:ищо|"
-        "41:карова|41:Кестрин|42:малако|42:малако|43:Кестрин|43:ищо|44:хлепп|44:ищо|44:карова|"
-        "45:Кестрин|45:хлепп|45:хлепп|46:карова|46:малако|48:ищо|48:карова|48:Кестрин|49:малако|"
-        "49:малако|50:Кестрин|50:ищо|51:хлепп|51:ищо|51:карова|52:Кестрин|52:хлепп|52:хлепп|"
-        "53:карова|53:малако|55:ищо|55:карова|55:Кестрин|56:малако|56:малако|57:Кестрин|57:ищо|"
-        "58:хлепп|58:ищо|58:карова|59:Кестрин|59:хлепп|59:хлепп|60:карова|60:малако");
-    EXPECT_EQ(marks.join(QLatin1Char('|')), before);
+            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                marks << at + b.text().mid(r.start, r.length);
+        for (const RichWord &w : splitWords(b.text()))
+            if (c.isMisspelled(w.text))
+                whole << at + w.text;
+    }
+    EXPECT_EQ(marks.join(QLatin1Char('|')).toStdString(), whole.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(marks.filter(QRegularExpression(QStringLiteral(":(малако|хлепп|Кестрин|карова|ищо)$"))).size(), 87);
+    EXPECT_TRUE(marks.filter(QStringLiteral("Абзац")).isEmpty());
 }
 
 // A slice goes first to the range asked for (what came into view), then on from

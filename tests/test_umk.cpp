@@ -1470,7 +1470,15 @@ TEST(DocumentPages, KeysAroundAPictureInsertArriveAndTheWindowRests)
     for (const bool saved : {false, true}) {
         if (saved)
             ASSERT_TRUE(w->SavePages(true));
-        QTest::qWait(100);
+        // Settled first: the layout finished (asking for its size finishes it), the
+        // spelling pass done, and a paint makes no new picture copy.
+        const auto settled = [&] {
+            doc->documentLayout()->documentSize();
+            const int before = RichPictureDrawing::copiesMade();
+            e->viewport()->repaint();
+            return !e->spellingPending() && RichPictureDrawing::copiesMade() == before;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(settled, 20000)) << saved;
         QSignalSpy changes(doc, &QTextDocument::contentsChange);
         QSignalSpy layouts(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
         const int copies = RichPictureDrawing::copiesMade();

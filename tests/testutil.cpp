@@ -14,9 +14,11 @@
 #include <ibase.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +195,29 @@ FullDisk::FullDisk(const QString &DatabaseFile)
 }
 
 FullDisk::~FullDisk() { SetDBStatementHook(m_previous); }
+
+FileSizeLimit::FileSizeLimit(qint64 Bytes)
+{
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 || (lim.rlim_max != RLIM_INFINITY && rlim_t(Bytes) > lim.rlim_max))
+        return;
+    m_previous = lim.rlim_cur;
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    m_set = true;
+    lim.rlim_cur = rlim_t(Bytes);
+    m_works = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_set)
+        return;
+    rlimit lim{};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = rlim_t(m_previous);
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    std::signal(SIGXFSZ, m_handler);
+}
 
 namespace {
 // Sets or clears the immutable attribute; false when the file system refuses.

@@ -103,7 +103,9 @@ private:
 // vector has it: an I/O error of "write" with the system's ENOSPC.
 FbError NoSpaceError(const QString &DatabaseFile);
 // While it lives, every statement of the command layer that changes data fails
-// as on a full disk (reads still work); Failures counts them.
+// as on a full disk (reads still work); Failures counts them. A stand-in for the
+// engine's ENOSPC, which no test can make without filling a file system; the
+// engine's real failures come with FileSizeLimit.
 class FullDisk {
 public:
     explicit FullDisk(const QString &DatabaseFile);
@@ -114,6 +116,24 @@ public:
 
 private:
     TDBStatementHook m_previous;
+};
+
+// While it lives, no file of this process may grow past Bytes (RLIMIT_FSIZE, with
+// SIGXFSZ ignored): such a write fails with EFBIG, the embedded engine's too, as
+// it writes from this process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 Bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool Works() const { return m_works; }
+
+private:
+    unsigned long long m_previous = 0; // the soft limit before
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+    bool m_works = false;
 };
 
 // A file or folder nothing may be written into while the object lives, even by
