@@ -547,6 +547,7 @@ TEST(DirectoryDialogs, ImportAndQuickInsertOnAFullDiskSayWhy)
     MessageBoxRecorder boxes;
     const QString noSpace = FailureCauseText(TFailureCause::NoSpace);
     {
+        // The engine's ENOSPC cannot be made here: the statement hook throws it.
         testutil::FullDisk full(t.fileName());
         const TDirectoryImportResult r =
             ImportDirectoryText(DirectoryTextLines(H + "\r\nКруг\t1\t0\t0\t\r\nПлощадь\t2\t0\t0\t\r\n"), 0);

@@ -1119,6 +1119,7 @@ TEST(DocumentPages, SavingOnAFullDiskSaysWhy)
     typeInto(w->rveNotes, "Новая ");
     typeInto(w->rveEnd, "Ещё ");
     {
+        // The engine's ENOSPC cannot be made here: the statement hook throws it.
         testutil::FullDisk full(f.db.fileName());
         w->actSaveRVF->trigger();
         EXPECT_EQ(full.Failures, 2);
