@@ -23,8 +23,14 @@ bool IsCloseShortcut(const QKeyEvent *event)
     if (mods != Qt::ControlModifier)
         return false;
     const int key = event->key();
-    return key == Qt::Key_W || key == kCyrillicTse || key == kCyrillicTse + 0x20 ||
-           (event->nativeScanCode() == kScanCodeW && key != 0 && key < Qt::Key_Escape);
+    if (key == Qt::Key_W || key == kCyrillicTse || key == kCyrillicTse + 0x20)
+        return true;
+    // The W key by its place only where the layout gives it no Latin letter:
+    // under a French layout that key is Z, and Ctrl+Z is undo.
+    if (event->nativeScanCode() != kScanCodeW || key == 0 || key >= Qt::Key_Escape)
+        return false;
+    const auto c = char32_t(key);
+    return !(QChar::isLetter(c) && QChar::script(c) == QChar::Script_Latin);
 }
 
 TfZvForm::TfZvForm(QWidget *parent) : QWidget(parent, Qt::Window)

@@ -65,5 +65,6 @@ private:
     QEventLoop *m_loop = nullptr;
 };
 
-// True for Ctrl+W with no other modifier, also for the same key in another keyboard layout.
+// True for Ctrl+W with no other modifier, also for the W key of a layout that has
+// no Latin letter there (its scan code).
 bool IsCloseShortcut(const QKeyEvent *event);

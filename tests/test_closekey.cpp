@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,22 @@ struct UmkSetup {
     {
         testutil::writeAnsi(folder.path() + "workprogram.ini", "[Main]\r\nIsFirstStart=0\r\n");
         folder.initialize();
+    }
+};
+
+// The document window of a programme, shown, with "Титул" typed into its title page.
+struct TypedWindow {
+    TPlanElement programme;
+    TfUMK w;
+    TypedWindow()
+    {
+        programme.Id = 1;
+        programme.Kind = pekProgramme;
+        w.SetPlanElement(&programme);
+        w.show();
+        QApplication::processEvents();
+        w.rveTitul->setFocus();
+        typeInto(w.rveTitul, "Титул");
     }
 };
 
@@ -111,16 +128,9 @@ TEST(CloseKey, DocumentWindowClosesWhereverItsKeyboardIs)
     for (const auto &p : places)
         for (const Layout &layout : kLayouts) {
             SCOPED_TRACE(std::string(p.name) + ", " + layout.name + " layout");
-            TPlanElement programme;
-            programme.Id = 1;
-            programme.Kind = pekProgramme;
             MessageBoxRecorder boxes;
-            TfUMK w;
-            w.SetPlanElement(&programme);
-            w.show();
-            QApplication::processEvents();
-            w.rveTitul->setFocus();
-            typeInto(w.rveTitul, "Титул");
+            TypedWindow typed;
+            TfUMK &w = typed.w;
             switch (p.place) {
             case Page:
                 break;
@@ -178,6 +188,51 @@ TEST(CloseKey, DialogsAndOtherWindowsCloseFromTheirControls)
                 next->setFocus(); // a control of the window, not the window itself
             ctrlW(form, layout);
             EXPECT_FALSE(form->isVisible());
+        }
+    }
+}
+
+// The key is taken by its letter, and by its place (the scan code of W) only
+// where the layout gives no Latin letter there. A key that does not close does
+// its own work: under the French layout the key in W's place is Z, and Ctrl+Z undoes.
+TEST(CloseKey, ByItsLetterAndByItsPlaceWhereTheLayoutHasNoLatinLetterThere)
+{
+    UmkSetup setup;
+    TempDatabase db;
+    constexpr quint32 kPlaceW = 25, kPlaceZ = 52; // X11 key codes of the W and Z keys
+    const struct {
+        const char *layout;
+        int key;
+        QString text;
+        quint32 scanCode;
+        bool closes;
+    } cases[] = {
+        {"English, W", Qt::Key_W, "w", kPlaceW, true},
+        {"Russian, Ц", 0x0426, QStringLiteral("ц"), kPlaceW, true},
+        {"Greek, ς", 0x03A3, QStringLiteral("ς"), kPlaceW, true},
+        {"Hebrew, apostrophe", Qt::Key_Apostrophe, "'", kPlaceW, true},
+        {"French, Z in W's place", Qt::Key_Z, "z", kPlaceW, false},
+        {"French, W in Z's place", Qt::Key_W, "w", kPlaceZ, true},
+        {"Russian, Я in Z's place", 0x042F, QStringLiteral("я"), kPlaceZ, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        MessageBoxRecorder boxes;
+        boxes.Answers.push_back({mrNo});
+        TypedWindow typed;
+        TfUMK &w = typed.w;
+        ASSERT_TRUE(w.IsModified());
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, c.key, Qt::ControlModifier, c.scanCode, 0, 0, c.text);
+            QApplication::sendEvent(w.windowHandle(), &key);
+        }
+        EXPECT_EQ(!w.isVisible(), c.closes);
+        if (c.closes) {
+            ASSERT_EQ(boxes.Requests.size(), 1u);
+            EXPECT_EQ(boxes.Requests[0].Text, "Сохранить изменения?");
+        } else {
+            EXPECT_TRUE(boxes.Requests.empty());
+            EXPECT_EQ(w.rveTitul->toPlainText().contains("Титул"), c.key != Qt::Key_Z);
         }
     }
 }

@@ -67,15 +67,6 @@ TEST(BaseWindow, CtrlWClosesOtherCombinationsDoNot)
     }
 }
 
-TEST(BaseWindow, CloseShortcutByScanCodeInAnotherLayout)
-{
-    // The key that lies where W lies, whatever letter the layout gives it.
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, 25, 0, 0);
-    EXPECT_TRUE(IsCloseShortcut(&e));
-    QKeyEvent other(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, 52, 0, 0);
-    EXPECT_FALSE(IsCloseShortcut(&other));
-}
-
 TEST(BaseWindow, LookShowHookAndSpareTimer)
 {
     TCountingForm form;
