@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
@@ -39,6 +40,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using testutil::AppFolder;
 using testutil::MessageBoxRecorder;
@@ -1236,4 +1239,72 @@ TEST(RvDialogs, PointsTakeADecimalCommaWhateverTheSystemLocale)
     QLocale::setDefault(system);
     EXPECT_TRUE(accepted);
     EXPECT_DOUBLE_EQ(border.width, 1.5);
+}
+
+// Text typed right after an insert shows from the start in the font the caret
+// showed, the one it keeps once the page is saved and read again.
+TEST(RvActions, TextTypedAfterAnInsertShowsInTheFontItKeeps)
+{
+    const QByteArray png = richtest::pngBytes(40, 30);
+    const auto picture = [&png](Window &f) { ASSERT_TRUE(f.e->insertPicture(png)); };
+    const auto symbol = [](Window &f) {
+        f.a->dialogs.symbol = [](QWidget *) { return QStringLiteral("§"); };
+        f.a->rvActionInsertSymbol1->trigger();
+    };
+    const struct {
+        const char *name;
+        std::function<void(Window &)> insert;
+    } inserts[] = {
+        {"a picture", picture},
+        {"a pasted picture",
+         [&png](Window &f) {
+             auto *m = new QMimeData;
+             m->setImageData(QImage::fromData(png));
+             QApplication::clipboard()->setMimeData(m);
+             f.e->paste();
+         }},
+        {"a symbol after a picture",
+         [&](Window &f) {
+             picture(f);
+             symbol(f);
+         }},
+        {"a table",
+         [](Window &f) {
+             f.a->dialogs.tableSize = [](QWidget *, int &rows, int &cols) { return rows = cols = 2, true; };
+             f.a->rvActionInsertTable1->trigger();
+         }},
+        {"a symbol", symbol},
+        {"a page break", [](Window &f) { f.a->rvActionInsertPageBreak1->trigger(); }},
+        {"a link",
+         [](Window &f) {
+             f.a->dialogs.hyperlink = [](QWidget *, QString &text, QString &target) {
+                 text = QStringLiteral("сайт");
+                 target = QStringLiteral("http://example.ru");
+                 return true;
+             };
+             f.a->rvActionInsertHyperlink1->trigger();
+         }},
+    };
+    const auto shownFont = [](PageEditor *e) {
+        const QTextCursor typed = e->document()->find(QStringLiteral("после"));
+        return typed.charFormat().font().resolve(e->document()->defaultFont());
+    };
+    for (const auto &ins : inserts) {
+        SCOPED_TRACE(ins.name);
+        Window f;
+        f.type(QStringLiteral("до "));
+        ins.insert(f);
+        const QFont caret = f.e->caretFont();
+        f.type(QStringLiteral("после"));
+        ASSERT_FALSE(f.e->document()->find(QStringLiteral("после")).isNull());
+        const QFont shown = shownFont(f.e);
+        EXPECT_EQ(shown.families(), caret.families());
+        EXPECT_EQ(shown.pointSizeF(), caret.pointSizeF());
+        PageEditor back;
+        ASSERT_TRUE(back.loadBytes(f.e->saveNative()));
+        EXPECT_EQ(back.toPlainText(), f.e->toPlainText());
+        const QFont kept = shownFont(&back);
+        EXPECT_EQ(shown.families(), kept.families());
+        EXPECT_EQ(shown.pointSizeF(), kept.pointSizeF());
+    }
 }

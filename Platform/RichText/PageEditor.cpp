@@ -193,7 +193,22 @@ void PageEditor::contextMenuEvent(QContextMenuEvent *e)
 void PageEditor::useCaretFormat()
 {
     useEmptyParagraphFormat();
+    useObjectEdgeFormat();
     useLinkEdgeFormat();
+}
+
+void PageEditor::useObjectEdgeFormat()
+{
+    // Beside a picture the caret types in its paragraph's format: Qt would take
+    // the picture's, which names no font (the text would show in the widget's own
+    // font until the page is read again).
+    const QTextCursor c = textCursor();
+    if (c.hasSelection() || c.charFormat().objectType() == QTextFormat::NoObject)
+        return;
+    QTextCharFormat f = m_doc->blockItemFormat(c.block());
+    if (f.objectType() != QTextFormat::NoObject || !f.hasProperty(QTextFormat::FontFamilies))
+        f = m_doc->charFormat(0);
+    setCurrentCharFormat(RichDocument::withoutLink(f));
 }
 
 void PageEditor::useLinkEdgeFormat()
@@ -613,6 +628,7 @@ bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)
     QTextCursor c = textCursor();
     c.insertImage(m_doc->pictureFormat(pic)); // on the text's baseline
     setTextCursor(c);
+    useCaretFormat();
     return true;
 }
 

@@ -118,10 +118,11 @@ private:
     void startSpelling();
     // The paragraphs on screen are checked first.
     void spellVisibleFirst(bool now);
-    // The caret's format for what is typed next: an empty paragraph's own, and
-    // plain text at the edges of a link.
+    // The caret's format for what is typed next: an empty paragraph's own, the
+    // paragraph's beside a picture, and plain text at the edges of a link.
     void useCaretFormat();
     void useEmptyParagraphFormat();
+    void useObjectEdgeFormat();
     void useLinkEdgeFormat();
     // Tab and Shift+Tab in a table: the caret goes to the next or previous cell.
     bool stepTableCell(bool forward);
