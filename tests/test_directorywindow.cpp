@@ -413,6 +413,38 @@ TEST(DirectoryWindow, FollowsTheFontSizeAtEachOpening)
     ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
 }
 
+// A typed filter is in sight beside the statistics at the window's own width,
+// the buttons that do not fit going to the bar's overflow menu instead.
+TEST(DirectoryWindow, TheFilterStaysInSightBesideTheStatistics)
+{
+    Window f;
+    TfDirectory &w = f.w();
+    w.actShowStat->trigger();
+    const struct {
+        int fontSize;
+        QString typed;
+    } cases[] = {{10, "зв"}, {10, "звук и свет"}, {14, "ма"}, {20, "з"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fontSize);
+        w.close();
+        ProgramSettings->SetInt(QStringLiteral("FontSize"), c.fontSize);
+        w.resize(542, 393);
+        ShowDirectoryForm(nullptr, false, true, nullptr);
+        QApplication::setActiveWindow(&w);
+        f.focus("Звук");
+        ASSERT_TRUE(w.lblStat->isVisible());
+        typeInto(w.vst, c.typed);
+        QApplication::processEvents();
+        ASSERT_EQ(w.lblFilter->text(), "Фильтр: " + c.typed);
+        EXPECT_TRUE(w.lblFilter->isVisible());
+        EXPECT_GE(w.lblFilter->width(), w.lblFilter->sizeHint().width());
+        EXPECT_TRUE(w.rect().contains(QRect(w.lblFilter->mapTo(&w, QPoint()), w.lblFilter->size())));
+        EXPECT_TRUE(w.lblStat->isVisible());
+        f.key(Qt::Key_Escape);
+    }
+    ProgramSettings->SetInt(QStringLiteral("FontSize"), 10);
+}
+
 TEST(DirectoryWindow, QuickInsertTakesTheKeyboardAndFitsTheScreenAtLargeFonts)
 {
     Window f;

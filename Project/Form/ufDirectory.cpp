@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDrag>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -168,6 +169,7 @@ void TfDirectory::createWidgets()
     vst->setRootIsDecorated(false);
     vst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vst->setFrameShape(QFrame::NoFrame);
+    vst->SetHotTrack(true);
     VTVInitObjectTree(vst);
     vst->OnGetText = [this](VirtualNode *node, int) {
         const TDirectory *e = entryOf(vst, node);
@@ -238,7 +240,13 @@ void TfDirectory::createWidgets()
     lblDirChain->setStyleSheet(QStringLiteral("color: green; padding: 2px;"));
     layout->addWidget(lblDirChain);
 
-    sb1 = new QToolBar(this);
+    // The status row: the bar, then the filter beside it. The bar gives up its last
+    // buttons to its overflow menu before the filter would go there.
+    auto *status = new QWidget(this);
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(0);
+    sb1 = new QToolBar(status);
     sb1->setObjectName(QStringLiteral("sb1"));
     sb1->setIconSize(QSize(24, 24));
     lblStat = new QLabel(QStringLiteral("Слов:\nСим-ов:"), sb1);
@@ -266,7 +274,7 @@ void TfDirectory::createWidgets()
     sb1->addAction(actWordWrap);
     sb1->addAction(actShowButtonCaptions);
     sb1->addSeparator();
-    lblFilter = new QLabel(sb1);
+    lblFilter = new QLabel(status);
     lblFilter->setObjectName(QStringLiteral("lblFilter"));
     lblFilter->setStyleSheet(QStringLiteral("color: red;"));
     lblFilter->setToolTip(QStringLiteral(
@@ -274,9 +282,10 @@ void TfDirectory::createWidgets()
         "введенного текста есть в название записи, то запись остается видимой, остальные скрываются.\r\nФильтр "
         "отменяется по нажатию клавиши ESCAPE.\r\nПри нажатий на клавишу BACKSPACE стирается последняя введенная в "
         "фильтр буква.\r\n"));
-    sb1->addWidget(lblFilter);
     sb1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    layout->addWidget(sb1);
+    statusLayout->addWidget(sb1);
+    statusLayout->addWidget(lblFilter, 1);
+    layout->addWidget(status);
 }
 
 // ---------------------------------------------------------------- showing
@@ -307,7 +316,7 @@ void TfDirectory::FormShow()
     ResetNodeHeights();
     SpTBXSetFormFontSize(this, size);
     // Wide enough for every button of its bars at large fonts; the right edge stays.
-    const int need = std::max(tb->sizeHint().width(), sb1->sizeHint().width());
+    const int need = std::max(tb->sizeHint().width(), sb1->parentWidget()->sizeHint().width());
     if (width() < need) {
         const int right = x() + width();
         resize(need, height());
