@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -151,15 +152,23 @@ TfZvRVHelp::TfZvRVHelp() : QWidget(nullptr), m_doc(std::make_unique<RichDocument
     setFont(TfZvForm::DefaultFont());
     resize(976, 558);
 
+    // The contents pane: the tree, with the history buttons over the top right
+    // corner of its header, beside "Оглавление".
     auto *left = new QWidget;
-    auto *leftLayout = new QVBoxLayout(left);
+    auto *leftLayout = new QGridLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
+    vst = new QTreeWidget(left);
+    vst->setObjectName(QStringLiteral("vst"));
+    vst->setHeaderLabels({QStringLiteral("Оглавление")});
+    vst->setRootIsDecorated(false);
+    vst->setMouseTracking(true);
+    vst->header()->setMinimumHeight(22); // as high as the buttons over it
+    leftLayout->addWidget(vst, 0, 0);
     pnl = new QWidget(left);
+    pnl->setObjectName(QStringLiteral("pnl"));
     auto *buttons = new QHBoxLayout(pnl);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(2);
-    buttons->addStretch();
+    buttons->setSpacing(3);
     btnPrev = new QPushButton(QStringLiteral("<"), pnl);
     btnPrev->setToolTip(QStringLiteral("Назад"));
     btnNext = new QPushButton(QStringLiteral(">"), pnl);
@@ -169,13 +178,9 @@ TfZvRVHelp::TfZvRVHelp() : QWidget(nullptr), m_doc(std::make_unique<RichDocument
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
     }
-    leftLayout->addWidget(pnl);
-    vst = new QTreeWidget(left);
-    vst->setObjectName(QStringLiteral("vst"));
-    vst->setHeaderLabels({QStringLiteral("Оглавление")});
-    vst->setRootIsDecorated(false);
-    vst->setMouseTracking(true);
-    leftLayout->addWidget(vst, 1);
+    pnl->setFixedSize(49, 22);
+    leftLayout->addWidget(pnl, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    pnl->raise();
 
     rv = new QTextBrowser;
     rv->setObjectName(QStringLiteral("rv"));

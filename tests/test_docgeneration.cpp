@@ -160,6 +160,68 @@ TEST(SelectPlanElement, TreeDepthAndWhichLevelIsAccepted)
     }
 }
 
+// Dotted lines join each row to its parent and siblings; the row under the mouse
+// is drawn hot and cools when the mouse leaves.
+TEST(SelectPlanElement, TreeLinesAndHotTracking)
+{
+    DepthFolder f(2);
+    Plan p;
+    TfSelectPlanElement d;
+    d.Programme = p.prog;
+    d.TabNumber = 4;
+    d.show();
+    QApplication::processEvents();
+    VirtualTree *t = d.vst;
+    QWidget *view = t->viewport();
+    const QImage plain = view->grab().toImage();
+    auto row = [&](TPlanElement *e) { return t->GetDisplayRect(VTVFindData(t, e), 0, false); };
+    // A line in the indentation of the level at x: pixels that differ from the
+    // row's own background three pixels to their left.
+    auto marked = [&](const QRect &cell, int level, int y0, int y1) {
+        const int x = cell.left() + level * t->Indent + (t->ButtonWidth - 1) / 2;
+        for (int y = y0; y <= y1; ++y)
+            if (plain.pixel(x, y) != plain.pixel(x - 3, y))
+                return true;
+        return false;
+    };
+    const struct {
+        TPlanElement *e;
+        int level;
+        bool up, down; // a line in the upper and in the lower part of the row
+    } cases[] = {
+        {p.s1, 0, false, true}, {p.t1, 0, true, true},  {p.t1, 1, true, true},   {p.t2, 1, true, false},
+        {p.s2, 0, true, false}, {p.t3, 0, false, false}, {p.t3, 1, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.e->Title.toStdString() + " " + std::to_string(c.level));
+        const QRect cell = row(c.e);
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(marked(cell, c.level, cell.top(), cell.top() + 5), c.up);
+        EXPECT_EQ(marked(cell, c.level, cell.bottom() - 5, cell.bottom()), c.down);
+    }
+    // Across from the line to the text.
+    const QRect topic = row(p.t2);
+    const int mid = topic.top() + topic.height() / 2, from = topic.left() + t->Indent + (t->ButtonWidth - 1) / 2;
+    int across = 0;
+    for (int x = from + 1; x < topic.left() + t->Indent + t->ButtonWidth; ++x)
+        across += plain.pixel(x, mid) != plain.pixel(x, mid - 4);
+    EXPECT_GE(across, 3);
+
+    auto sameRows = [&](const QImage &a, const QImage &b, const QRect &r) { return a.copy(r) == b.copy(r); };
+    const QPoint over = row(p.t2).center();
+    QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_EQ(t->HotNode(), VTVFindData(t, p.t2));
+    const QImage hot = view->grab().toImage();
+    EXPECT_FALSE(sameRows(plain, hot, row(p.t2)));
+    EXPECT_TRUE(sameRows(plain, hot, row(p.t1)));
+    EXPECT_TRUE(sameRows(plain, hot, row(p.s2)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_EQ(t->HotNode(), nullptr);
+    EXPECT_EQ(view->grab().toImage(), plain);
+}
+
 TEST(SelectPlanElement, EmptyProgrammeAsksForAnElement)
 {
     DepthFolder f(1);

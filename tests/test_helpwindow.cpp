@@ -11,10 +11,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTest>
@@ -199,6 +201,32 @@ TEST(HelpWindow, TopicsHistoryAndMessages)
     QApplication::sendEvent(&w, &esc);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.Cursor.Lines, QList<int>({1, 2, 1}));
+}
+
+// The history buttons sit in the top right corner of the contents pane, over the
+// header beside "Оглавление", and stay there as the pane is widened or narrowed.
+TEST(HelpWindow, HistoryButtonsSitInTheCornerOfTheContents)
+{
+    HelpTopics f;
+    TfZvRVHelp &w = *f.w;
+    w.ShowTopic(1);
+    for (int pane : {233, 420, 200}) {
+        SCOPED_TRACE(pane);
+        w.spl->setSizes({pane, w.width() - pane});
+        QApplication::processEvents();
+        QWidget *left = w.vst->parentWidget();
+        ASSERT_EQ(w.pnl->parentWidget(), left);
+        EXPECT_EQ(w.pnl->size(), QSize(49, 22));
+        EXPECT_EQ(w.btnPrev->size(), QSize(23, 22));
+        EXPECT_EQ(w.btnNext->size(), QSize(23, 22));
+        EXPECT_EQ(w.pnl->geometry().topRight(), QPoint(left->width() - 1, 0));
+        // Over the header, not a row of its own above the tree.
+        const QRect header(w.vst->header()->mapTo(left, QPoint()), w.vst->header()->size());
+        EXPECT_EQ(w.vst->geometry().top(), 0);
+        EXPECT_TRUE(header.contains(w.pnl->geometry().bottomLeft()));
+        EXPECT_TRUE(w.pnl->isVisible());
+        EXPECT_EQ(left->childAt(w.btnNext->mapTo(left, w.btnNext->rect().center())), w.btnNext);
+    }
 }
 
 // Help asked for from a modal window comes up above it and takes the input;

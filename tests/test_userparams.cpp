@@ -7,6 +7,7 @@
 #include "uGlobals.h"
 #include "uPlanElement.h"
 #include "ufUserParams.h"
+#include "udmRes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -162,6 +163,34 @@ TEST(UserParams, CtrlTabWrapsBothWaysAndF1OpensTheCardTopic)
     EXPECT_EQ(topics, (std::vector<int>{4, 4}));
 }
 
+// The three tabs and the help item carry their pictures of the shared list, each
+// its own, the captions beside them.
+TEST(UserParams, TabsAndHelpCarryTheirPictures)
+{
+    Fixture f;
+    TfUserParams d;
+    const struct {
+        QIcon shown;
+        int image;
+    } items[] = {{d.tc->tabIcon(TfUserParams::tiUser), 40},
+                 {d.tc->tabIcon(TfUserParams::tiBook), 39},
+                 {d.tc->tabIcon(TfUserParams::tiPlan), 38},
+                 {d.btnHelp->icon(), 11}};
+    QList<QImage> seen;
+    for (const auto &item : items) {
+        SCOPED_TRACE(item.image);
+        const QImage shown = item.shown.pixmap(32, 32).toImage();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown, dmRes::Image(item.image).pixmap(32, 32).toImage());
+        EXPECT_FALSE(seen.contains(shown));
+        seen << shown;
+    }
+    EXPECT_EQ(d.tc->iconSize(), QSize(32, 32));
+    EXPECT_EQ(d.btnHelp->iconSize(), QSize(32, 32));
+    EXPECT_EQ(d.btnHelp->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(d.btnHelp->text(), QStringLiteral("Справка"));
+}
+
 TEST(UserParams, FontSizeComesFromTheSettings)
 {
     Fixture f(QStringLiteral("[Main]\nFontSize=12\n"));
@@ -186,10 +215,13 @@ TEST(UserParams, OpensInsideTheScreenAtEveryFontSize)
             for (QWidget *button : {static_cast<QWidget *>(d.btnOk), static_cast<QWidget *>(d.btnCancel)})
                 EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << size;
             EXPECT_GE(d.height(), d.minimumSizeHint().height()) << size;
-            if (size > 14 && d.screen()->availableGeometry().width() < 1000)
-                return; // the screen here is too narrow for the whole tab bar: its tabs scroll
-            // Every tab caption shows whole, left of the help item.
+            // Every tab caption shows whole, left of the help item, unless the screen
+            // here is too narrow for the whole tab bar: then its tabs scroll.
             QTabBar *bar = d.tc->tabBar();
+            if (bar->sizeHint().width() + d.btnHelp->sizeHint().width() + frame.width() - d.width() > area.width()) {
+                EXPECT_GT(size, 10); // at the usual size the tabs fit any screen of 800 pixels
+                return;
+            }
             for (int i = 0; i < bar->count(); ++i)
                 EXPECT_LE(bar->mapTo(&d, bar->tabRect(i).topRight()).x(), d.btnHelp->mapTo(&d, QPoint(0, 0)).x())
                     << size << " tab " << i;

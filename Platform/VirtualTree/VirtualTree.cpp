@@ -786,6 +786,64 @@ void VirtualTree::InvalidateNode(VirtualNode *)
     viewport()->update();
 }
 
+void VirtualTree::SetHotTrack(bool on)
+{
+    m_hotTrack = on;
+    if (on)
+        viewport()->setMouseTracking(true);
+    else
+        setHotIndex({});
+}
+
+VirtualNode *VirtualTree::HotNode() const
+{
+    return m_hotTrack && m_hot.isValid() ? NodeOf(m_hot) : nullptr;
+}
+
+void VirtualTree::setHotIndex(const QModelIndex &index)
+{
+    const QModelIndex row = index.isValid() ? index.siblingAtColumn(0) : QModelIndex();
+    if (row == m_hot)
+        return;
+    m_hot = row;
+    viewport()->update();
+}
+
+bool VirtualTree::viewportEvent(QEvent *event)
+{
+    if (m_hotTrack) {
+        if (event->type() == QEvent::MouseMove)
+            setHotIndex(indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        else if (event->type() == QEvent::Leave)
+            setHotIndex({});
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+// Lines through the indentation: for each ancestor with siblings below, a line
+// through the row; for the node, a line up to the row before (its parent or the
+// sibling above), down when a sibling follows, and across to its text.
+void VirtualTree::paintTreeLines(QPainter &p, VirtualNode *node, const QRect &cell) const
+{
+    auto hasNext = [](const VirtualNode *n) { return n->Parent && n->Index + 1 < n->Parent->ChildCount(); };
+    auto lineX = [&](int level) { return cell.left() + level * Indent + (ButtonWidth - 1) / 2; };
+    QPen pen(palette().color(QPalette::Mid));
+    pen.setDashPattern({1.0, 1.0});
+    p.setPen(pen);
+    const int level = GetNodeLevel(node);
+    const int mid = cell.top() + cell.height() / 2;
+    const VirtualNode *ancestor = node;
+    for (int l = level - 1; l >= 0; --l) {
+        ancestor = ancestor->Parent;
+        if (hasNext(ancestor))
+            p.drawLine(lineX(l), cell.top(), lineX(l), cell.bottom());
+    }
+    const int x = lineX(level);
+    const int top = level > 0 || node->Index > 0 ? cell.top() : mid;
+    p.drawLine(x, top, x, hasNext(node) ? cell.bottom() : mid);
+    p.drawLine(x, mid, cell.left() + level * Indent + ButtonWidth - 1, mid);
+}
+
 void VirtualTree::paintCell(QPainter &p, VirtualNode *node, int column, const QRect &cell) const
 {
     const bool selected = Selected(node);
@@ -794,10 +852,14 @@ void VirtualTree::paintCell(QPainter &p, VirtualNode *node, int column, const QR
     QRect textRect = cell.adjusted(TextMargin, 0, -TextMargin, 0);
     if (column == MainColumn) {
         const QRect button = buttonRect(node, cell);
+        if (ShowTreeLines && ButtonWidth > 0)
+            paintTreeLines(p, node, cell);
         if (node->ChildCount() && ButtonWidth > 0) {
             const QRect box(button.center().x() - 4, button.center().y() - 4, 8, 8);
             p.setPen(palette().color(QPalette::Text));
+            p.setBrush(palette().base()); // the lines end at the box
             p.drawRect(box);
+            p.setBrush(Qt::NoBrush);
             p.drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
             if (!node->Expanded)
                 p.drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
@@ -807,6 +869,8 @@ void VirtualTree::paintCell(QPainter &p, VirtualNode *node, int column, const QR
     const QString text = Text(node, column);
     if (!text.isEmpty()) {
         QFont f = font();
+        if (node == HotNode())
+            f.setUnderline(true);
         if (OnPaintText)
             OnPaintText(node, column, f);
         p.setFont(f);

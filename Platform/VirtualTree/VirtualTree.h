@@ -105,6 +105,12 @@ public:
     int Indent = 18;      // per level, in the main column
     int ButtonWidth = 16; // the expand button after the indentation
     int TextMargin = 4;
+    // Dotted lines join each row of the main column to its parent and siblings.
+    bool ShowTreeLines = false;
+    // The row under the mouse is the hot row: its text is underlined.
+    void SetHotTrack(bool on);
+    bool HotTrack() const { return m_hotTrack; }
+    VirtualNode *HotNode() const; // nullptr when none or hot tracking is off
 
     // Nodes.
     VirtualNode *RootNode() const { return m_root.get(); }
@@ -186,6 +192,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     friend class VirtualTreeModel;
@@ -198,6 +205,8 @@ private:
     void insertAt(VirtualNode *parent, int position, std::unique_ptr<VirtualNode> node);
     void moveColumnFocus(int step);
     QRect buttonRect(VirtualNode *node, const QRect &cell) const;
+    void paintTreeLines(QPainter &p, VirtualNode *node, const QRect &cell) const;
+    void setHotIndex(const QModelIndex &index);
     QRect rowRect(VirtualNode *node) const;
     void paintCell(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
     void paintCellAndAfter(QPainter &p, VirtualNode *node, int column, const QRect &cell) const;
@@ -219,6 +228,8 @@ private:
     int m_defaultHeight = 18;
     bool m_ending = false;
     QPersistentModelIndex m_scrollOnShow;
+    bool m_hotTrack = false;
+    QPersistentModelIndex m_hot; // column 0 of the hot row
     std::vector<VirtualNode *> m_measured; // rows measured since RemeasureNodes, some told to be again
     std::vector<std::pair<VirtualNode *, int>> m_recheck; // rows and the heights the view may hold
 };

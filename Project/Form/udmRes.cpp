@@ -361,6 +361,47 @@ bool draw(QPainter &p, int n)
         p.setPen(QPen(QColor(120, 40, 20), 2));
         p.drawLine(8, 3, 8, 29);
         return true;
+    case dmRes::imgCardPlan: // a bound programme with a title plate and a bookmark
+        p.setPen(QPen(kGreen.darker(150), 1.2));
+        p.setBrush(kGreen);
+        p.drawRoundedRect(QRectF(6, 2, 21, 28), 2, 2);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(10, 7, 13, 8));
+        p.setPen(QPen(kInk, 1.2));
+        for (qreal y : {9.5, 12.5})
+            p.drawLine(QPointF(12, y), QPointF(21, y));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRed);
+        p.drawPolygon(QPolygonF({QPointF(20, 22), QPointF(24, 22), QPointF(24, 31), QPointF(22, 28.5),
+                                 QPointF(20, 31)}));
+        return true;
+    case dmRes::imgCardBook: // an open textbook
+        p.setPen(QPen(kNavy, 1.2));
+        p.setBrush(kBlue);
+        p.drawPolygon(QPolygonF({QPointF(2, 8), QPointF(16, 11), QPointF(30, 8), QPointF(30, 27), QPointF(16, 30),
+                                 QPointF(2, 27)}));
+        p.setBrush(kPaper);
+        p.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(16, 8), QPointF(16, 27), QPointF(4, 24)}));
+        p.drawPolygon(QPolygonF({QPointF(28, 5), QPointF(16, 8), QPointF(16, 27), QPointF(28, 24)}));
+        p.setPen(QPen(QColor(150, 150, 150), 1));
+        for (qreal d : {4.0, 8.0, 12.0}) {
+            p.drawLine(QPointF(6, 7 + d), QPointF(14, 9 + d));
+            p.drawLine(QPointF(18, 9 + d), QPointF(26, 7 + d));
+        }
+        return true;
+    case dmRes::imgCardUser: // a teacher at the blackboard
+        p.setPen(QPen(QColor(110, 70, 30), 1.2));
+        p.setBrush(QColor(40, 90, 60));
+        p.drawRect(QRectF(12, 3, 18, 13));
+        p.setPen(QPen(Qt::white, 1.2));
+        p.drawLine(QPointF(15, 7), QPointF(26, 7));
+        p.drawLine(QPointF(15, 11), QPointF(22, 11));
+        p.setPen(QPen(kNavy.darker(130), 1.2));
+        p.setBrush(QColor(240, 200, 160));
+        p.drawEllipse(QRectF(4, 7, 9, 9));
+        p.setBrush(kNavy);
+        p.drawPie(QRectF(1, 17, 15, 24), 0, 180 * 16);
+        return true;
     case dmRes::imgLicense:
         page(p, QRectF(5, 2, 20, 26));
         p.setPen(QPen(kRed.darker(120), 1));

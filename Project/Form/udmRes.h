@@ -27,6 +27,9 @@ enum : int {
     imgGenerate = 28,
     imgPrint = 29,
     imgDirectory = 35,
+    imgCardPlan = 38, // the card's pages: the work programme, the textbook, the teacher
+    imgCardBook = 39,
+    imgCardUser = 40,
     imgLicense = 44,
     imgSpelling = 47,
     imgDocs = 49,

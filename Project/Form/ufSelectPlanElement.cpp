@@ -26,7 +26,8 @@ TfSelectPlanElement::TfSelectPlanElement(QWidget *parent) : TfSimpleDialog(paren
     vst->SetAutoSizeColumn(0);
     vst->setHeaderHidden(true);
     vst->SetDefaultNodeHeight(23);
-    vst->setMouseTracking(true);
+    vst->ShowTreeLines = true;
+    vst->SetHotTrack(true);
     // The selection keeps its colour when the tree loses the focus.
     QPalette pal = vst->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -160,6 +161,7 @@ void TfSelectPlanElement::vstAfterCellPaint(QPainter &p, VirtualNode *node, int 
     QFont font;
     QColor color;
     SetElementFont(font, color, e->Kind, node == vst->FocusedNode(), ProgramFontSize());
+    font.setUnderline(node == vst->HotNode());
     const QRect text = vst->GetDisplayRect(node, 0, true).adjusted(vst->TextMargin, 0, -vst->TextMargin, 0);
     p.setFont(font);
     p.setPen(color);

@@ -8,6 +8,7 @@
 #include "uSpTBXUtils.h"
 #include "uZvControlFunctions.h"
 #include "uZvLogger.h"
+#include "udmRes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -67,13 +68,17 @@ TfUserParams::TfUserParams(QWidget *parent) : TfSimpleDialog(parent)
     tsBook->setObjectName(QStringLiteral("tsBook"));
     tsPlan = new QWidget;
     tsPlan->setObjectName(QStringLiteral("tsPlan"));
-    tc->addTab(tsUser, QStringLiteral("Об учителе "));
-    tc->addTab(tsBook, QStringLiteral("Об учебнике "));
-    tc->addTab(tsPlan, QStringLiteral("О рабочей программе "));
+    tc->setIconSize(QSize(32, 32));
+    tc->addTab(tsUser, dmRes::Image(dmRes::imgCardUser), QStringLiteral("Об учителе "));
+    tc->addTab(tsBook, dmRes::Image(dmRes::imgCardBook), QStringLiteral("Об учебнике "));
+    tc->addTab(tsPlan, dmRes::Image(dmRes::imgCardPlan), QStringLiteral("О рабочей программе "));
 
     btnHelp = new QToolButton(tc);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setText(QStringLiteral("Справка"));
+    btnHelp->setIcon(dmRes::Image(dmRes::imgHelp));
+    btnHelp->setIconSize(tc->iconSize());
+    btnHelp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnHelp->setToolTip(QStringLiteral("Показать справку по рабочему окну \r\n\"") + QString::fromUtf8(kCaption) +
                         QStringLiteral("\""));
     btnHelp->setAutoRaise(true);
