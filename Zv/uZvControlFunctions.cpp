@@ -1,5 +1,7 @@
 #include "uZvControlFunctions.h"
 
+#include "Text/FontFamilies.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -130,20 +132,17 @@ void SetupFontComboBox(QComboBox *combo, int droppedWidth, int fontSize)
     combo->addItems(names);
 }
 
-void FillFontNames(QStringList &items, bool commonFirst)
+void FillFontNames(QStringList &items, bool commonFirst) { FillFontNames(items, commonFirst, QFontDatabase::families()); }
+
+void FillFontNames(QStringList &items, bool commonFirst, const QStringList &families)
 {
+    // Names as documents give them: no foundry tags, each family once.
     QStringList installed;
-    for (const QString &family : QFontDatabase::families())
+    for (const QString &family : families)
         if (!QFontDatabase::isPrivateFamily(family))
             installed << family;
-    FillFontNames(items, commonFirst, installed);
-}
-
-void FillFontNames(QStringList &items, bool commonFirst, const QStringList &installed)
-{
+    installed = FontFamilies::plainNames(installed);
     items = installed;
-    std::sort(items.begin(), items.end(),
-              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     if (!commonFirst)
         return;
     for (const QString &face : {QStringLiteral("Times New Roman"), QStringLiteral("Arial")})

@@ -44,10 +44,12 @@ extern int FontListSize;
 
 // Turns a combo box into a list of the installed fonts drawn in their faces.
 void SetupFontComboBox(QComboBox *combo, int droppedWidth, int fontSize);
-// The installed fonts sorted by name; with commonFirst, "Arial" and "Times New
-// Roman" (those installed) also stand at the top.
+// The installed fonts sorted by name, each family once and without its foundry
+// tag; with commonFirst, "Arial" and "Times New Roman" (those installed) also
+// stand at the top.
 void FillFontNames(QStringList &items, bool commonFirst);
-void FillFontNames(QStringList &items, bool commonFirst, const QStringList &installed);
+// The same from the families as Qt's font database names them.
+void FillFontNames(QStringList &items, bool commonFirst, const QStringList &families);
 
 // The first direct child of parent whose class is exactly cls (a class of its
 // own needs Q_OBJECT to count as one); nullptr when there is none.

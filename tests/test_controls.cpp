@@ -65,6 +65,13 @@ TEST(ControlHelpers, FontNamesCommonFirst)
         {{"Verdana", "DejaVu Sans"}, true, {"DejaVu Sans", "Verdana"}},
         {{"Verdana", "Arial"}, false, {"Arial", "Verdana"}},
         {{}, true, {}},
+        // Qt tags a family that several foundries make; the list names it once, untagged.
+        {{"Nimbus Sans [urw]", "C059 [UKWN]", "Nimbus Sans [UKWN]", "C059 [urw]", "DejaVu Sans"}, false,
+         {"C059", "DejaVu Sans", "Nimbus Sans"}},
+        {{"Times New Roman [urw]", "Arial [Monotype]", "Times New Roman [Monotype]", "Arial"}, true,
+         {"Arial", "Times New Roman", "Arial", "Times New Roman"}},
+        {{"dejavu sans", "DejaVu Sans [PfEd]", "Font [Old] Style", "[urw]"}, false,
+         {"[urw]", "dejavu sans", "Font [Old] Style"}},
     };
     for (const Case &c : cases) {
         QStringList items{"old"};
@@ -84,6 +91,8 @@ TEST(ControlHelpers, FontBoxDrawsEachFaceWithinItsHeights)
     FillFontNames(expected, true);
     ASSERT_EQ(combo.count(), expected.size());
     EXPECT_GT(combo.count(), 0);
+    for (int i = 0; i < combo.count(); ++i)
+        EXPECT_FALSE(combo.itemText(i).contains(QLatin1Char('['))) << combo.itemText(i).toStdString();
 
     const QString face = QFontDatabase::families().value(0);
     FontListSize = 200;

@@ -403,6 +403,45 @@ QStringList runLooks(RichDocument &doc, const RichData &d)
     return out;
 }
 
+// A family that Qt's lists tag with its foundry, whether it came as a style or as a
+// run's own font (the font dialog's), is written by its name alone, in RTF and in
+// the native stream, and read back so.
+TEST(RtfWrite, FontNamesCarryNoFoundryTag)
+{
+    const struct {
+        QString given, written;
+    } cases[] = {{"Nimbus Sans [urw]", "Nimbus Sans"}, {"C059 [UKWN]", "C059"}, {"DejaVu Serif", "DejaVu Serif"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        RichDocument d;
+        RichTextStyle style;
+        style.fontName = c.given;
+        style.size = 12;
+        d.root().addText(QStringLiteral("стиль"), d.addTextStyle(style), 0);
+        QTextCursor end(d.qt());
+        end.movePosition(QTextCursor::End);
+        QTextCharFormat picked;
+        picked.setFontFamilies(QStringList{c.given});
+        picked.setFontPointSize(14);
+        end.insertText(QStringLiteral(" диалог"), picked);
+
+        const QByteArray rtf = RtfWriter::write(d);
+        EXPECT_TRUE(rtf.contains(" " + c.written.toLatin1() + ";}"));
+        EXPECT_EQ(rtf.contains(c.given.toLatin1()), c.given == c.written);
+        RichDocument fromRtf, fromNative;
+        ASSERT_TRUE(RtfReader::read(rtf, fromRtf));
+        ASSERT_TRUE(NativeStream::read(NativeStream::write(d), fromNative));
+        for (RichDocument *back : {&fromRtf, &fromNative}) {
+            const QStringList looks = runLooks(*back, back->root());
+            ASSERT_FALSE(looks.isEmpty());
+            for (const QString &look : looks)
+                EXPECT_TRUE(look.contains(" | " + c.written + " ")) << look.toStdString();
+            for (const RichTextStyle &s : back->textStyles())
+                EXPECT_FALSE(s.fontName.contains(QLatin1Char('['))) << s.fontName.toStdString();
+        }
+    }
+}
+
 // Each run of the shipped templates, runs of each look, and the sign "№" as word
 // processors write it in heading cells (its own run, \u8470 in groups of their own
 // script or font, double-byte fallbacks, a symbol font), keeps its text and its

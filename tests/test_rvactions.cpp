@@ -36,6 +36,7 @@
 #include <QTextTable>
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -885,13 +886,36 @@ TEST(RvActions, FontBoxesFollowTheCaretAndApplyToTheSelection)
 {
     Window f;
     twoRunsAndTable(f);
-    f.caret(3);
-    EXPECT_EQ(f.w.cbFont->currentText(), QStringLiteral("Times New Roman").left(f.w.cbFont->currentText().size()));
-    EXPECT_EQ(f.w.cbFontSize->currentText(), QStringLiteral("10"));
-    f.caret(11);
-    EXPECT_EQ(f.w.cbFontSize->currentText(), QStringLiteral("14"));
-    if (f.w.cbFont->findText(QStringLiteral("Arial")) >= 0)
-        EXPECT_EQ(f.w.cbFont->currentText(), QStringLiteral("Arial"));
+    // The font box names the caret's font: one of the tests' own font set as its
+    // item, one not installed here all the same and drawn as dark as the others,
+    // not as a grey hint.
+    QTextCursor after = f.e->document()->find(QStringLiteral("после"));
+    ASSERT_FALSE(after.isNull());
+    f.caret(after.position(), after.anchor());
+    ASSERT_TRUE(f.a->ApplyFont(QStringLiteral("DejaVu Serif"), 0, TdmRvActions::fpName));
+    const struct {
+        int pos;
+        QString font, size;
+        bool installed;
+    } boxes[] = {{3, "Times New Roman", "10", false}, {11, "Arial", "14", false},
+                 {after.position() - 2, "DejaVu Serif", "10", true}};
+    for (const auto &c : boxes) {
+        SCOPED_TRACE(c.font.toStdString());
+        f.caret(c.pos);
+        QComboBox *box = f.w.cbFont;
+        EXPECT_EQ(box->currentIndex() >= 0 ? box->currentText() : box->placeholderText(), c.font);
+        EXPECT_EQ(box->currentIndex(), c.installed ? box->findText(c.font) : -1);
+        EXPECT_EQ(f.w.cbFontSize->currentText(), c.size);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        const QImage drawn = box->grab(field).toImage();
+        int dark = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                dark += qGray(drawn.pixel(x, y)) < 80;
+        EXPECT_GT(dark, 0);
+    }
     // A typed size applies to the selection on Enter; text that is no number changes nothing.
     f.caret(8, 0);
     f.w.cbFontSize->setEditText(QStringLiteral("13"));

@@ -59,6 +59,9 @@ PageEditor::PageEditor(QWidget *parent) : QTextEdit(parent), m_doc(new RichDocum
             emit currentParaStyleChanged();
         }
     });
+    // A style change told from outside (a font applied to the selection) is the caret's
+    // style from now on: moving back into the old style tells of it again.
+    connect(this, &PageEditor::currentTextStyleChanged, this, [this] { m_lastText = currentTextStyle(); });
     // A part scrolled to is checked before the rest.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { spellVisibleFirst(false); });
     relayout();

@@ -3,6 +3,7 @@
 #include "NativeStream.h"
 #include "RichElements.h"
 #include "RichLimits.h"
+#include "Text/FontFamilies.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -201,6 +202,15 @@ RichDocument::~RichDocument() = default;
 
 // ---------------------------------------------------------------- styles
 
+namespace {
+// A style as the document keeps it: its font named by the family alone.
+RichTextStyle kept(RichTextStyle s)
+{
+    s.fontName = FontFamilies::plainName(s.fontName);
+    return s;
+}
+} // namespace
+
 void RichDocument::resetToDefaultStyles()
 {
     m_text.clear();
@@ -233,7 +243,9 @@ void RichDocument::resetToDefaultStyles()
 
 void RichDocument::setStyles(const QList<RichTextStyle> &text, const QList<RichParaStyle> &para)
 {
-    m_text = text;
+    m_text.clear();
+    for (const RichTextStyle &s : text)
+        m_text.append(kept(s));
     m_para = para;
     if (m_text.isEmpty()) {
         RichTextStyle s;
@@ -250,7 +262,7 @@ void RichDocument::setStyles(const QList<RichTextStyle> &text, const QList<RichP
 
 int RichDocument::addTextStyle(const RichTextStyle &s)
 {
-    m_text.append(s);
+    m_text.append(kept(s));
     return int(m_text.size()) - 1;
 }
 
@@ -263,7 +275,7 @@ int RichDocument::addParaStyle(const RichParaStyle &s)
 void RichDocument::setTextStyle(int n, const RichTextStyle &s)
 {
     if (n >= 0 && n < m_text.size())
-        m_text[n] = s;
+        m_text[n] = kept(s);
 }
 
 void RichDocument::setParaStyle(int n, const RichParaStyle &s)
@@ -463,7 +475,8 @@ RichTextStyle RichDocument::styleFromFormat(const QTextCharFormat &f)
 {
     RichTextStyle s;
     const QStringList fam = f.fontFamilies().toStringList();
-    s.fontName = fam.isEmpty() ? QStringLiteral("Times New Roman") : fam.first();
+    // A family picked from Qt's lists may carry its foundry tag; documents name the family only.
+    s.fontName = fam.isEmpty() ? QStringLiteral("Times New Roman") : FontFamilies::plainName(fam.first());
     s.size = f.fontPointSize() > 0 ? twipRound(f.fontPointSize()) : 10;
     s.bold = f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold;
     s.italic = f.fontItalic();

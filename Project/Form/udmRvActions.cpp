@@ -6,6 +6,7 @@
 #include "RichText/RichIO.h"
 #include "RichText/RichLimits.h"
 #include "RichText/RtfWriter.h"
+#include "Text/FontFamilies.h"
 #include "udmRes.h"
 #include "ufRvDialogs.h"
 #include "uRvEditingAids.h"
@@ -201,7 +202,7 @@ void TdmRvActions::setupTextActions()
         if (dialogs.font(dialogParent(), f)) {
             QTextCharFormat cf;
             cf.setFont(f, QTextCharFormat::FontPropertiesSpecifiedOnly);
-            cf.setFontFamilies(QStringList{f.family()});
+            cf.setFontFamilies(QStringList{FontFamilies::plainName(f.family())});
             cf.setFontPointSize(f.pointSizeF());
             mergeFormat(cf);
         }

@@ -180,6 +180,11 @@ void TfUMK::createEditingBars(QBoxLayout *layout)
     cbFont->setToolTip(QStringLiteral("Шрифт"));
     cbFont->setStatusTip(cbFont->toolTip());
     SetupFontComboBox(cbFont, 300, 14);
+    // A font that is not installed is named as placeholder text: drawn like any name.
+    QPalette names = cbFont->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        names.setColor(g, QPalette::PlaceholderText, names.color(g, QPalette::ButtonText));
+    cbFont->setPalette(names);
     cbFont->setMaxVisibleItems(20);
     cbFont->setMinimumWidth(180);
     cbFontSize = new QComboBox(tbFont);
