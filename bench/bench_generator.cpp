@@ -1,4 +1,5 @@
 // Page generation of a large work programme.
+#include "benchplan.h"
 #include "uPlanElement.h"
 #include "uRVGenerators.h"
 #include "uUser.h"
@@ -6,36 +7,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Sections × topics, each topic with the given hours.
-std::unique_ptr<TPlanElement> makePlan(int sections, int topics, int hours)
-{
-    auto prog = std::make_unique<TPlanElement>();
-    prog->Kind = pekProgramme;
-    prog->Level = 1;
-    prog->Title = QStringLiteral("Программа");
-    for (int s = 0; s < sections; ++s) {
-        auto *sec = new TPlanElement;
-        sec->Kind = pekSection;
-        sec->Level = 2;
-        sec->Parent = prog.get();
-        sec->Index = s + 1;
-        sec->Title = QStringLiteral("Раздел %1").arg(s + 1);
-        prog->Children.Add(sec);
-        for (int t = 0; t < topics; ++t) {
-            auto *top = new TPlanElement;
-            top->Kind = pekTopic;
-            top->Level = 3;
-            top->Parent = sec;
-            top->Index = t + 1;
-            top->Title = QStringLiteral("Тема %1.%2 с длинным названием урока").arg(s + 1).arg(t + 1);
-            top->Description = QStringLiteral("Описание темы");
-            top->Hours = hours;
-            sec->Children.Add(top);
-        }
-    }
-    return prog;
-}
 
 QString shipped(const char *name)
 {

@@ -11,6 +11,7 @@
 #include "uUnits.h"
 #include "uZvKestrin.h"
 #include "ufUMK.h"
+#include "benchplan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,41 +38,9 @@ QByteArray makePage(int kind)
     return NativeStream::write(doc);
 }
 
-struct Setup {
-    QTemporaryDir dir;
-    FbDatabase db;
-    TPlanElement programme;
-    Setup()
-    {
-        QFile::copy(QStringLiteral(WP_SOURCE_DIR "/Resources/workprogram.ini"), dir.path() + "/workprogram.ini");
-        InitializeUnits(dir.path() + "/workprogram");
-        ProgramSettings->SetInt(QStringLiteral("IsFirstStart"), 0);
-        QDir().mkpath(dir.path() + "/DB");
-        db.DatabaseName = dir.path() + "/DB/DB.fdb";
-        FbCreateDatabaseFromScript(db.DatabaseName, QStringLiteral(WP_SCHEMA));
-        db.Connect();
-        SetDatabase(&db);
-        programme.Id = 1;
-        programme.Kind = pekProgramme;
-        for (int k = 1; k <= 5; ++k) {
-            TRVFMemoryStream page;
-            page.Id = NextId(QStringLiteral("GEN_BODY_ID"));
-            page.Kind = uint8_t(k);
-            page.Data = makePage(k);
-            SavePlanElementRVF(&page, programme.Id);
-        }
-    }
-    ~Setup()
-    {
-        SetDatabase(nullptr);
-        db.Disconnect();
-        FinalizeUnits();
-    }
-};
-
 void BM_OpenDocumentWindow(benchmark::State &state)
 {
-    Setup s;
+    ProgrammeDatabase s(makePage);
     int printed = 0;
     for (auto _ : state) {
         TfUMK w;

@@ -366,6 +366,7 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 
 } // namespace
 
+#include "uGlobals.h"
 #include "uZvFormInfoThreaded.h"
 #include "ufPrintUMK.h"
 #include "ufUMK.h"
@@ -378,10 +379,13 @@ TEST(PrintPreview, JobTitlesAndAMissingPage)
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace {
@@ -541,6 +545,83 @@ TEST(PrintPreview, MarginsDottedAndThePrintersReachSkyBlue)
     EXPECT_TRUE(dottedRect(img, text, dark));
     EXPECT_FALSE(dottedRect(img, text, skyBlue));
     EXPECT_TRUE(dottedRect(img, reach, skyBlue));
+}
+
+// A program folder whose settings give the font size and which part tabs show.
+struct PreviewFolder {
+    testutil::AppFolder folder{false};
+    explicit PreviewFolder(int fontSize, bool commentsShown = true)
+    {
+        QString ini = QStringLiteral("[Main]\r\nIsFirstStart=0\r\nFontSize=%1\r\n\r\n").arg(fontSize);
+        for (int k = 1; k <= 5; ++k)
+            ini += QStringLiteral("[Tab%1]\r\nVisible=%2\r\n\r\n").arg(k).arg(k < 5 || commentsShown ? 1 : 0);
+        testutil::writeAnsi(folder.path() + "workprogram.ini", ini);
+        folder.initialize();
+    }
+};
+
+TEST(PrintPreview, ControlsAsDrawn)
+{
+    const struct {
+        int percent, height;
+    } heights[] = {{25, 0}, {100, 0}, {120, 0}, {121, 40}, {125, 40}, {150, 40}, {151, 60}, {24, 60}, {250, 60}};
+    for (const auto &h : heights)
+        EXPECT_EQ(TfPrintUMK::TabHeightFor(h.percent), h.height) << h.percent;
+
+    PreviewFolder settings(12); // 150 % of the standard 8 points
+    TPlanElement e;
+    fixtureProgramme(e);
+    TfPrintUMK form;
+    form.SetSource(&e, 3);
+    ASSERT_TRUE(form.CountPages());
+    form.resize(900, 700);
+    form.show();
+    const int standard = TfZvForm::DefaultFont().pixelSize();
+    auto *pageEdit = form.sePageNo->findChild<QLineEdit *>();
+    ASSERT_NE(pageEdit, nullptr);
+    EXPECT_EQ(form.sePageNo->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(form.sePageNo->font().pixelSize(), 16);
+    EXPECT_EQ(pageEdit->maxLength(), 4);
+    EXPECT_EQ(form.font().pixelSize(), PointsToPixels(12));
+    // The bars' items at the size of the settings, the tabs at 10 points.
+    for (QWidget *item : {static_cast<QWidget *>(form.btnPrintPageNo), static_cast<QWidget *>(form.lblPages)})
+        EXPECT_EQ(item->font().pixelSize(), qRound(standard * 1.5)) << item->metaObject()->className();
+    EXPECT_EQ(form.ts->property("FontSizePercent").toInt(), 125);
+    EXPECT_EQ(form.ts->font().pixelSize(), qRound(standard * 1.25));
+    ASSERT_EQ(form.ts->count(), 5);
+    for (int i = 0; i < form.ts->count(); ++i)
+        EXPECT_EQ(form.ts->tabRect(i).height(), 40) << i;
+    EXPECT_EQ(form.ts->iconSize(), QSize(24, 24));
+    // The empty status bar at the foot of the window.
+    ASSERT_NE(form.sb, nullptr);
+    EXPECT_EQ(form.sb->objectName(), QStringLiteral("sb"));
+    EXPECT_TRUE(form.sb->isVisible());
+    EXPECT_TRUE(form.sb->currentMessage().isEmpty());
+    EXPECT_GE(form.sb->geometry().top(), form.ts->geometry().bottom());
+    // One notch of the wheel, down and up again: 40 pixels.
+    QScrollBar *bar = form.rvpp->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    for (int notch : {-120, 120}) {
+        const int before = bar->value();
+        const QPointF at(50, 50);
+        QWheelEvent wheel(at, form.rvpp->viewport()->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.rvpp->viewport(), &wheel);
+        EXPECT_EQ(bar->value() - before, notch < 0 ? 40 : -40) << notch;
+    }
+    // At 10 % the dark ground reaches the foot of the view.
+    form.cbZoom->setCurrentText(QStringLiteral("10%"));
+    form.ApplyZoom();
+    QWidget *viewport = form.rvpp->viewport();
+    const QImage img = viewport->grab().toImage();
+    const QColor dark = form.rvpp->widget()->palette().color(QPalette::Dark);
+    for (const QPoint p : {QPoint(3, viewport->height() - 3), QPoint(viewport->width() - 3, viewport->height() - 3),
+                           QPoint(viewport->width() / 2, viewport->height() - 3)})
+        EXPECT_EQ(img.pixelColor(p).rgb(), dark.rgb()) << p.x() << "," << p.y();
+    // A bigger window: the ground follows.
+    form.resize(1000, 900);
+    QApplication::processEvents();
+    EXPECT_GE(form.rvpp->widget()->height(), viewport->height());
 }
 
 // A long part: 200 pages of headings, paragraphs and tables.
@@ -830,19 +911,96 @@ TEST(PrintPreview, WithoutAPrinterEveryAttemptReachesTheDialog)
     EXPECT_TRUE(withPrinter.boxes.Requests.empty());
 }
 
+TEST(PrintPreview, AfterPrintingAllTheCommentsShowOnlyWithTheirTab)
+{
+    if (popplerMissing())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (const bool commentsShown : {false, true}) {
+        PreviewFolder settings(10, commentsShown);
+        PrintRig rig;
+        ASSERT_TRUE(rig.load());
+        ASSERT_EQ(rig.form.ts->count(), commentsShown ? 5 : 4);
+        rig.form.ts->setCurrentIndex(2); // the study plan
+        ASSERT_EQ(rig.form.CurrentKind, 3);
+        const QString all = rig.next(QStringLiteral("all"));
+        rig.form.actPrintAll->trigger();
+        EXPECT_EQ(pdfPages(all).size(), 7) << commentsShown; // hidden or not, every part
+        const int shown = commentsShown ? 5 : 3;
+        EXPECT_EQ(rig.form.CurrentKind, shown) << commentsShown;
+        EXPECT_EQ(rig.form.ts->tabData(rig.form.ts->currentIndex()).toInt(), shown) << commentsShown;
+        // The current section is the part of the highlighted tab.
+        const QString section = rig.next(QStringLiteral("section"));
+        rig.form.actPrintCurrentSection->trigger();
+        EXPECT_EQ(pdfPages(section),
+                  QStringList({commentsShown ? QStringLiteral("Комментарии [7]") : QStringLiteral("Учебный план [5]")}))
+            << commentsShown;
+    }
+}
+
+TEST(PrintPreview, ChosenPaperLaysTheShownPartOutAgain)
+{
+    if (popplerMissing())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    PrintRig rig;
+    // A study plan of several A4 pages.
+    rig.programme.RVFs.Delete(rig.programme.RVFs.IndexOf(FindRVFByKind(&rig.programme.RVFs, 3)));
+    RichDocument plan;
+    for (int i = 0; i < 400; ++i)
+        plan.root().addText(QStringLiteral("Тема %1: повторение пройденного материала").arg(i + 1), 0, 0);
+    auto *stream = new TRVFMemoryStream;
+    stream->Kind = 3;
+    stream->Data = NativeStream::write(plan);
+    rig.programme.RVFs.Add(stream);
+    ASSERT_TRUE(rig.load());
+    rig.form.ShowPart(3);
+    const int a4Pages = rig.form.Book.PageCount(3);
+    const int fourth = rig.form.Book.FirstPageNumber(4), fifth = rig.form.Book.FirstPageNumber(5);
+    ASSERT_GE(a4Pages, 1);
+    rig.form.GoToPage(a4Pages);
+    // A cancelled choice changes nothing.
+    rig.result = QDialog::Rejected;
+    rig.form.actPrintSetup->trigger();
+    EXPECT_EQ(rig.form.Book.PageCount(3), a4Pages);
+    EXPECT_EQ(rig.form.CurrentPage(), a4Pages);
+    // A5 chosen: the shown part on A5, from its first page; the numbering as counted.
+    rig.result = QDialog::Accepted;
+    const QString file = rig.next(QStringLiteral("a5"));
+    rig.answer = [](QPrintDialog &dlg) { dlg.printer()->setPageSize(QPageSize(QPageSize::A5)); };
+    rig.form.actPrintSetup->trigger();
+    const RichPages *pages = rig.form.Book.Pages(3);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_NEAR(pages->paperSize(25.4).width(), 148, 0.5);
+    EXPECT_NEAR(pages->paperSize(25.4).height(), 210, 0.5);
+    const int a5Pages = rig.form.Book.PageCount(3);
+    EXPECT_GT(a5Pages, a4Pages);
+    EXPECT_EQ(rig.form.CurrentPage(), 1);
+    EXPECT_EQ(rig.form.lblPages->text(), QStringLiteral("из %1").arg(a5Pages));
+    EXPECT_EQ(rig.form.Book.FirstPageNumber(4), fourth);
+    EXPECT_EQ(rig.form.Book.FirstPageNumber(5), fifth);
+    EXPECT_NEAR(rig.form.Book.Pages(2)->paperSize(25.4).width(), 210, 0.5); // not shown yet
+    // The section prints on A5 sheets; the next part shown takes A5 too.
+    rig.answer = nullptr;
+    rig.form.actPrintCurrentSection->trigger();
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QStringLiteral("(A5)"))) << info.toStdString();
+    EXPECT_EQ(pdfPages(file).size(), a5Pages);
+    rig.form.ts->setCurrentIndex(1);
+    EXPECT_NEAR(rig.form.Book.Pages(2)->paperSize(25.4).width(), 148, 0.5);
+}
+
 TEST(PrintPreview, ChosenPrinterIsKept)
 {
     if (popplerMissing())
         GTEST_SKIP() << "poppler-utils is not installed";
     PrintRig rig;
     ASSERT_TRUE(rig.load());
-    rig.form.GoToPage(2);
     const QString kept = rig.next(QStringLiteral("kept"));
     rig.answer = [](QPrintDialog &dlg) {
         dlg.printer()->setCopyCount(2);
         dlg.printer()->setCollateCopies(true);
     };
     rig.form.actPrintSetup->trigger();
+    rig.form.GoToPage(2);
     ASSERT_EQ(rig.dialogs, 1);
     ASSERT_NE(rig.form.KeptPrinter(), nullptr);
     EXPECT_FALSE(rig.offeredCurrent);

@@ -46,6 +46,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 using testutil::AppFolder;
 using testutil::MessageBoxRecorder;
 using testutil::TempDatabase;
@@ -715,6 +718,54 @@ TEST(DocumentPages, PrintingWritesOnlyPagesWithoutRows)
     ASSERT_TRUE(NativeStream::read(s->Data, doc));
     EXPECT_EQ(RichIO::plainText(doc).trimmed(), "Новый Титул");
     EXPECT_TRUE(w->rveTitul->isModified());
+}
+
+TEST(DocumentPages, PrintedPagesTakeTheMarginsOfTheSettingsNow)
+{
+    // Pages saved under even margins; the comments tab hidden.
+    PagesFixture f({true, true, true, true, false});
+    for (int k = 1; k <= 5; ++k)
+        storeRaw(f.db, 60 + k, 7, k, encipheredPage({QStringLiteral("Страница %1").arg(k), QStringLiteral("Текст")}));
+    QList<QByteArray> stored;
+    for (int k = 1; k <= 5; ++k)
+        stored << rawPage(7, k);
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    // The bound margins chosen; the explanatory note shown once, the others never.
+    ProgramSettings->SetInt(QStringLiteral("PageMarginMode"), 1);
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkExplanatory));
+    EXPECT_EQ(w->rveNotes->doc().pageSetup().marginLeft, 33);
+    w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(dpkTitle));
+    // What the preview lays out: left and top margins, mm, and the orientation.
+    std::map<int, std::tuple<int, int, bool>> laidOut;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfPrintUMK *>(t); p && p->isVisible()) {
+                for (int k = 1; k <= 5; ++k)
+                    if (const RichPages *pages = p->Book.Pages(k)) {
+                        const QRectF text = pages->printableRect(25.4);
+                        laidOut[k] = {qRound(text.left()), qRound(text.top()), p->Book.Landscape(k)};
+                    }
+                p->close();
+            }
+    });
+    closer.start(10);
+    w->actPrint->trigger();
+    closer.stop();
+    EXPECT_TRUE(boxes.Requests.empty());
+    const std::map<int, std::tuple<int, int, bool>> bound{
+        {1, {33, 25, false}}, {2, {33, 25, false}}, {3, {33, 25, false}}, {4, {21, 33, true}}, {5, {33, 25, false}}};
+    EXPECT_EQ(laidOut, bound);
+    // Nothing was written or marked modified by the new layout.
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(rawPage(7, k), stored[k - 1]) << k;
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_FALSE(w->actSaveRVF->isEnabled());
+    // Saving writes nothing either: no page was edited.
+    EXPECT_TRUE(w->SavePages(true));
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(rawPage(7, k), stored[k - 1]) << k;
 }
 
 TEST(DocumentPages, CloseQuestionYesSavesAndCloses)

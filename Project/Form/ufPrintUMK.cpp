@@ -4,9 +4,14 @@
 #include "udmRes.h"
 #include "ufUMK.h"
 #include "uGlobals.h"
+#include "uPlanElement.h"
+#include "uSpTBXUtils.h"
 #include "uZvFormInfoThreaded.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -76,6 +81,49 @@ private:
     TfPrintUMK *m_form;
 };
 
+// The scroll area of the preview: one wheel notch scrolls 40 pixels, and the page
+// is fitted again whenever the room for it changes.
+class TPreviewScroll : public QScrollArea {
+public:
+    static constexpr int WheelStep = 40;
+    std::function<void()> Resized;
+protected:
+    void wheelEvent(QWheelEvent *e) override
+    {
+        // Eighths of a degree, 120 to a notch; what is left of a notch is kept.
+        m_rest += e->angleDelta() * WheelStep;
+        const QPoint px(m_rest.x() / 120, m_rest.y() / 120);
+        m_rest -= px * 120;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - px.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - px.y());
+        e->accept();
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QScrollArea::resizeEvent(e);
+        if (Resized)
+            Resized();
+    }
+private:
+    QPoint m_rest;
+};
+
+// The part tabs: as wide as their captions up to 300 pixels, of a set height.
+class TPreviewTabs : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    int TabHeight = 0; // 0: as the style makes it
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(qMin(size.width(), 300));
+        if (TabHeight > 0)
+            size.setHeight(TabHeight);
+        return size;
+    }
+};
+
 namespace {
 
 QAction *newAction(QWidget *owner, QToolBar *bar, const QString &text, const QKeySequence &key)
@@ -130,6 +178,11 @@ TfPrintUMK::TfPrintUMK()
     top->addWidget(new QLabel(QStringLiteral(" Страница:"), top));
     sePageNo = new QSpinBox(top);
     sePageNo->setRange(1, 9999);
+    QFont pageFont(QStringLiteral("Tahoma"));
+    pageFont.setPixelSize(16);
+    sePageNo->setFont(pageFont);
+    if (auto *edit = sePageNo->findChild<QLineEdit *>())
+        edit->setMaxLength(4);
     top->addWidget(sePageNo);
     lblPages = new QLabel(top);
     top->addWidget(lblPages);
@@ -173,24 +226,25 @@ TfPrintUMK::TfPrintUMK()
     actPrintCurrentSection->setIcon(dmRes::Image(dmRes::imgPrintSection));
     actPrintCurrentPage->setIcon(dmRes::Image(dmRes::imgPrintPage));
     actHelp->setIcon(dmRes::Image(dmRes::imgHelp));
-    // The left buttons all as wide as the widest.
-    int widest = 0;
-    for (QAction *a : left->actions())
-        if (QWidget *b = left->widgetForAction(a); b && !a->isSeparator())
-            widest = qMax(widest, b->sizeHint().width());
-    for (QAction *a : left->actions())
-        if (QWidget *b = left->widgetForAction(a); b && !a->isSeparator())
-            b->setFixedWidth(widest);
 
     m_view = new TPreviewPage(this);
-    rvpp = new QScrollArea(this);
+    auto *scroll = new TPreviewScroll;
+    scroll->setParent(this);
+    scroll->Resized = [this] { fitView(); };
+    rvpp = scroll;
     rvpp->setWidget(m_view);
     rvpp->setAlignment(Qt::AlignHCenter);
     rvpp->setFocusPolicy(Qt::StrongFocus);
-    rvpp->verticalScrollBar()->setSingleStep(40);
-    ts = new QTabBar(this);
+    rvpp->verticalScrollBar()->setSingleStep(TPreviewScroll::WheelStep);
+    rvpp->horizontalScrollBar()->setSingleStep(TPreviewScroll::WheelStep);
+    m_tabs = new TPreviewTabs(this);
+    ts = m_tabs;
     ts->setShape(QTabBar::RoundedSouth);
     ts->setExpanding(false);
+    ts->setIconSize(QSize(24, 24));
+    sb = new QStatusBar(this);
+    sb->setObjectName(QStringLiteral("sb"));
+    sb->setSizeGripEnabled(false);
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -202,10 +256,33 @@ TfPrintUMK::TfPrintUMK()
     middle->addLayout(body, 1);
     auto *all = new QVBoxLayout(this);
     all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(0);
     all->addWidget(top);
     all->addLayout(middle, 1);
+    all->addWidget(sb);
     setMinimumSize(636, 428);
     setupTabs();
+
+    // The form's font from the settings; the bars' items follow it, the part
+    // tabs stand at 10 points.
+    for (QToolBar *bar : {top, left})
+        for (QAction *a : bar->actions())
+            if (QWidget *w = bar->widgetForAction(a); w && w != cbZoom && w != sePageNo)
+                w->setProperty("FontSizePercent", 100);
+    QFont formFont = font();
+    formFont.setPixelSize(PointsToPixels(ProgramFontSize()));
+    setFont(formFont);
+    SpTBXSetFormFontSize(this, ProgramFontSize());
+    SpTBXSetItemFontSize(ts, 10);
+    SetTabHeights();
+    // The left buttons all as wide as the widest.
+    int widest = 0;
+    for (QAction *a : left->actions())
+        if (QWidget *b = left->widgetForAction(a); b && !a->isSeparator())
+            widest = qMax(widest, b->sizeHint().width());
+    for (QAction *a : left->actions())
+        if (QWidget *b = left->widgetForAction(a); b && !a->isSeparator())
+            b->setFixedWidth(widest);
 
     connect(cbZoom, &QComboBox::activated, this, [this] {
         ApplyZoom();
@@ -255,6 +332,20 @@ void TfPrintUMK::setupTabs()
     }
 }
 
+int TfPrintUMK::TabHeightFor(int Percent)
+{
+    if (Percent >= 25 && Percent <= 120)
+        return 0;
+    return Percent >= 121 && Percent <= 150 ? 40 : 60;
+}
+
+void TfPrintUMK::SetTabHeights()
+{
+    m_tabs->TabHeight = TabHeightFor(ts->property("FontSizePercent").toInt());
+    // The bar measures its tabs again.
+    ts->setIconSize(ts->iconSize());
+}
+
 void TfPrintUMK::SetSource(TPlanElement *Element, int Kind)
 {
     PlanElement = Element;
@@ -279,13 +370,13 @@ void TfPrintUMK::ShowPart(int Kind)
 {
     if (!Book.Pages(Kind))
         return;
+    fitPaper(Kind);
     CurrentKind = Kind;
     m_page = 1;
-    for (int i = 0; i < ts->count(); ++i)
-        if (ts->tabData(i).toInt() == Kind && ts->currentIndex() != i) {
-            QSignalBlocker block(ts);
-            ts->setCurrentIndex(i);
-        }
+    if (const int i = tabOfKind(Kind); i >= 0 && ts->currentIndex() != i) {
+        QSignalBlocker block(ts);
+        ts->setCurrentIndex(i);
+    }
     UpdateNavigation();
     ApplyZoom();
 }
@@ -329,8 +420,15 @@ void TfPrintUMK::ApplyZoom()
                                                   : QStringLiteral("%1%").arg(m_zoom));
     if (z == ZoomInvalid)
         return;
+    fitView();
+}
+
+void TfPrintUMK::fitView()
+{
+    // The dark ground fills the whole view round a small sheet.
     const QRectF sheet = m_view->sheetRect();
-    m_view->resize(qMax(rvpp->viewport()->width(), int(sheet.width()) + 20), int(sheet.height()) + 20);
+    const QSize room = rvpp->viewport()->size();
+    m_view->resize(qMax(room.width(), int(sheet.width()) + 20), qMax(room.height(), int(sheet.height()) + 20));
     m_view->update();
 }
 
@@ -367,6 +465,15 @@ void TfPrintUMK::FormShow()
     ZvFormInfo()->Hide();
 }
 
+void TfPrintUMK::fitPaper(int Kind)
+{
+    if (!Book.PaperDiffers(Kind))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Book.Fit(Kind);
+    QApplication::restoreOverrideCursor();
+}
+
 std::unique_ptr<QPrinter> TfPrintUMK::newPrinter()
 {
     const bool installed = PrinterInstalled ? PrinterInstalled() : !QPrinterInfo::availablePrinters().isEmpty();
@@ -378,6 +485,8 @@ std::unique_ptr<QPrinter> TfPrintUMK::newPrinter()
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     const QString title = PlanElement ? PlanElement->Title : QString();
     printer->setDocName(title);
+    // The dialog offers the paper the shown part is laid out on.
+    printer->setPageSize(Book.PageLayout(CurrentKind).pageSize());
     if (!installed) {
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QDir(folder).exists())
@@ -414,6 +523,8 @@ int TfPrintUMK::execPrintDialog(QPrintDialog &dlg)
 
 void TfPrintUMK::PrintJobs(const QList<TPrintJob> &Jobs, int Current)
 {
+    for (const TPrintJob &job : Jobs)
+        fitPaper(job.Kind);
     std::unique_ptr<QPrinter> asked;
     QPrinter *printer = m_printer.get();
     if (!printer) {
@@ -438,8 +549,18 @@ void TfPrintUMK::PrintJobs(const QList<TPrintJob> &Jobs, int Current)
         MessageDlg(QStringLiteral("Не удалось напечатать \"%1\".").arg(title), mtError, mbOK);
         return;
     }
-    if (Jobs.size() > 1)
+    // After all parts the last one is shown where its tab is; a hidden part's
+    // tab never is, and the shown part stays.
+    if (Jobs.size() > 1 && tabOfKind(Jobs.back().Kind) >= 0)
         ShowPart(Jobs.back().Kind);
+}
+
+int TfPrintUMK::tabOfKind(int Kind) const
+{
+    for (int i = 0; i < ts->count(); ++i)
+        if (ts->tabData(i).toInt() == Kind)
+            return i;
+    return -1;
 }
 
 void TfPrintUMK::PrintAll()
@@ -472,7 +593,10 @@ void TfPrintUMK::PrintSetup()
     if (fresh)
         m_printer = std::move(fresh);
     readPrinterMargins();
-    m_view->update();
+    // The shown part laid out again on the chosen paper, the others when they
+    // are shown or printed; the printed numbering stays as counted at the start.
+    Book.SetPaper(printer->pageLayout().pageSize().size(QPageSize::Millimeter));
+    ShowPart(CurrentKind);
 }
 
 void ShowPrintPreview(TPlanElement *Element, int Kind)

@@ -16,9 +16,11 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
+class QStatusBar;
 class QTabBar;
 class QToolButton;
 class TPreviewPage;
+class TPreviewTabs;
 
 class TfPrintUMK : public TfZvForm {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
     QToolButton *btnPrintPageNo = nullptr;
     QTabBar *ts = nullptr;
     QScrollArea *rvpp = nullptr;
+    QStatusBar *sb = nullptr;
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr;
     QAction *actPrintAll = nullptr, *actPrintCurrentSection = nullptr, *actPrintCurrentPage = nullptr;
     QAction *actPrintSetup = nullptr, *actHelp = nullptr;
@@ -49,6 +52,10 @@ public:
     int Zoom() const { return m_zoom; } // percent, or ZoomPageWidth / ZoomWholePage
     void ApplyZoom();
     void UpdateNavigation();
+    // Tab height for the tabs' font percentage: 0 (as the style makes it) up to
+    // 120 %, 40 pixels up to 150 %, else 60.
+    static int TabHeightFor(int Percent);
+    void SetTabHeights();
     void SelectNextTab(bool Forward);
     bool FormKeyDown(QKeyEvent *event) override;
     void FormShow() override;
@@ -60,7 +67,8 @@ public:
     void PrintAll();
     void PrintCurrentSection();
     void PrintCurrentPage();
-    // "Выбор принтера": a confirmed choice is kept for the window's life.
+    // "Выбор принтера": a confirmed choice is kept for the window's life, and
+    // the shown part is laid out again on its paper.
     void PrintSetup();
     QPrinter *KeptPrinter() const { return m_printer.get(); }
     // The edges of the sheet the printer in use cannot reach, mm (none for a PDF file).
@@ -73,6 +81,10 @@ public:
 
 private:
     void setupTabs();
+    int tabOfKind(int Kind) const; // -1 for a hidden part
+    void fitView();
+    // The part laid out again on the chosen paper, when it differs.
+    void fitPaper(int Kind);
     // A new printer: after the notice (once per window) a PDF file named after
     // the programme where no printer is installed.
     std::unique_ptr<QPrinter> newPrinter();
@@ -80,6 +92,7 @@ private:
     int execPrintDialog(QPrintDialog &dlg);
     void zoomEdited();
     TPreviewPage *m_view = nullptr;
+    TPreviewTabs *m_tabs = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     bool m_noPrinterNoticeShown = false;
     bool m_zoomBoxOpen = false;

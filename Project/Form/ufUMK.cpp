@@ -6,6 +6,7 @@
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
 #include "RichText/PageRuler.h"
+#include "RichText/RichIO.h"
 #include "RichText/RtfReader.h"
 #include "uDB.h"
 #include "uDBPlanElement.h"
@@ -345,6 +346,7 @@ void TfUMK::LoadPages()
     if (!FPlanElement)
         return;
     TRVFMemoryStreamList &list = FPlanElement->RVFs;
+    m_layoutChanged.fill(false); // the streams hold what the editors load
     for (int i = 0; i < list.Count(); ++i) {
         TRVFMemoryStream *s = list.GetItem(i);
         PageEditor *editor = EditorOfKind(s->Kind);
@@ -507,6 +509,57 @@ void TfUMK::SelectNextTab(bool Forward)
         }
 }
 
+RichPageSetup TfUMK::PageParameters(int Kind)
+{
+    RichPageSetup ps;
+    const TPaperFormat &a4 = PaperFormats[PaperFormatA4];
+    ps.paperWidth = a4.Width;
+    ps.paperHeight = a4.Height;
+    const bool landscape = TabOptions && TabOptions->PrinterOrientation(TabSectionPrefix, Kind) == 1;
+    TPaperParams paper;
+    if (ProgramSettings && ProgramSettings->GetInt(QStringLiteral("PageMarginMode")) == 1)
+        paper.AssignBound(a4, landscape);
+    else
+        paper.AssignEven(a4, landscape);
+    ps.landscape = landscape;
+    ps.marginLeft = paper.LeftMargin;
+    ps.marginTop = paper.TopMargin;
+    ps.marginRight = paper.RightMargin;
+    ps.marginBottom = paper.BottomMargin;
+    return ps;
+}
+
+void TfUMK::ApplyPageSetup(PageEditor *Editor)
+{
+    // The page set-up is part of the document: set it only when it changes, so
+    // that laying out never marks a page modified.
+    const RichPageSetup ps = PageParameters(Editor->tag());
+    if (Editor->doc().pageSetup() == ps)
+        return;
+    const bool wasModified = Editor->isModified();
+    Editor->setPageSetup(ps);
+    Editor->setModified(wasModified);
+    if (Editor->tag() >= 1 && Editor->tag() <= PageCount)
+        m_layoutChanged[size_t(Editor->tag() - 1)] = true;
+}
+
+void TfUMK::FitHiddenPages()
+{
+    if (!FPlanElement)
+        return;
+    for (int kind = 1; kind <= PageCount; ++kind) {
+        TRVFMemoryStream *s = FindRVFByKind(&FPlanElement->RVFs, uint8_t(kind));
+        if (!s || tabVisible(kind) || IsDamaged(kind) || s->Data.isEmpty())
+            continue;
+        RichDocument doc;
+        const RichPageSetup ps = PageParameters(kind);
+        if (!RichIO::load(s->Data, doc) || doc.pageSetup() == ps)
+            continue;
+        doc.setPageSetup(ps);
+        s->Data = NativeStream::write(doc);
+    }
+}
+
 void TfUMK::LayoutPage()
 {
     if (!m_created)
@@ -514,29 +567,8 @@ void TfUMK::LayoutPage()
     FCurrentEditor = GetCurrentEditor();
     if (!FCurrentEditor)
         return;
-    const int kind = FCurrentEditor->tag();
-    FDocParameters = RichPageSetup();
-    const TPaperFormat &a4 = PaperFormats[PaperFormatA4];
-    FDocParameters.paperWidth = a4.Width;
-    FDocParameters.paperHeight = a4.Height;
-    const bool landscape = TabOptions && TabOptions->PrinterOrientation(TabSectionPrefix, kind) == 1;
-    TPaperParams paper;
-    if (ProgramSettings && ProgramSettings->GetInt(QStringLiteral("PageMarginMode")) == 1)
-        paper.AssignBound(a4, landscape);
-    else
-        paper.AssignEven(a4, landscape);
-    FDocParameters.landscape = landscape;
-    FDocParameters.marginLeft = paper.LeftMargin;
-    FDocParameters.marginTop = paper.TopMargin;
-    FDocParameters.marginRight = paper.RightMargin;
-    FDocParameters.marginBottom = paper.BottomMargin;
-
-    // The page set-up is part of the document: set it only when it changes, so
-    // that laying out never marks a page modified.
-    const bool wasModified = FCurrentEditor->isModified();
-    if (!(FCurrentEditor->doc().pageSetup() == FDocParameters))
-        FCurrentEditor->setPageSetup(FDocParameters);
-    FCurrentEditor->setModified(wasModified);
+    FDocParameters = PageParameters(FCurrentEditor->tag());
+    ApplyPageSetup(FCurrentEditor);
     int w = FCurrentEditor->printableWidthPx(); // the width the editor lays text out at
     FCurrentEditor->setMinTextWidth(w - FCurrentEditor->verticalScrollBar()->sizeHint().width());
     w += FCurrentEditor->width() - FCurrentEditor->viewport()->width();
@@ -588,6 +620,10 @@ bool TfUMK::SavePages(bool WriteToDatabase)
             if (FindRVFByKind(&FPlanElement->RVFs, kind))
                 continue;
         } else if (!e->isModified() && e->itemCount() >= 2) {
+            // Unchanged but laid out anew: the new layout goes to the page's
+            // stream, never to the database.
+            if (m_layoutChanged[size_t(kind - 1)] && FindRVFByKind(&FPlanElement->RVFs, kind))
+                SavePage(e, false);
             continue;
         }
         if (!SavePage(e, WriteToDatabase)) {
@@ -627,6 +663,7 @@ bool TfUMK::SavePage(PageEditor *Editor, bool WriteToDatabase)
     }
     stream->Clear();
     stream->Data = Editor->saveNative();
+    m_layoutChanged[size_t(kind - 1)] = false;
     if (!WriteToDatabase)
         return true;
     if (!SavePlanElementRVF(stream, FPlanElement->Id)) {
@@ -672,7 +709,12 @@ void TfUMK::actSaveRVFExecute()
 
 void TfUMK::actPrintExecute()
 {
-    // Page streams brought up to date in memory; pages without a row get one.
+    // Every page laid out as the settings now say, and its stream brought up to
+    // date in memory; pages without a row get one.
+    for (PageEditor *e : m_editors)
+        if (tabVisible(e->tag()) && !IsDamaged(e->tag()))
+            ApplyPageSetup(e);
+    FitHiddenPages();
     if (!SavePages(false))
         return;
     const int kind = FCurrentEditor ? FCurrentEditor->tag() : 0;

@@ -119,6 +119,15 @@ public:
     bool SavePage(PageEditor *Editor, bool WriteToDatabase);
     void SetupEditor(PageEditor *Editor);
     void LayoutPage();
+    // The page set-up of a page kind as the settings give it: A4, the orientation
+    // of its tab's options, the margins of "PageMarginMode".
+    static RichPageSetup PageParameters(int Kind);
+    // Gives the editor its page set-up without marking it modified; a change goes
+    // to the page's stream with the next save, in memory only when unmodified.
+    void ApplyPageSetup(PageEditor *Editor);
+    // The streams of pages on hidden tabs (never loaded) take their page set-up,
+    // in memory only.
+    void FitHiddenPages();
     void SelectNextTab(bool Forward);
     void ShowShortcutList();
 
@@ -171,6 +180,7 @@ private:
     std::array<PageEditor *, PageCount> m_editors{};
     std::array<QWidget *, PageCount> m_sheets{};
     std::array<bool, PageCount> m_damaged{};
+    std::array<bool, PageCount> m_layoutChanged{}; // page set-up newer than the stream
     bool m_created = false;
     bool m_readFailed = false;
 };

@@ -63,6 +63,7 @@ bool TUMKPrintBook::Load(const TPlanElement *Element, QString *Error, const std:
     if (Progress)
         step = [&Progress](qint64, qint64) { Progress(); };
     m_loaded = false;
+    m_counts.fill(0);
     for (int kind = 1; kind <= PrintPartCount; ++kind) {
         const TRVFMemoryStream *s = Element ? FindRVFByKind(&Element->RVFs, uint8_t(kind)) : nullptr;
         if (!s) {
@@ -78,6 +79,7 @@ bool TUMKPrintBook::Load(const TPlanElement *Element, QString *Error, const std:
         if (Progress)
             Progress();
         p.Pages = std::make_unique<RichPages>(*p.Doc, 96, step);
+        m_counts[size_t(kind)] = p.Pages->pageCount();
     }
     m_loaded = true;
     return true;
@@ -93,8 +95,31 @@ int TUMKPrintBook::FirstPageNumber(int Kind) const
 {
     int n = 1;
     for (int k = 1; k < Kind && k <= PrintPartCount; ++k)
-        n += PageCount(k);
+        n += m_counts[size_t(k)];
     return n;
+}
+
+void TUMKPrintBook::SetPaper(const QSizeF &Millimetres) { m_paper = Millimetres; }
+
+bool TUMKPrintBook::PaperDiffers(int Kind) const
+{
+    if (m_paper.isEmpty() || Kind < 1 || Kind > PrintPartCount || !m_parts[size_t(Kind)].Doc)
+        return false;
+    const RichPageSetup ps = m_parts[size_t(Kind)].Doc->pageSetup();
+    // Within a tenth of a millimetre: sizes come back from points.
+    return qAbs(ps.paperWidth - m_paper.width()) > 0.1 || qAbs(ps.paperHeight - m_paper.height()) > 0.1;
+}
+
+void TUMKPrintBook::Fit(int Kind, const RichPages::Progress &Progress)
+{
+    if (!PaperDiffers(Kind))
+        return;
+    Part &p = m_parts[size_t(Kind)];
+    RichPageSetup ps = p.Doc->pageSetup();
+    ps.paperWidth = m_paper.width();
+    ps.paperHeight = m_paper.height();
+    p.Doc->setPageSetup(ps);
+    p.Pages = std::make_unique<RichPages>(*p.Doc, 96, Progress);
 }
 
 bool TUMKPrintBook::Landscape(int Kind) const

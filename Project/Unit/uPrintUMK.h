@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -85,9 +86,17 @@ public:
     // again and again while the parts are laid out.
     bool Load(const TPlanElement *Element, QString *Error, const std::function<void()> &Progress = {});
     bool IsLoaded() const { return m_loaded; }
+    // The pages of the part as it is laid out now.
     int PageCount(int Kind) const;
-    // Printed number of the part's first page: 1 + the pages of the parts before it.
+    // Printed number of the part's first page: 1 + the pages of the parts before it
+    // as Load counted them.
     int FirstPageNumber(int Kind) const;
+    // The paper (mm, portrait) the parts are laid out on from now on, in place of
+    // their own; each part takes it when Fit.
+    void SetPaper(const QSizeF &Millimetres);
+    bool PaperDiffers(int Kind) const;
+    // Lays the part out again on the paper set, when it differs.
+    void Fit(int Kind, const RichPages::Progress &Progress = {});
     bool Landscape(int Kind) const;
     const RichPages *Pages(int Kind) const;
 
@@ -123,5 +132,7 @@ private:
         std::unique_ptr<RichPages> Pages;
     };
     std::array<Part, PrintPartCount + 1> m_parts;
+    std::array<int, PrintPartCount + 1> m_counts{}; // pages as loaded
+    QSizeF m_paper;                                  // empty: each part's own
     bool m_loaded = false;
 };
