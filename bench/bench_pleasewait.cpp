@@ -19,7 +19,7 @@
 namespace {
 
 // Sections of ten one-hour lessons: about 30 landscape pages of the calendar plan.
-constexpr int PlanSections = 20;
+constexpr int PlanSections = 22;
 
 // The calendar plan as the generator makes it, in landscape, and its printed pages.
 QByteArray calendarPlan(int *pages)
