@@ -986,6 +986,14 @@ TEST(PrintPreview, ChosenPaperLaysTheShownPartOutAgain)
     EXPECT_EQ(pdfPages(file).size(), a5Pages);
     rig.form.ts->setCurrentIndex(1);
     EXPECT_NEAR(rig.form.Book.Pages(2)->paperSize(25.4).width(), 148, 0.5);
+    // The current page of all parts is the shown one, counted on the sheets as they are now.
+    rig.form.ts->setCurrentIndex(3);
+    const QString current = rig.next(QStringLiteral("current"));
+    ASSERT_NE(rig.form.KeptPrinter(), nullptr);
+    rig.form.KeptPrinter()->setOutputFileName(current);
+    rig.form.KeptPrinter()->setPrintRange(QPrinter::CurrentPage);
+    rig.form.actPrintAll->trigger();
+    EXPECT_EQ(pdfPages(current), QStringList({QStringLiteral("Календарный план [%1] L").arg(fourth)}));
 }
 
 TEST(PrintPreview, ChosenPrinterIsKept)

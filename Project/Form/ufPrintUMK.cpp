@@ -565,7 +565,13 @@ int TfPrintUMK::tabOfKind(int Kind) const
 
 void TfPrintUMK::PrintAll()
 {
-    PrintJobs(TUMKPrintBook::AllParts(PlanElement->Title), Book.FirstPageNumber(CurrentKind) + m_page - 1);
+    // The shown page among all the sheets as they are laid out now.
+    int current = m_page;
+    for (int kind = 1; kind < CurrentKind; ++kind) {
+        fitPaper(kind);
+        current += Book.PageCount(kind);
+    }
+    PrintJobs(TUMKPrintBook::AllParts(PlanElement->Title), current);
 }
 
 void TfPrintUMK::PrintCurrentSection() { PrintJobs({Book.CurrentPart(PlanElement->Title, CurrentKind)}, m_page); }
