@@ -2,9 +2,11 @@
 
 #include "Debug/StackTrace.h"
 #include "Debug/ThrowHook.h"
+#include "Files/WholeFile.h"
 #include "uZvGlobals.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWindow>
-#include <QSaveFile>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -37,11 +38,7 @@ void LogException(void *, const std::type_info *)
     SaveScreenShot(base + QStringLiteral(".png"));
     if (!QDir().mkpath(folder))
         return;
-    QSaveFile f(base + QStringLiteral(".log"));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write((trace.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    f.commit();
+    WriteWholeFile(base + QStringLiteral(".log"), (trace.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 bool SaveScreenShot(const QString &fileName)
@@ -67,10 +64,11 @@ bool SaveScreenShot(const QString &fileName)
             if (QScreen *screen = w->screen())
                 p.drawPixmap(w->geometry().topLeft() - area.topLeft(), screen->grabWindow(w->windowHandle()->winId()));
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || !shot.save(&f, "PNG", 0)) // 0: the strongest compression
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG", 0)) // 0: the strongest compression
         return false;
-    return f.commit();
+    return WriteWholeFile(fileName, png);
 }
 
 QString CallerProcName() { return CallerFunctionName(); }

@@ -180,8 +180,7 @@ bool TZvObject::SaveToIni(const QString &fileName, const QString &section) const
             ini.writeString(section, name, m_params.ValueFromIndex(i));
     }
     if (!ini.save(fileName))
-        throw std::runtime_error(
-            QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, ini.errorString()).toStdString());
+        throw IniWriteError(fileName, ini.errorString(), ini.failureCause());
     return true;
 }
 

@@ -1,10 +1,14 @@
 #include "uZvKestrin.h"
 
+#include "Ini/IniFile.h"
+#include "uZvLogger.h"
+
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <climits>
 #include <cstdio>
-#include <exception>
 
 TZvObject *ProgramSettings = nullptr;
 TZvObject *GlobalSettings = nullptr;
@@ -23,25 +27,42 @@ void ZvKestrinInitialize()
 }
 
 namespace {
-void saveBag(TZvObject *bag, const QString &fileName)
+// Writes the bag back; the failure's text for the user, empty when it was written.
+QString saveBag(TZvObject *bag, const QString &fileName)
 {
     if (!bag)
-        return;
+        return {};
     // An untouched empty bag of a missing file writes nothing.
     if (bag->Params().Count() == 0 && !QFileInfo(fileName).isFile())
-        return;
+        return {};
     try {
         bag->SaveToIni(fileName, QStringLiteral("Main"));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (const IniWriteError &e) {
+        if (ZvLogger)
+            ZvLogger->Write(e.Message, 7, lmTextFile);
+        return FailureText(QStringLiteral("Не удалось сохранить настройки программы в файл \"%1\".")
+                               .arg(QDir::toNativeSeparators(fileName)),
+                           e.Cause, e.Message);
     }
+    return {};
 }
 } // namespace
 
 void ZvKestrinFinalize()
 {
-    saveBag(ProgramSettings, AppIniFileName);
-    saveBag(GlobalSettings, AppGlobalIniFileName);
+    // Both are written whatever happens to the other; the user hears of the failures once.
+    QStringList failures;
+    for (const QString &failure :
+         {saveBag(ProgramSettings, AppIniFileName), saveBag(GlobalSettings, AppGlobalIniFileName)})
+        if (!failure.isEmpty())
+            failures << failure;
+    if (!failures.isEmpty()) {
+        const QString text = failures.join(QStringLiteral("\r\n\r\n"));
+        if (CurrentMessageBoxAnswerer() || qobject_cast<QApplication *>(QCoreApplication::instance()))
+            MessageDlg(text, mtError, mbOK);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
     delete ProgramSettings;
     delete GlobalSettings;
     ProgramSettings = nullptr;

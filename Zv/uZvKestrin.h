@@ -9,8 +9,8 @@ extern const QString MakerSites; // comma-separated host names
 extern const QString PartnerId;
 
 void ZvKestrinInitialize();
-// Writes both bags back; a bag that cannot be written is reported on stderr
-// and does not keep the other from being written.
+// Writes both bags back; a bag that cannot be written does not keep the other
+// from being written, and the failures are told in one message box.
 void ZvKestrinFinalize();
 
 QString TagUrl(const QString &url, const QString &r1, const QString &r2, const QString &r3);

@@ -1,5 +1,6 @@
 #include "uZvLogger.h"
 
+#include "Files/WholeFile.h"
 #include "Text/Cp1251.h"
 
 #include <QDateTime>
@@ -59,12 +60,7 @@ bool TZvLogger::appendToFile(const QByteArray &bytes) const
     const QFileInfo fi(FileName);
     if (!fi.exists() && !QDir().mkpath(fi.absolutePath()))
         return false;
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok;
+    return AppendToFile(FileName, bytes);
 }
 
 void TZvLogger::Write(const QString &msg, uint8_t kind, uint8_t mode)

@@ -196,8 +196,16 @@ TEST(GlobalBags, FailedWriteOfOneBagDoesNotStopTheOther)
     // The program's ini file name points at a folder: that write fails.
     QDir().mkpath(AppIniFileName);
     GlobalSettings->SetValue("Changed", "yes");
+    const QString iniFile = AppIniFileName;
+    MessageBoxRecorder boxes;
     app.finalize();
     EXPECT_TRUE(testutil::readAnsi(app.path() + "Global.ini").contains("Changed=yes"));
+    // One box in Russian names the file that was not written.
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Type, mtError);
+    EXPECT_TRUE(boxes.Requests[0].Text.startsWith("Не удалось сохранить настройки программы в файл \"" + iniFile +
+                                                  "\".\r\n"))
+        << boxes.Requests[0].Text.toStdString();
 }
 
 TEST(TagUrl, Table)

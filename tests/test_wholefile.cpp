@@ -2,7 +2,6 @@
 // write failed.
 #include "Files/FailureCause.h"
 #include "Files/WholeFile.h"
-#include "RichText/RichIO.h"
 #include "testutil.h"
 #include "ufSelectTemplate.h"
 
@@ -121,29 +120,22 @@ TEST(WholeFile, TemplateChooserLeavesOutWhatItCannotRead)
                   kPipe);
 }
 
-TEST(FailureCause, ByTheSystemsNumberElseByTheDevicesError)
+TEST(FailureCause, ByTheSystemsNumber)
 {
     struct Case {
-        QFileDevice::FileError error;
         int number;
         TFailureCause cause;
     };
     const Case cases[] = {
-        {QFileDevice::WriteError, ENOSPC, TFailureCause::NoSpace},
-        {QFileDevice::WriteError, EDQUOT, TFailureCause::NoSpace},
-        {QFileDevice::ResourceError, 0, TFailureCause::NoSpace}, // Qt's word for a full disk
-        {QFileDevice::ResourceError, EMFILE, TFailureCause::Unknown}, // too many open files is not the disk
-        {QFileDevice::OpenError, EACCES, TFailureCause::ReadOnly},
-        {QFileDevice::OpenError, EPERM, TFailureCause::ReadOnly},
-        {QFileDevice::OpenError, EROFS, TFailureCause::ReadOnly},
-        {QFileDevice::PermissionsError, 0, TFailureCause::ReadOnly},
-        {QFileDevice::OpenError, EWOULDBLOCK, TFailureCause::Locked},
-        {QFileDevice::OpenError, ENOENT, TFailureCause::Unknown},
-        {QFileDevice::WriteError, EIO, TFailureCause::Unknown},
-        {QFileDevice::WriteError, 0, TFailureCause::Unknown},
+        {ENOSPC, TFailureCause::NoSpace},   {EDQUOT, TFailureCause::NoSpace},
+        {EMFILE, TFailureCause::Unknown}, // too many open files is not the disk
+        {EACCES, TFailureCause::ReadOnly},  {EPERM, TFailureCause::ReadOnly},
+        {EROFS, TFailureCause::ReadOnly},   {EWOULDBLOCK, TFailureCause::Locked},
+        {ENOENT, TFailureCause::Unknown},   {EIO, TFailureCause::Unknown},
+        {EFBIG, TFailureCause::Unknown},    {0, TFailureCause::Unknown},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(FailureCauseOfFile(c.error, c.number), c.cause) << c.error << " " << c.number;
+        EXPECT_EQ(FailureCauseOfErrno(c.number), c.cause) << c.number;
         EXPECT_EQ(FailureCauseText(c.cause).isEmpty(), c.cause == TFailureCause::Unknown);
     }
     EXPECT_EQ(FailureText("Не сохранено.", TFailureCause::Unknown, "disk error"), "Не сохранено.\r\ndisk error");
@@ -160,7 +152,7 @@ TEST(FailureCause, AWriteIntoAnUnwritableFolderIsReadOnly)
         GTEST_SKIP() << "the folder cannot be made unwritable here";
     QString error;
     TFailureCause cause = TFailureCause::Unknown;
-    EXPECT_FALSE(RichIO::writeFile(dir.filePath("x.rtf"), "{\\rtf1}", &error, &cause));
+    EXPECT_FALSE(WriteWholeFile(dir.filePath("x.rtf"), "{\\rtf1}", &error, &cause));
     EXPECT_EQ(cause, TFailureCause::ReadOnly) << error.toStdString();
     EXPECT_FALSE(error.isEmpty());
 }

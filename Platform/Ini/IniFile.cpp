@@ -4,7 +4,6 @@
 #include "Text/Cp1251.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -150,28 +149,11 @@ QString IniFile::toText() const
 
 bool IniFile::save(const QString &fileName)
 {
-    const QByteArray bytes = Cp1251::encode(toText());
-    QSaveFile f(fileName);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(bytes);
-        if (!f.commit()) {
-            m_error = f.errorString();
-            return false;
-        }
-        m_fileName = fileName;
-        return true;
-    }
     // A folder that takes no new file (the temporary one) may still hold a
     // writable file: then it is written in place.
-    m_error = f.errorString();
-    QFile direct(fileName);
-    if (!direct.exists() || !direct.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    m_cause = TFailureCause::Unknown;
+    if (!WriteWholeFile(fileName, Cp1251::encode(toText()), &m_error, &m_cause, TWholeFileWrite::InPlaceToo))
         return false;
-    if (direct.write(bytes) != bytes.size() || !direct.flush()) {
-        m_error = direct.errorString();
-        return false;
-    }
-    direct.close();
     m_error.clear();
     m_fileName = fileName;
     return true;

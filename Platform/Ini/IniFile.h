@@ -2,8 +2,11 @@
 // An ini file held in memory: sections and keys in the order of the file,
 // names compared without regard to case, text in Windows-1251 on disk.
 // Comment lines and keys that are not touched are kept when the file is written.
+#include "Files/FailureCause.h"
+
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -30,10 +33,11 @@ public:
 
     QString toText() const;
     // Writes the whole file at once (a failed write leaves the old file whole).
-    // Returns false and sets errorString() on failure.
+    // Returns false and sets errorString() and failureCause() on failure.
     bool save(const QString &fileName);
     bool save() { return save(m_fileName); }
     QString errorString() const { return m_error; }
+    TFailureCause failureCause() const { return m_cause; }
 
 private:
     struct Line {
@@ -52,5 +56,17 @@ private:
 
     QString m_fileName;
     QString m_error;
+    TFailureCause m_cause = TFailureCause::Unknown;
     std::vector<Section> m_sections;
+};
+
+// An ini file that could not be written: what() is Message, "Не удалось записать
+// файл <name>: <the system's text>".
+class IniWriteError : public std::runtime_error {
+public:
+    IniWriteError(const QString &fileName, const QString &message, TFailureCause cause)
+        : std::runtime_error(message.toStdString()), FileName(fileName), Message(message), Cause(cause) {}
+    QString FileName;
+    QString Message;
+    TFailureCause Cause;
 };

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextList>
 
@@ -166,36 +165,9 @@ QByteArray saveText(RichDocument &doc)
     return Cp1251::encode(plainText(doc));
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error, TFailureCause *cause)
-{
-    QSaveFile f(path);
-    // The system's error number is taken right after the step that failed
-    // (the bytes reach the disk at the commit).
-    errno = 0;
-    bool ok = f.open(QIODevice::WriteOnly);
-    int failure = errno;
-    if (ok) {
-        errno = 0;
-        ok = f.write(bytes) == bytes.size();
-        failure = errno;
-    }
-    if (ok) {
-        errno = 0;
-        ok = f.commit();
-        failure = errno;
-    }
-    if (ok)
-        return true;
-    if (error)
-        *error = QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-    if (cause)
-        *cause = FailureCauseOfFile(f.error(), failure);
-    return false;
-}
-
 bool saveTextFile(const QString &path, RichDocument &doc, QString *error, TFailureCause *cause)
 {
-    return writeFile(path, saveText(doc), error, cause);
+    return WriteWholeFile(path, saveText(doc), error, cause);
 }
 
 // ---------------------------------------------------------------- HTML
@@ -409,10 +381,10 @@ bool exportHtml(const QString &path, RichDocument &doc, QString *error, TFailure
             return false;
         }
         for (const auto &p : std::as_const(pics))
-            if (!writeFile(folder + QLatin1Char('/') + p.first, p.second, error, cause))
+            if (!WriteWholeFile(folder + QLatin1Char('/') + p.first, p.second, error, cause))
                 return false;
     }
-    return writeFile(path, html.toUtf8(), error, cause);
+    return WriteWholeFile(path, html.toUtf8(), error, cause);
 }
 
 }

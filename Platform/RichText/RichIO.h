@@ -31,9 +31,4 @@ bool saveTextFile(const QString &path, RichDocument &doc, QString *error = nullp
 QString toHtml(RichDocument &doc, const QString &pictureFolder, QList<QPair<QString, QByteArray>> *pictures);
 bool exportHtml(const QString &path, RichDocument &doc, QString *error = nullptr, TFailureCause *cause = nullptr);
 
-// Writes a file whole or not at all (a temporary file renamed over it). On
-// failure error gets the system's text and cause what the user can act on.
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-               TFailureCause *cause = nullptr);
-
 }

@@ -1221,7 +1221,7 @@ bool TdmRvActions::saveFile()
         return false;
     QString error;
     TFailureCause cause = TFailureCause::Unknown;
-    if (!RichIO::writeFile(path, RtfWriter::write(m_editor->doc()), &error, &cause)) {
+    if (!WriteWholeFile(path, RtfWriter::write(m_editor->doc()), &error, &cause)) {
         reportFileError(QStringLiteral("Не удалось сохранить файл"), path, error, cause);
         return false;
     }
@@ -1245,7 +1245,7 @@ void TdmRvActions::exportFile()
     else if (ext == QLatin1String("txt"))
         ok = RichIO::saveTextFile(path, m_editor->doc(), &error, &cause);
     else
-        ok = RichIO::writeFile(path, RtfWriter::write(m_editor->doc()), &error, &cause);
+        ok = WriteWholeFile(path, RtfWriter::write(m_editor->doc()), &error, &cause);
     if (!ok)
         reportFileError(QStringLiteral("Не удалось экспортировать документ в файл"), path, error, cause);
 }

@@ -139,8 +139,10 @@ TfUMK::~TfUMK()
     m_created = false;
     for (PageEditor *e : m_editors)
         e->setSpeller(nullptr);
-    if (HunSpell && !HunSpell->SaveUserWords())
-        logLine(QStringLiteral("Не удалось записать словарь пользователя %1").arg(HunSpell->UserWordsFile()), 7);
+    if (QString error; HunSpell && !HunSpell->SaveUserWords(&error))
+        logLine(QStringLiteral("Не удалось записать словарь пользователя. ") +
+                    (error.isEmpty() ? HunSpell->UserWordsFile() : error),
+                7);
 }
 
 void TfUMK::createActions()

@@ -242,7 +242,7 @@ QString SaveToLibrary(RichDocument &Doc, const TLibraryTarget &Target, const QSt
         return QString();
     QString error;
     TFailureCause cause = TFailureCause::Unknown;
-    if (!RichIO::writeFile(path, RtfWriter::write(Doc), &error, &cause)) {
+    if (!WriteWholeFile(path, RtfWriter::write(Doc), &error, &cause)) {
         logFailure(error);
         MessageDlg(FailureText(QStringLiteral("Не удалось сохранить документ в библиотеку"), cause), mtError, mbOK);
         return QString();

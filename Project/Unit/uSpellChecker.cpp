@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
@@ -153,7 +152,7 @@ QByteArray TSpellChecker::EncodeUserWords(const QStringList &words)
     return out;
 }
 
-bool TSpellChecker::SaveUserWords()
+bool TSpellChecker::SaveUserWords(QString *Error)
 {
     if (!m_userRead || m_userDamaged || !m_userChanged)
         return true;
@@ -163,11 +162,7 @@ bool TSpellChecker::SaveUserWords()
         m_userChanged = false;
         return true;
     }
-    QSaveFile f(UserWordsFile());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(EncodeUserWords(m_userWords));
-    if (!f.commit())
+    if (!WriteWholeFile(UserWordsFile(), EncodeUserWords(m_userWords), Error))
         return false;
     m_userChanged = false;
     return true;

@@ -56,7 +56,7 @@ public:
     bool ReadUserWords();
     // Writes the list back when it was read and has changed: a non-empty list
     // replaces the file, an empty one deletes it. False on a failed write.
-    bool SaveUserWords();
+    bool SaveUserWords(QString *Error = nullptr);
     static QByteArray EncodeUserWords(const QStringList &words);
 
     // RichSpeller
