@@ -36,6 +36,7 @@ QString saveBag(TZvObject *bag, const QString &fileName)
     if (bag->Params().Count() == 0 && !QFileInfo(fileName).isFile())
         return {};
     try {
+        QDir().mkpath(QFileInfo(fileName).absolutePath()); // the fallback file's folder may be missing
         bag->SaveToIni(fileName, QStringLiteral("Main"));
     } catch (const IniWriteError &e) {
         if (ZvLogger)
