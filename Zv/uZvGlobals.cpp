@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -531,10 +530,10 @@ void ShellRun(QWidget *, const QString &, const QString &fileName, const QString
     if (url.isLocalFile()) {
         const QString document = OpenableDocumentPath(url.toLocalFile());
         if (!document.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+            OpenLinkOnDesktop(QUrl::fromLocalFile(document));
     } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                (scheme == QLatin1String("mailto") && !MailAsksForAttachment(fileName))) {
-        QDesktopServices::openUrl(url);
+        OpenLinkOnDesktop(url);
     }
 }
 

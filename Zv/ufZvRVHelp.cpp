@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -398,7 +397,10 @@ TfZvRVHelp::TLinkAction TfZvRVHelp::ClassifyLink(const QString &link, const QStr
 
 std::function<bool(const QUrl &)> &TfZvRVHelp::UrlOpener()
 {
-    static std::function<bool(const QUrl &)> opener = [](const QUrl &u) { return QDesktopServices::openUrl(u); };
+    static std::function<bool(const QUrl &)> opener = [](const QUrl &u) {
+        OpenLinkOnDesktop(u);
+        return true;
+    };
     return opener;
 }
 

@@ -540,6 +540,42 @@ TEST(DirectoryDialogs, QuickInsertAndImportNameTheRefusedEntry)
     EXPECT_TRUE(log.contains("transliterate", Qt::CaseInsensitive)) << log.toStdString();
 }
 
+// A title longer than the database takes: the boxes say so, not only the run log.
+TEST(DirectoryDialogs, ImportAndQuickInsertNameATitleTooLong)
+{
+    testutil::AppFolder folder;
+    TempDatabase t;
+    MessageBoxRecorder boxes;
+    const QString tooLong =
+        QStringLiteral("Причина: текст длиннее, чем может сохранить база данных. Сократите его и повторите.");
+    // Beyond the column's 4000 characters (the engine refuses it), and beyond what
+    // one statement carries (refused before it is sent).
+    for (const int length : {5000, 40000}) {
+        SCOPED_TRACE(length);
+        const QString title(length, QChar(0x0436));
+        const TDirectoryImportResult r =
+            ImportDirectoryText(DirectoryTextLines(H + "\r\n" + title + "\t1\t0\t0\t\r\n"), 0);
+        EXPECT_EQ(r.Imported, 0);
+        EXPECT_EQ(r.Error, "Запись \"" + InputExcerpt(title) + "\" не сохранена в справочнике.\r\n" + tooLong);
+
+        boxes.Requests.clear();
+        TDirectoryList top;
+        TfDirectoryImport q;
+        q.SetList(&top);
+        QTimer::singleShot(0, &q, [&] {
+            q.e->setPlainText(title);
+            q.btnOk->click();
+        });
+        q.ShowModal();
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text, "Не все записи сохранены в справочнике (сохранено: 0).\r\nЗапись \"" +
+                                              InputExcerpt(title) + "\" не сохранена в справочнике.\r\n" + tooLong);
+    }
+    EXPECT_EQ(outline(), QStringList());
+    const QString log = testutil::readAnsi(ZvLogger->FileName);
+    EXPECT_TRUE(log.contains("Слишком длинный текст параметра TITLE")) << log.toStdString();
+}
+
 TEST(DirectoryDialogs, ImportAndQuickInsertOnAFullDiskSayWhy)
 {
     testutil::AppFolder folder;

@@ -1,6 +1,7 @@
 // The library's folder commands with the desktop's opener program: a folder
 // that nothing opens is reported, naming it.
 #include "testutil.h"
+#include "Files/DesktopOpening.h"
 #include "uDocLibrary.h"
 
 #include <QDir>
@@ -87,6 +88,48 @@ TEST(LibraryFolders, AFolderTheOpenerCannotOpenIsReportedByName)
         } else {
             EXPECT_EQ(shown, (QStringList{"Не удалось открыть папку библиотеки:\r\n" + library,
                                           "Не удалось открыть папку библиотеки:\r\n" + folder}));
+        }
+    }
+}
+
+// A web or file link that nothing on the computer opens is told, with the cause;
+// one that opens says nothing. The desktop's opener gets the address as one argument.
+TEST(DesktopLinks, ALinkNothingOpensIsReported)
+{
+    AppFolder f;
+    const QString document = LibraryRoot() + "План.rtf";
+    QDir().mkpath(LibraryRoot());
+    testutil::writeFile(document, "{\\rtf1 План}");
+    const QString noProgram = "Причина: на компьютере нет программы, которая открывает такие ссылки.";
+    const struct {
+        const char *name;
+        QByteArray script; // empty: no opener at all
+        QString cause;     // empty: opened
+    } cases[] = {
+        {"no program", "exit 3\n", noProgram},
+        {"no opener", "", noProgram},
+        {"opener fails", "exit 4\n",
+         "Причина: программа, которая открывает ссылки, сообщила об ошибке (xdg-open: код выхода 4)."},
+        {"opened", "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener opener(c.script);
+        MessageBoxRecorder boxes;
+        OpenLinkOnDesktop(QUrl("https://школа.рф/план?класс=7"));
+        OpenLinkOnDesktop(QUrl::fromLocalFile(document));
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunningDesktopOpeners() == 0; }, 60000));
+        QStringList shown;
+        for (const MessageBoxRequest &r : boxes.Requests)
+            shown << r.Text;
+        shown.sort();
+        if (c.cause.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+            EXPECT_EQ(opener.opened(), (QStringList{QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded),
+                                                    "https://школа.рф/план?класс=7"}));
+        } else {
+            EXPECT_EQ(shown, (QStringList{"Не удалось открыть ссылку:\r\n" + document + "\r\n" + c.cause,
+                                          "Не удалось открыть ссылку:\r\nhttps://школа.рф/план?класс=7\r\n" + c.cause}));
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -263,4 +264,33 @@ TEST(TextFormat, Table)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TextFormat::format(QString::fromUtf8(c.fmt), c.args), QString::fromUtf8(c.expected)) << c.fmt;
+}
+
+// A long excerpt without blanks wraps inside the box: no laid-out line is wider
+// than the text's place.
+TEST(MessageBox, ALongRunWithoutBlanksWrapsInsideTheBox)
+{
+    const QString excerpt = QString(100, QChar(0x0436)) + QStringLiteral("…");
+    MessageDialogWindow box(QStringLiteral("Запись \"%1\" не сохранена в справочнике.").arg(excerpt), mtError, mbOK);
+    box.show();
+    QLabel *label = box.TextLabel();
+    const int width = label->contentsRect().width();
+    ASSERT_GT(width, 0);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap); // as the label wraps
+    QTextLayout layout(label->text(), label->font());
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+        line.setLineWidth(width);
+        EXPECT_LE(line.naturalTextWidth(), width) << "line " << lines;
+    }
+    layout.endLayout();
+    EXPECT_GE(lines, 3);
+    // What the box says is unchanged, only made breakable.
+    EXPECT_EQ(label->text().remove(QChar(0x200B)), "Запись \"" + excerpt + "\" не сохранена в справочнике.");
+    // A short text is left as it is.
+    MessageDialogWindow small(QStringLiteral("Запись не сохранена."), mtError, mbOK);
+    EXPECT_EQ(small.TextLabel()->text(), "Запись не сохранена.");
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 
 namespace {
 QString &applicationTitle()
@@ -20,6 +21,34 @@ MessageBoxAnswerer &answerer()
 {
     static MessageBoxAnswerer a;
     return a;
+}
+
+// The text with every run that has no place to break a line (a path, an excerpt
+// without blanks) made breakable after each of its characters, so that a wrapped
+// line never runs past the box.
+QString breakableText(const QString &text)
+{
+    constexpr qsizetype kLongRun = 20;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype end = lines.toNextBoundary(); end > 0; end = lines.toNextBoundary()) {
+        const QString run = text.mid(start, end - start);
+        if (run.size() <= kLongRun) {
+            out += run;
+        } else {
+            QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, run);
+            qsizetype from = 0;
+            for (qsizetype to = letters.toNextBoundary(); to > 0; to = letters.toNextBoundary()) {
+                out += run.mid(from, to - from);
+                if (to < run.size())
+                    out += QChar(0x200B); // zero-width space: a place to break
+                from = to;
+            }
+        }
+        start = end;
+    }
+    return out;
 }
 
 QStyle::StandardPixmap iconOf(TMsgDlgType t)
@@ -125,6 +154,7 @@ MessageDialogWindow::MessageDialogWindow(const QString &msg, TMsgDlgType type, T
         // Long lines wrap at half the screen's width.
         const int maxWidth = screen->availableGeometry().width() / 2;
         if (m_text->sizeHint().width() > maxWidth) {
+            m_text->setText(breakableText(msg));
             m_text->setWordWrap(true);
             m_text->setFixedWidth(maxWidth);
         }

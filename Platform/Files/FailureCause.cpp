@@ -20,20 +20,6 @@ TFailureCause FailureCauseOfErrno(int Errno)
     }
 }
 
-TFailureCause FailureCauseOfFile(QFileDevice::FileError Error, int Errno)
-{
-    if (Errno != 0)
-        return FailureCauseOfErrno(Errno);
-    switch (Error) {
-    case QFileDevice::ResourceError: // the disk is full (Qt's word for ENOSPC on writing)
-        return TFailureCause::NoSpace;
-    case QFileDevice::PermissionsError:
-        return TFailureCause::ReadOnly;
-    default:
-        return TFailureCause::Unknown;
-    }
-}
-
 QString FailureCauseText(TFailureCause Cause)
 {
     switch (Cause) {

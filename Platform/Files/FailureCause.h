@@ -1,7 +1,6 @@
 #pragma once
 // Why a write failed, in the causes a user can act on, with one Russian wording
 // each. The system's own text of the failure belongs in the run log.
-#include <QFileDevice>
 #include <QString>
 
 enum class TFailureCause {
@@ -13,9 +12,6 @@ enum class TFailureCause {
 
 // By the system's error number (errno); Unknown for other numbers.
 TFailureCause FailureCauseOfErrno(int Errno);
-// A failed file operation: by the error number taken right after it (0 when
-// none), else by the device's error.
-TFailureCause FailureCauseOfFile(QFileDevice::FileError Error, int Errno);
 // The cause for the user, one sentence with what to do; empty for Unknown.
 QString FailureCauseText(TFailureCause Cause);
 // Message, and on a new line the cause's words; Detail (the system's text)

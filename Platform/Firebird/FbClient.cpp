@@ -786,7 +786,8 @@ void FbQuery::bindInput()
         } else if (isText) {
             bytes[i] = vt == QMetaType::QByteArray ? v.toByteArray() : m_database->EncodeText(v.toString());
             if (bytes[i].size() > 32765)
-                throw FbError(QStringLiteral("Слишком длинный текст параметра ") + m_positions[i]->Name);
+                throw FbError(QStringLiteral("Слишком длинный текст параметра ") + m_positions[i]->Name,
+                              {isc_arith_except, isc_string_truncation}); // as the engine's own refusal
             const bool wasText = type == SQL_TEXT || type == SQL_VARYING;
             b->setType(st.get(), i, SQL_VARYING);
             b->setLength(st.get(), i, unsigned(qMax<qsizetype>(1, bytes[i].size())));

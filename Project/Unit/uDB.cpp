@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <ibase.h>
+
 #include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
@@ -72,6 +74,8 @@ QString DBRefusedCharactersText(const FbError &Error, const QStringList &Texts)
 
 QString DBFailureWords(const FbError &Error, const QStringList &Texts)
 {
+    if (Error.HasCode(isc_string_truncation))
+        return QStringLiteral("Причина: текст длиннее, чем может сохранить база данных. Сократите его и повторите.");
     const QString refusal = DBRefusedCharactersText(Error, Texts);
     return refusal.isEmpty() ? FailureCauseText(Error.Cause()) : refusal;
 }

@@ -1,6 +1,7 @@
 #include "uDocLibrary.h"
 
 #include "Dialogs/MessageDialog.h"
+#include "Files/DesktopOpening.h"
 #include "Files/WholeFile.h"
 #include "RichText/PageEditor.h"
 #include "RichText/RichDocument.h"
@@ -16,10 +17,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 #include <cerrno>
@@ -65,46 +64,14 @@ TFileManagerSender &fileManagerSender()
     return sender;
 }
 
-constexpr int kOpenerReportMs = 60000; // a later end of the opener is its own program's, not the folder's
-
-int openersRunning = 0;
-
-void runFolderOpener(const QString &Program, const QString &Folder, const std::function<void()> &Failed)
-{
-    auto *p = new QProcess; // lives until the opener ends, also past the window
-    p->setProgram(Program);
-    p->setArguments({QUrl::fromLocalFile(Folder).toString(QUrl::FullyEncoded)});
-    p->setStandardInputFile(QProcess::nullDevice());
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
-    ++openersRunning;
-    QElapsedTimer started;
-    started.start();
-    const auto ended = [p, Folder, Failed, started](const QString &how) {
-        --openersRunning;
-        p->deleteLater();
-        if (how.isEmpty())
-            return;
-        logFailure(QStringLiteral("Папка не открыта (%1: %2): %3").arg(p->program(), how, Folder));
-        if (!started.hasExpired(kOpenerReportMs) && Failed)
-            Failed();
-    };
-    QObject::connect(p, &QProcess::errorOccurred, p, [p, ended](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            ended(p->errorString());
-    });
-    QObject::connect(p, &QProcess::finished, p, [ended](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit)
-            ended(QStringLiteral("аварийное завершение"));
-        else
-            ended(code == 0 ? QString() : QStringLiteral("код выхода %1").arg(code));
-    });
-    p->start();
-}
-
 TFolderOpener &folderOpener()
 {
     static TFolderOpener opener = [](const QString &folder, const std::function<void()> &failed) {
-        runFolderOpener(QStringLiteral("xdg-open"), folder, failed);
+        OpenOnDesktop(QUrl::fromLocalFile(folder), [folder, failed](const TDesktopOpenFailure &f) {
+            logFailure(QStringLiteral("Папка не открыта (%1): %2").arg(f.Detail, folder));
+            if (failed && !f.Late)
+                failed();
+        });
     };
     return opener;
 }
@@ -292,7 +259,7 @@ TFolderOpener SetFolderOpener(TFolderOpener Opener)
     return previous;
 }
 
-int RunningFolderOpeners() { return openersRunning; }
+int RunningFolderOpeners() { return RunningDesktopOpeners(); }
 
 void ShowInFileManager(const QString &FileName)
 {

@@ -6,7 +6,6 @@
 #include "RichText/RichDocument.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -182,7 +181,10 @@ bool DetectHyperlink(PageEditor *editor)
 namespace {
 TUrlOpener &urlOpener()
 {
-    static TUrlOpener opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    static TUrlOpener opener = [](const QUrl &url) {
+        OpenLinkOnDesktop(url); // one that nothing opens is told later
+        return true;
+    };
     return opener;
 }
 
