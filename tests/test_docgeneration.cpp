@@ -3,6 +3,7 @@
 #include "mainfixture.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
+#include "RichText/RichElements.h"
 #include "RichText/RichIO.h"
 #include "VirtualTree/VirtualTree.h"
 #include "generator_testutil.h"
@@ -841,4 +842,79 @@ TEST(DocumentWindowGeneration, CalendarPlanFromTheDefaultTemplateIsSavedAndReadB
     m.window.actDocs->trigger();
     EXPECT_EQ(reopened, generated);
     EXPECT_EQ(boxes.Requests.size(), 1u);
+}
+
+namespace {
+
+// Empty paragraphs of the page that the table right after them lies over (Qt
+// lays such a paragraph into the table's border), by index: a point in the
+// middle of the paragraph's line hits the table, not the paragraph.
+QStringList coveredByTables(PageEditor *e)
+{
+    QAbstractTextDocumentLayout *l = e->document()->documentLayout();
+    std::vector<RichElements::Element> el;
+    RichElements::collect(e->document()->rootFrame()->begin(), el);
+    QStringList out;
+    for (size_t i = 0; i + 1 < el.size(); ++i) {
+        if (el[i].table || !el[i + 1].table || RichElements::isStructural(el, i))
+            continue;
+        const QRectF r = l->blockBoundingRect(el[i].block);
+        if (l->hitTest(QPointF(r.left() + 20, r.center().y()), Qt::FuzzyHit) != el[i].block.position())
+            out << QString::number(i);
+    }
+    return out;
+}
+
+} // namespace
+
+// The generated pages keep every paragraph on a line of its own: an empty
+// paragraph before a table is not swallowed by the table, whether the page is
+// replaced or the new document appended, and after saving and opening again.
+TEST(DocumentWindowGeneration, EmptyParagraphsBeforeTablesKeepTheirLines)
+{
+    MainFixture m;
+    copyTemplates(AppPath + "Templates/");
+    MessageBoxRecorder boxes;
+    m.focus(m.nt1, TfMain::colTitle);
+    const int kinds[] = {dpkExplanatory, dpkStudyPlan, dpkCalendarPlan};
+    const auto poll = whenShown<TfUMK>([&](TfUMK *u) {
+        u->showNormal();
+        u->resize(1300, 700);
+        for (const int kind : kinds)
+            for (const int answer : {mrYes, mrNo}) {
+                SCOPED_TRACE(testing::Message() << "page " << kind << " answer " << answer);
+                u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(kind));
+                PageEditor *e = u->EditorOfKind(kind);
+                boxes.Answers.push_back({answer});
+                u->actGenDoc->trigger();
+                QApplication::processEvents();
+                EXPECT_EQ(coveredByTables(e), QStringList());
+            }
+        // The study plan: its heading, the empty line, then the table, one below the other.
+        const RichData root = u->rveUchPlan->doc().root();
+        int heading = -1;
+        for (int i = 0; i < root.count(); ++i)
+            if (root.kind(i) == RichItemKind::Text && root.text(i) == "Учебно-тематический план")
+                heading = i;
+        ASSERT_GE(heading, 0);
+        ASSERT_GT(root.count(), heading + 2);
+        EXPECT_EQ(root.text(heading + 1), "");
+        EXPECT_EQ(root.kind(heading + 2), RichItemKind::Table);
+        u->actSaveRVF->trigger();
+        u->close();
+    });
+    m.window.actDocs->trigger();
+    const auto again = whenShown<TfUMK>([&](TfUMK *u) {
+        u->showNormal();
+        u->resize(1300, 700);
+        for (const int kind : kinds) {
+            SCOPED_TRACE(kind);
+            u->tc->setCurrentIndex(TfUMK::TabIndexOfKind(kind));
+            QApplication::processEvents();
+            EXPECT_FALSE(u->EditorOfKind(kind)->doc().isEmpty());
+            EXPECT_EQ(coveredByTables(u->EditorOfKind(kind)), QStringList());
+        }
+        u->close();
+    });
+    m.window.actDocs->trigger();
 }

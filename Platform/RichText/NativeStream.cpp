@@ -1003,6 +1003,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     } catch (const Fail &f) {
         return fail(QStringLiteral("Документ повреждён: %1").arg(f.what));
     }
+    tmp.keepEmptyParagraphsVisible();
     doc.takeContents(tmp);
     return true;
 }

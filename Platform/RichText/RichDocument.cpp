@@ -660,6 +660,37 @@ void RichDocument::clear()
     touch();
 }
 
+namespace {
+void keepVisible(QTextFrame::iterator it)
+{
+    std::vector<RichElements::Element> el;
+    RichElements::collect(it, el);
+    for (size_t i = 0; i < el.size(); ++i) {
+        if (QTextTable *t = el[i].table) {
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() == r && cell.column() == c)
+                        keepVisible(cell.begin());
+                }
+            continue;
+        }
+        const QTextBlock &b = el[i].block;
+        if (b.length() != 1 || i + 1 >= el.size() || !el[i + 1].table || RichElements::isStructural(el, i) ||
+            RichElements::isBreakBlock(b) || b.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
+            continue;
+        QTextBlockFormat f = b.blockFormat();
+        f.setBackground(QBrush(Qt::NoBrush));
+        QTextCursor(b).setBlockFormat(f);
+    }
+}
+} // namespace
+
+void RichDocument::keepEmptyParagraphsVisible()
+{
+    keepVisible(m_doc->rootFrame()->begin());
+}
+
 bool RichDocument::isEmpty()
 {
     return root().count() == 0;

@@ -383,6 +383,11 @@ public:
     // Whole document
     void clear();                                // no items, default page set-up kept
     bool isEmpty();                              // count() == 0
+    // Qt lays an empty paragraph that stands right before a table into the
+    // table's border, out of sight. An empty paragraph that is an item (not a
+    // structural block) gets a clear background, which keeps its line. The
+    // readers call it on what they read; no style changes.
+    void keepEmptyParagraphsVisible();
     const RichPageSetup &pageSetup() const { return m_page; }
     void setPageSetup(const RichPageSetup &p);   // tables are fitted to the new text width
     const RichBackground &background() const { return m_back; }

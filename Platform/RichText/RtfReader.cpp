@@ -2068,6 +2068,7 @@ bool read(const QByteArray &bytes, RichDocument &doc, QString *error)
     block.endEditBlock();
     b.applyTableLooks();
     RichLimits::flattenTables(tmp.qt()); // pictures are fitted as they are made
+    tmp.keepEmptyParagraphsVisible();
     doc.takeContents(tmp);
     return true;
 }
