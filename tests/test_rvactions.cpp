@@ -567,13 +567,16 @@ TEST(EditingAids, SplitTableAtTheCaretRow)
     EXPECT_EQ(firstTable(f.e)->rows(), 3);
 }
 
-TEST(EditingAids, PopupMenuOffersTheSplitInATable)
+TEST(EditingAids, SplitIsOfferedOnlyInATable)
 {
     Window f;
     twoRunsAndTable(f);
     f.caret(2);
     EXPECT_FALSE(f.w.BuildPopupMenu()->actions().contains(f.w.actSplitTable));
+    // Off with the caret outside a table (the "Таблица" menu holds it too), on inside.
+    EXPECT_FALSE(f.w.actSplitTable->isEnabled());
     f.e->setTextCursor(firstTable(f.e)->cellAt(1, 0).firstCursorPosition());
+    EXPECT_TRUE(f.w.actSplitTable->isEnabled());
     const QList<QAction *> items = f.w.BuildPopupMenu()->actions();
     ASSERT_GT(items.size(), 16);
     EXPECT_EQ(items[15], f.w.actSplitTable);
@@ -762,7 +765,7 @@ double lineStart(PageEditor *e, int block)
     return b.layout()->lineAt(0).naturalTextRect().left() / e->document()->textWidth();
 }
 
-TEST(RvActions, RightToLeftParagraphsAndTextByKeysFollowTheCaretAndAreKept)
+TEST(RvActions, RightToLeftParagraphsAndTextFromTheMenuFollowTheCaretAndAreKept)
 {
     Window f;
     f.w.show();
@@ -779,9 +782,25 @@ TEST(RvActions, RightToLeftParagraphsAndTextByKeysFollowTheCaretAndAreKept)
     EXPECT_TRUE(f.a->rvActionParaLTR1->isChecked());
     EXPECT_FALSE(f.a->rvActionParaRTL1->isChecked());
 
-    // Ctrl+Shift+R on the first two paragraphs: they go right to left, to the right edge.
+    // The four items end "Абзац" and take no keys: Ctrl+Shift+R (or with Alt) turns nothing round.
+    const QList<QAction *> para = f.w.mnuPara->actions();
+    ASSERT_GE(para.size(), 4);
+    EXPECT_EQ(para.mid(para.size() - 4), (QList<QAction *>{f.a->rvActionParaRTL1, f.a->rvActionParaLTR1,
+                                                           f.a->rvActionTextRTL1, f.a->rvActionTextLTR1}));
+    for (QAction *a : para.mid(para.size() - 4))
+        EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();
     f.caret(d->findBlockByNumber(1).position() + 3, 2);
-    QTest::keyClick(f.e, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    for (const auto mods : {Qt::ControlModifier | Qt::ShiftModifier,
+                            Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier})
+        for (const int key : {Qt::Key_R, Qt::Key_L}) // as a keyboard sends them: no text
+            QTest::sendKeyEvent(QTest::Click, f.e, Qt::Key(key), QString(), mods);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_FALSE(d->findBlockByNumber(n).blockFormat().hasProperty(QTextFormat::LayoutDirection)) << n;
+    EXPECT_EQ(f.text(), QStringLiteral("Первый\nВторой\nТретий"));
+    f.caret(d->findBlockByNumber(1).position() + 3, 2);
+
+    // "Абзац справа налево" on the first two paragraphs: they go right to left, to the right edge.
+    f.a->rvActionParaRTL1->trigger();
     EXPECT_TRUE(rtl(0));
     EXPECT_TRUE(rtl(1));
     EXPECT_FALSE(rtl(2));
@@ -803,10 +822,10 @@ TEST(RvActions, RightToLeftParagraphsAndTextByKeysFollowTheCaretAndAreKept)
     EXPECT_TRUE(f.a->rvActionAlignLeft1->isChecked());
     EXPECT_TRUE(rtl(0));
 
-    // Text: Ctrl+Alt+Shift+R on a word of the last paragraph, and the state at the caret.
+    // Text: "Текст справа налево" on a word of the last paragraph, and the state at the caret.
     const int third = d->findBlockByNumber(2).position();
     f.caret(third + 6, third);
-    QTest::keyClick(f.e, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    f.a->rvActionTextRTL1->trigger();
     f.caret(third + 3);
     EXPECT_TRUE(f.a->rvActionTextRTL1->isChecked());
     EXPECT_FALSE(f.a->rvActionTextLTR1->isChecked());
@@ -831,7 +850,7 @@ TEST(RvActions, RightToLeftParagraphsAndTextByKeysFollowTheCaretAndAreKept)
     }
     // "Абзац слева направо" brings a paragraph back as every other starts.
     f.caret(1);
-    QTest::keyClick(f.e, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    f.a->rvActionParaLTR1->trigger();
     EXPECT_FALSE(rtl(0));
     EXPECT_FALSE(d->findBlockByNumber(0).blockFormat().hasProperty(QTextFormat::LayoutDirection));
     EXPECT_TRUE(f.a->rvActionParaLTR1->isChecked());
@@ -1170,8 +1189,8 @@ TEST(RvActions, ShortcutListNamesEveryAction)
         {f.a->rvActionReplace1, "Ctrl+H"},       {f.a->rvActionInsertPageBreak1, "Ctrl+Return"},
         {f.a->rvActionItemProperties1, "Alt+Return"}, {f.a->rvActionCharCase1, "Shift+F3"},
         {f.a->rvActionTableSelectTable1, "Alt+Clear"}, {f.a->rvActionShowSpecialCharacters1, "Ctrl+Shift+8"},
-        {f.a->rvActionParaRTL1, "Ctrl+Shift+R"}, {f.a->rvActionParaLTR1, "Ctrl+Shift+L"},
-        {f.a->rvActionTextRTL1, "Ctrl+Alt+Shift+R"}, {f.a->rvActionTextLTR1, "Ctrl+Alt+Shift+L"},
+        {f.a->rvActionParaRTL1, ""},             {f.a->rvActionParaLTR1, ""},
+        {f.a->rvActionTextRTL1, ""},             {f.a->rvActionTextLTR1, ""},
     };
     for (const auto &k : keys)
         EXPECT_EQ(k.action->shortcut(), QKeySequence::fromString(QString::fromLatin1(k.keys)))

@@ -1545,3 +1545,53 @@ TEST(DocumentPages, KeysAroundAPictureInsertArriveAndTheWindowRests)
     }
     EXPECT_TRUE(boxes.Requests.empty());
 }
+
+// A page just opened has nothing to undo, also when laying it out fits its
+// tables to the tab's page: "Отменить" comes on with the first edit.
+TEST(DocumentPages, NothingToUndoOnAPageJustOpened)
+{
+    PagesFixture f;
+    {
+        MessageBoxRecorder boxes;
+        auto w = f.open();
+        for (int kind = 1; kind <= 5; ++kind) { // no rows stored yet
+            w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(kind));
+            EXPECT_FALSE(dmRvActions->rvActionUndo1->isEnabled()) << kind;
+            EXPECT_FALSE(w->EditorOfKind(kind)->document()->isUndoAvailable()) << kind;
+        }
+        // Pages with a table wider than a portrait page, stored in the other
+        // orientation than their tab's.
+        for (const int kind : {int(dpkTitle), int(dpkCalendarPlan)}) {
+            PageEditor *e = w->EditorOfKind(kind);
+            e->doc().root().addText(QStringLiteral("Таблица"), 0, 0);
+            RichTable t = e->doc().root().addTable(2, 3);
+            t.setColumnWidths(QList<QTextLength>(3, QTextLength(QTextLength::FixedLength, 300)));
+            RichPageSetup p = e->doc().pageSetup();
+            p.landscape = kind == dpkTitle;
+            e->setPageSetup(p);
+            e->setModified(true);
+        }
+        w->actSaveRVF->trigger();
+        w->close();
+    }
+    f.programme.RVFs.Clear();
+    MessageBoxRecorder boxes;
+    auto w = f.open();
+    QAction *undo = dmRvActions->rvActionUndo1;
+    for (int kind = 1; kind <= 5; ++kind) {
+        SCOPED_TRACE(kind);
+        w->tc->setCurrentIndex(TfUMK::TabIndexOfKind(kind));
+        QApplication::processEvents();
+        PageEditor *e = w->EditorOfKind(kind);
+        EXPECT_EQ(e->doc().root().count(), kind == dpkTitle || kind == dpkCalendarPlan ? 2 : 0);
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_FALSE(e->document()->isUndoAvailable());
+        typeInto(e, "а");
+        EXPECT_TRUE(undo->isEnabled());
+        undo->trigger();
+        EXPECT_FALSE(undo->isEnabled());
+    }
+    EXPECT_FALSE(w->IsModified());
+    w->close();
+    EXPECT_TRUE(boxes.Requests.empty());
+}

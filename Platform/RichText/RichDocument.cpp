@@ -196,6 +196,7 @@ RichDocument::RichDocument(QObject *parent)
     m_cursor = QTextCursor(m_doc);
     resetToDefaultStyles();
     clear();
+    m_doc->clearUndoRedoStacks(); // a new document has nothing to undo
 }
 
 RichDocument::~RichDocument() = default;

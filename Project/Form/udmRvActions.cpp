@@ -581,18 +581,15 @@ void TdmRvActions::setupTableActions()
 void TdmRvActions::setupBiDiActions()
 {
     const char *cat = "RVE BiDi";
+    // No shortcuts: a stray key would turn a paragraph round.
     make(rvActionTextRTL1, "rvActionTextRTL1", cat, QStringLiteral("Текст справа &налево"),
-         QStringLiteral("Направление выделенного текста: справа налево"), 83,
-         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R), true);
+         QStringLiteral("Направление выделенного текста: справа налево"), 83, {}, true);
     make(rvActionTextLTR1, "rvActionTextLTR1", cat, QStringLiteral("Текст слева на&право"),
-         QStringLiteral("Направление выделенного текста: слева направо"), 84,
-         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_L), true);
+         QStringLiteral("Направление выделенного текста: слева направо"), 84, {}, true);
     make(rvActionParaRTL1, "rvActionParaRTL1", cat, QStringLiteral("Абзац справа н&алево"),
-         QStringLiteral("Направление абзаца: справа налево"), 85, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-         true);
+         QStringLiteral("Направление абзаца: справа налево"), 85, {}, true);
     make(rvActionParaLTR1, "rvActionParaLTR1", cat, QStringLiteral("Абзац слева напра&во"),
-         QStringLiteral("Направление абзаца: слева направо"), 86, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
-         true);
+         QStringLiteral("Направление абзаца: слева направо"), 86, {}, true);
     rvActionTextLTR1->setChecked(true);
     rvActionParaLTR1->setChecked(true);
     auto text = [this](QAction *a, Qt::LayoutDirection d) {
@@ -857,7 +854,7 @@ void TdmRvActions::tableChanged()
                        rvActionTableCellVAlignTop1, rvActionTableCellVAlignMiddle1, rvActionTableCellVAlignBottom1,
                        rvActionTableCellVAlignDefault1, rvActionTableProperties1, rvActionTableCellLeftBorder1,
                        rvActionTableCellRightBorder1, rvActionTableCellTopBorder1, rvActionTableCellBottomBorder1,
-                       rvActionTableCellAllBorders1, rvActionTableCellNoBorders1})
+                       rvActionTableCellAllBorders1, rvActionTableCellNoBorders1, actSplitTable})
         enable(a, inTable);
     enable(rvActionTableMergeCells1, inTable && m_editor->textCursor().hasComplexSelection());
     const RichCellProps p = inTable ? t.cellProps(row, col) : RichCellProps();

@@ -257,6 +257,7 @@ void TfUMK::createPages()
         editor->setTag(i + 1);
         editor->doc().resetToDefaultStyles();
         editor->setModified(false);
+        editor->document()->clearUndoRedoStacks(); // an empty page has nothing to undo
         // A loaded page brings its own page set-up: the window's comes back.
         connect(&editor->doc(), &RichDocument::documentReplaced, this, [this, editor] {
             if (m_created && editor == GetCurrentEditor())
@@ -538,8 +539,13 @@ void TfUMK::ApplyPageSetup(PageEditor *Editor)
     const RichPageSetup ps = PageParameters(Editor->tag());
     if (Editor->doc().pageSetup() == ps)
         return;
+    // Nor does it give a page that has nothing to undo a step to undo.
     const bool wasModified = Editor->isModified();
+    QTextDocument *qd = Editor->document();
+    const bool noSteps = !qd->isUndoAvailable() && !qd->isRedoAvailable();
     Editor->setPageSetup(ps);
+    if (noSteps)
+        qd->clearUndoRedoStacks();
     Editor->setModified(wasModified);
     if (Editor->tag() >= 1 && Editor->tag() <= PageCount)
         m_layoutChanged[size_t(Editor->tag() - 1)] = true;
