@@ -68,6 +68,10 @@ void CopyRichDataContent(const RichData &Source, const RichData &Target)
     const bool firstEmpty = firstSrc.length() == 1;
 
     range(Target, &tf, &tt);
+    // The target cell keeps its own look (Qt may hand an empty cell's format
+    // over to what is put into it).
+    const QTextCharFormat cellLook =
+        Target.isCell() ? Target.qtTable()->cellAt(Target.cellRow(), Target.cellCol()).format() : QTextCharFormat();
     QTextCursor t(qd);
     t.setPosition(tf);
     t.setPosition(tt, QTextCursor::KeepAnchor);
@@ -81,6 +85,11 @@ void CopyRichDataContent(const RichData &Source, const RichData &Target)
     k.setBlockFormat(firstFormat);
     if (firstEmpty)
         setBlockItemFormat(k, firstItem);
+    if (Target.isCell()) {
+        QTextTableCell cell = Target.qtTable()->cellAt(Target.cellRow(), Target.cellCol());
+        if (cell.format() != cellLook)
+            cell.setFormat(cellLook);
+    }
 }
 
 void CopyTableRows(const RichTable &Source, int FromRow, int Count, RichTable &Target, int ToRow)

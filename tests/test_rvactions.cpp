@@ -567,6 +567,46 @@ TEST(EditingAids, SplitTableAtTheCaretRow)
     EXPECT_EQ(firstTable(f.e)->rows(), 3);
 }
 
+// Every cell of both parts keeps its background, the empty ones too, as the page
+// has them after loading (a totals row: a filled label, a filled empty cell, sums).
+TEST(EditingAids, SplittingKeepsEveryCellsBackground)
+{
+    Window f;
+    RichDocument built;
+    built.root().addText(QStringLiteral("План"), 0, 0);
+    RichTable t = built.root().addTable(4, 3);
+    const QColor colours[3] = {QColor(235, 255, 255), QColor(235, 255, 255), Qt::white};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            RichCellProps p = t.cellProps(r, c);
+            p.color = r == 0 ? QColor(102, 255, 255) : colours[c];
+            p.vAlign = 1;
+            t.setCellProps(r, c, p);
+            if (c != 1)
+                t.cell(r, c).setText(0, QStringLiteral("%1.%2").arg(r).arg(c));
+        }
+    ASSERT_TRUE(f.e->loadBytes(NativeStream::write(built)));
+    const QByteArray before = f.e->saveNative();
+    RichTable page = f.e->doc().root().table(1);
+    QList<QColor> looks;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            looks << page.cellProps(r, c).color;
+    f.e->setTextCursor(page.qtTable()->cellAt(2, 1).firstCursorPosition());
+    ASSERT_TRUE(f.w.actSplitTable->isEnabled());
+    f.w.actSplitTable->trigger();
+    const QList<QTextTable *> parts = tables(f.e);
+    ASSERT_EQ(parts.size(), 2);
+    QList<QColor> after;
+    for (QTextTable *part : parts)
+        for (int r = 0; r < part->rows(); ++r)
+            for (int c = 0; c < 3; ++c)
+                after << RichTable(&f.e->doc(), part).cellProps(r, c).color;
+    EXPECT_EQ(after, looks);
+    f.e->undo();
+    EXPECT_EQ(f.e->saveNative(), before);
+}
+
 TEST(EditingAids, SplitIsOfferedOnlyInATable)
 {
     Window f;
