@@ -9,6 +9,7 @@
 #include "RichText/RtfWriter.h"
 #include "udmRvActions.h"
 #include "ufRvDialogs.h"
+#include "ufTableSizePicker.h"
 #include "ufUMK.h"
 #include "uRvEditingAids.h"
 #include "uZvGlobals.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -1039,6 +1042,69 @@ TEST(RvActions, TableSizeDialogTakesTheTypedNumbers)
     ASSERT_TRUE(RvDialogs::TableSize(nullptr, rows, cols));
     EXPECT_EQ(cols, 3);
     EXPECT_EQ(rows, 4);
+}
+
+// The drop-down of the insert-table button: a grid where the mouse marks rows ×
+// columns and a click inserts that table at the caret; the keys do the same.
+TEST(RvActions, TableSizePickerInsertsTheMarkedTable)
+{
+    Window f;
+    f.type(QStringLiteral("до"));
+    auto *button = qobject_cast<QToolButton *>(f.w.tbMain->widgetForAction(f.a->rvActionInsertTable1));
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->menu(), f.w.mnuInsertTableSize);
+    ASSERT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    const QList<QAction *> items = f.w.mnuInsertTableSize->actions();
+    ASSERT_EQ(items.size(), 1);
+    auto *item = qobject_cast<QWidgetAction *>(items[0]);
+    ASSERT_NE(item, nullptr);
+    TTableSizePicker *picker = f.w.TableSizePicker;
+    ASSERT_EQ(item->defaultWidget(), picker);
+    picker->resize(picker->sizeHint());
+    const auto move = [picker](QPoint at) { // the pointer over the grid, no button held
+        QMouseEvent e(QEvent::MouseMove, at, picker->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(picker, &e);
+    };
+
+    const auto tableSizes = [&f] {
+        QStringList l;
+        for (QTextTable *t : tables(f.e))
+            l << QStringLiteral("%1x%2").arg(t->rows()).arg(t->columns());
+        return l;
+    };
+    f.w.SpTBXSubmenuItem1Popup();
+    EXPECT_EQ(picker->caption(), "Отмена");
+    move(picker->cellCenter(2, 3));
+    EXPECT_EQ(picker->caption(), "Строк: 3, столбцов: 4");
+    // The grid grows as the mouse reaches its last column.
+    const int cols = picker->gridCols();
+    move(picker->cellCenter(1, cols - 1));
+    EXPECT_EQ(picker->gridCols(), cols + 1);
+    EXPECT_EQ(picker->caption(), QStringLiteral("Строк: 2, столбцов: %1").arg(cols));
+    move(picker->cellCenter(2, 3));
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, picker->cellCenter(2, 3));
+    EXPECT_EQ(tableSizes(), QStringList{"3x4"});
+    EXPECT_TRUE(f.e->textCursor().currentTable()); // the caret in its first cell
+    f.e->undo();
+    EXPECT_EQ(tableSizes(), QStringList());
+    EXPECT_EQ(f.text(), QStringLiteral("до"));
+
+    // Opened again: a fresh grid; below the grid nothing is marked and a click inserts nothing.
+    f.w.SpTBXSubmenuItem1Popup();
+    EXPECT_EQ(picker->gridCols(), cols);
+    const QPoint below(picker->cellCenter(0, 1).x(), picker->height() - 2);
+    move(below);
+    EXPECT_EQ(picker->caption(), "Отмена");
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(tableSizes(), QStringList());
+
+    // By keys: two columns to the right, one row down, Enter.
+    f.w.SpTBXSubmenuItem1Popup();
+    for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(picker, k);
+    EXPECT_EQ(picker->caption(), "Строк: 2, столбцов: 2");
+    QTest::keyClick(picker, Qt::Key_Return);
+    EXPECT_EQ(tableSizes(), QStringList{"2x2"});
 }
 
 TEST(RvActions, ExportedFileTakesTheExtensionOfItsType)

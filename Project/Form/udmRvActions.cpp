@@ -1422,19 +1422,30 @@ void TdmRvActions::rvActionInsertTable1Inserting(RichTable &Table)
             }
 }
 
-void TdmRvActions::insertTable()
+bool TdmRvActions::canInsertTable() const
 {
-    if (!m_editor)
-        return;
+    if (!m_editor || m_editor->isReadOnly())
+        return false;
     if (RichLimits::tableDepth(m_editor->textCursor()) >= RichLimits::kMaxTableDepth) {
         MessageDlg(QStringLiteral("Таблицы не вкладываются одна в другую глубже %1 уровней.").arg(RichLimits::kMaxTableDepth),
                    mtWarning, mbOK);
-        return;
+        return false;
     }
-    int rows = 2, cols = 2;
-    if (!dialogs.tableSize(dialogParent(), rows, cols))
+    return true;
+}
+
+void TdmRvActions::insertTable()
+{
+    if (!canInsertTable())
         return;
-    if (rows < 1 || cols < 1 || rows > 1000 || cols > 63)
+    int rows = 2, cols = 2;
+    if (dialogs.tableSize(dialogParent(), rows, cols))
+        InsertTable(rows, cols);
+}
+
+void TdmRvActions::InsertTable(int rows, int cols)
+{
+    if (rows < 1 || cols < 1 || rows > 1000 || cols > 63 || !canInsertTable())
         return;
     RichDocument &doc = m_editor->doc();
     QTextCursor c = m_editor->textCursor();

@@ -71,6 +71,10 @@ public:
     enum FontPart { fpName = 1, fpSize = 2 };
     bool ApplyFont(const QString &name, double size, int validParts);
 
+    // Inserts a table of that size at the caret as the insert-table action does
+    // after its question (the table-size picker's choice).
+    void InsertTable(int rows, int cols);
+
     // A table inserted by the insert-table action: border width 0 round the
     // table, thin cell borders, collapsed spacing, cell padding 2.
     static void rvActionInsertTable1Inserting(RichTable &Table);
@@ -152,6 +156,7 @@ private:
     void insertHLine();
     void insertHyperlink();
     void insertTable();
+    bool canInsertTable() const; // an editable page, and room for one more nesting level
     void tableProperties();
     void itemProperties();
     void paraBorder();

@@ -23,6 +23,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class TPlanElement;
+class TTableSizePicker;
 class TRvUMKGenerator;
 class TSpellChecker;
 
@@ -80,6 +81,10 @@ public:
     QToolBar *tbMain = nullptr, *tbTable = nullptr, *tbFont = nullptr, *tbFormat = nullptr;
     QComboBox *cbFont = nullptr, *cbFontSize = nullptr;
     QMenu *RVAPopupMenu = nullptr; // the page pop-up menu, built as it opens
+    // The drop-down of the insert-table button and its table-size picker.
+    QMenu *mnuInsertTableSize = nullptr;
+    TTableSizePicker *TableSizePicker = nullptr;
+    void SpTBXSubmenuItem1Popup();
     void Localize();
     void cbFontClick();
     void cbFontSizeClick();

@@ -5,6 +5,7 @@
 #include "RichText/PageEditor.h"
 #include "udmRvActions.h"
 #include "ufDirectory.h"
+#include "ufTableSizePicker.h"
 #include "uRvEditingAids.h"
 #include "uZvControlFunctions.h"
 #include "uZvRVUtils.h"
@@ -18,6 +19,7 @@
 #include <QMimeData>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 void addMenuButton(QToolBar *bar, QMenu *menu)
 {
@@ -146,24 +148,19 @@ void TfUMK::createEditingBars(QBoxLayout *layout)
                     a->rvActionInsertPicture1, a->rvActionInsertTable1, a->rvActionInsertHyperlink1, nullptr,
                     a->rvActionShowSpecialCharacters1});
     if (auto *b = qobject_cast<QToolButton *>(tbMain->widgetForAction(a->rvActionInsertTable1))) {
-        // The drop-down part offers the table size.
-        auto *sizes = makeMenu(b, "mnuInsertTableSizes");
-        b->setMenu(sizes);
+        // The drop-down part offers the table-size picker.
+        mnuInsertTableSize = makeMenu(b, "mnuInsertTableSize");
+        TableSizePicker = new TTableSizePicker(mnuInsertTableSize);
+        TableSizePicker->setObjectName(QStringLiteral("TableSizePicker"));
+        auto *item = new QWidgetAction(mnuInsertTableSize);
+        item->setDefaultWidget(TableSizePicker);
+        mnuInsertTableSize->addAction(item);
+        b->setMenu(mnuInsertTableSize);
         b->setPopupMode(QToolButton::MenuButtonPopup);
-        connect(sizes, &QMenu::aboutToShow, this, [sizes] {
-            sizes->clear();
-            for (const QSize &s : {QSize(2, 2), QSize(3, 3), QSize(4, 4), QSize(5, 5), QSize(2, 5), QSize(3, 5)})
-                sizes->addAction(QStringLiteral("%1 × %2").arg(s.width()).arg(s.height()), sizes, [s] {
-                    TdmRvActions *a = dmRvActions;
-                    auto ask = a->dialogs.tableSize;
-                    a->dialogs.tableSize = [s](QWidget *, int &rows, int &cols) {
-                        cols = s.width();
-                        rows = s.height();
-                        return true;
-                    };
-                    a->rvActionInsertTable1->trigger();
-                    a->dialogs.tableSize = ask;
-                });
+        connect(mnuInsertTableSize, &QMenu::aboutToShow, this, &TfUMK::SpTBXSubmenuItem1Popup);
+        connect(TableSizePicker, &TTableSizePicker::picked, this, [this](int rows, int cols) {
+            mnuInsertTableSize->close();
+            dmRvActions->InsertTable(rows, cols);
         });
     }
     tbTable = makeBar(this, "tbTable");
@@ -423,6 +420,13 @@ void TfUMK::actSplitTableExecute()
     int row = -1, col = -1;
     if (GetTableAtCaret(FCurrentEditor->doc(), table, row, col))
         SplitTableAtRow(FCurrentEditor->doc(), table, row, true);
+}
+
+void TfUMK::SpTBXSubmenuItem1Popup()
+{
+    // A fresh grid each time; the keys work in it at once.
+    TableSizePicker->reset();
+    TableSizePicker->setFocus();
 }
 
 void TfUMK::ColorPickerShow(QAction *Action)
