@@ -858,3 +858,52 @@ TEST(RtfWrite, ColumnWidthsSurviveRoundTrips)
 }
 
 } // namespace
+
+#include "fuzz/rtf_shape.h"
+
+namespace {
+
+// Damaged or unusual RTF, read, written and read again: the same text in the same
+// cells, and tables of the same shape. One small input for each kind of fault
+// the round-trip fuzz target (scripts/fuzz_rtf.sh 60 roundtrip) turned up.
+TEST(RtfWrite, WrittenAndReadBackKeepsTextAndTables)
+{
+    struct Case {
+        const char *what;
+        QByteArray rtf;
+        const char *firstRead; // part of the shape of the first reading
+    };
+    const std::vector<Case> cases = {
+        {"row beyond a page narrower than its margins",
+         R"({\rtf1\ansi\paperw2000\paperh8391\margl1134\margr1134 \trowd\trgaph108\cellx3000\cellx6000\cellx9000\pard\intbl a1\cell a2\cell a3\cell\row\pard after\par})",
+         "[table 1x3]\n  cell 0,0 1x1\n    ¶a1\n  cell 0,1 1x1\n    ¶a2\n  cell 0,2 1x1\n    ¶a3"},
+        {"row beyond a narrow page of 105 mm",
+         R"({\rtf1\ansi\paperw5953\paperh8391 \trowd\clftsWidth3\clwWidth300\cellx1000\clftsWidth3\clwWidth300\cellx2000)"
+         R"(\clftsWidth3\clwWidth6000\cellx3000\pard\intbl a1\cell a2\cell a3\cell\row\pard after\par})",
+         "[table 1x3]"},
+        {"column narrower than 21 twips",
+         R"({\rtf1\ansi \trowd\cellx3000\clftsWidth3\clwWidth15\cellx3100\cellx6000\pard\intbl a\cell b\cell c\cell\row\pard after\par})",
+         "[table 1x3]"},
+        {"nested cells of one percent",
+         R"({\rtf1\ansi \trowd\cellx2000\pard\intbl\itap1 x\par\pard\intbl\itap2 \u1074?1\nestcell \u1074?2\nestcell)"
+         R"({\*\nesttableprops\trowd\trftsWidth2\trwWidth5000\clftsWidth2\clwWidth50\cellx1000\clftsWidth2\clwWidth50\cellx2000\nestrow})"
+         R"({\nonesttables\par}\pard\intbl\itap1 \cell\row\pard after\par})",
+         "[table 1x2]\n      cell 0,0 1x1\n        ¶в1\n      cell 0,1 1x1\n        ¶в2"},
+        {"control characters",
+         R"({\rtf1\ansi a\'01b\u2?c\'1fd\tab e\par})", "¶abcd\te"},
+    };
+    for (const Case &c : cases) {
+        RichDocument first;
+        ASSERT_TRUE(RtfReader::read(c.rtf, first)) << c.what;
+        const QString shape = rtfshape::of(first);
+        EXPECT_TRUE(shape.contains(QString::fromUtf8(c.firstRead))) << c.what << "\n" << shape.toStdString();
+        const QByteArray written = RtfWriter::write(first);
+        RichDocument second;
+        ASSERT_TRUE(RtfReader::read(written, second)) << c.what;
+        EXPECT_EQ(rtfshape::of(second).toStdString(), shape.toStdString()) << c.what << "\n" << written.constData();
+        if (qEnvironmentVariableIsSet("RTF_SHAPES"))
+            qDebug().noquote() << c.what << shape << "\n---\n" << rtfshape::of(second);
+    }
+}
+
+} // namespace

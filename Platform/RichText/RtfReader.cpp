@@ -26,6 +26,7 @@ constexpr int kMaxGroupDepth = 1000;
 constexpr int kMaxTableDepth = RichLimits::kMaxTableDepth;
 constexpr int kMaxRows = 100000;
 constexpr int kMaxCols = 1000;
+constexpr int kMinTextWidth = 1440; // twips, on a page narrower than its margins
 
 double twipsToMm(int t) { return std::round(t * 25.4 / 1440.0 * 10.0) / 10.0; }
 double twipsToPt(int t) { return std::round(t) / 20.0; }
@@ -717,10 +718,23 @@ private:
         return int(i);
     }
 
-    void appendText(const QString &t)
+    // Control characters other than tab and line ends, and Qt's object mark, are
+    // no text: the writer could not give them back.
+    static bool isText(QChar c)
+    {
+        const ushort u = c.unicode();
+        return u >= 0x20 ? u != QChar::ObjectReplacementCharacter : u == '\t' || u == '\n' || u == '\r';
+    }
+
+    void appendText(QString t)
     {
         if (m_st.ch.hidden)
             return;
+        if (!std::all_of(t.cbegin(), t.cend(), isText)) {
+            t.removeIf([](QChar c) { return !isText(c); });
+            if (t.isEmpty())
+                return;
+        }
         const int look = charLook();
         if (!m_cur.runs.empty()) {
             Run &last = m_cur.runs.back();
@@ -874,15 +888,16 @@ private:
             w = qMax(w, m_secGeo.paperH);
         w -= m_secGeo.margL >= 0 ? m_secGeo.margL : mmToTwips(def.marginLeft);
         w -= m_secGeo.margR >= 0 ? m_secGeo.margR : mmToTwips(def.marginRight);
-        return qMax(1, w);
+        return qMax(kMinTextWidth, w);
     }
 
     // Word processors may write a row's widths relative to the width the row may
     // take, 65532 for the whole: a row whose last edge lies beyond the paper, and
-    // within 65535, is such a row.
+    // within 65535, is such a row, unless it gives its width in twips or percents.
     bool isRelative(const RowDef &d) const
     {
-        return !d.cells.empty() && d.cells.back().right > sectionPaperW() && d.cells.back().right <= 65535;
+        return !d.cells.empty() && d.cells.back().right > sectionPaperW() && d.cells.back().right <= 65535
+            && d.widthType != 2 && d.widthType != 3;
     }
 
     static void scaleRow(RowDef &d, int width)
@@ -1876,6 +1891,17 @@ private:
                 for (int cc = cl.col; cc < cl.col + cl.colSpan; ++cc)
                     owner[size_t(r) * cols + cc] = int(i);
         }
+        // A cell left without a column of its own (its edges within another's):
+        // its text goes after the text of the cell that holds its place.
+        for (size_t i = 0; i < cells.size(); ++i) {
+            Cell &cl = cells[i];
+            if (cl.colSpan > 0)
+                continue;
+            const int o = owner[size_t(cl.row) * cols + cl.col];
+            if (o >= 0 && o != int(i))
+                cells[size_t(o)].content.insert(cells[size_t(o)].content.end(), cl.content.begin(), cl.content.end());
+            cl.content.clear();
+        }
 
         const RowDef &d0 = t.rows[0].def;
         RichTableProps tp;
@@ -1937,6 +1963,8 @@ private:
                     setBlockItemFormat(k, m_doc.charFormat(0));
                 }
         for (const Cell &cl : cells) {
+            if (cl.colSpan <= 0)
+                continue;
             RichCellProps cp;
             if (const CellDef *def = cl.def) {
                 cp.color = def->color;

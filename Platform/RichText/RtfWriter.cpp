@@ -560,9 +560,10 @@ private:
                 ++free;
         }
         const int each = free ? qMax(200, (width - fixed) / free) : 0;
+        // Readers take edges within 20 twips for one: every column is wider.
         std::vector<int> edges{0};
         for (int c = 0; c < cols; ++c)
-            edges.push_back(edges.back() + qMax(20, w[c] >= 0 ? w[c] : each));
+            edges.push_back(edges.back() + qMax(21, w[c] >= 0 ? w[c] : each));
         return edges;
     }
 
