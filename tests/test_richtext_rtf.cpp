@@ -881,6 +881,10 @@ TEST(RtfWrite, WrittenAndReadBackKeepsTextAndTables)
          R"({\rtf1\ansi\paperw5953\paperh8391 \trowd\clftsWidth3\clwWidth300\cellx1000\clftsWidth3\clwWidth300\cellx2000)"
          R"(\clftsWidth3\clwWidth6000\cellx3000\pard\intbl a1\cell a2\cell a3\cell\row\pard after\par})",
          "[table 1x3]"},
+        {"relative nested row in a narrow cell",
+         R"({\rtf1\ansi \trowd\trgaph40\cellx100\pard\intbl\itap1 x\par\pard\intbl\itap2 \u1074?1\nestcell \u1074?2\nestcell)"
+         R"({\*\nesttableprops\trowd\cellx30000\cellx60000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell\row\pard after\par})",
+         "[table 1x2]\n      cell 0,0 1x1\n        ¶в1\n      cell 0,1 1x1\n        ¶в2"},
         {"column narrower than 21 twips",
          R"({\rtf1\ansi \trowd\cellx3000\clftsWidth3\clwWidth15\cellx3100\cellx6000\pard\intbl a\cell b\cell c\cell\row\pard after\par})",
          "[table 1x3]"},

@@ -26,7 +26,7 @@ constexpr int kMaxGroupDepth = 1000;
 constexpr int kMaxTableDepth = RichLimits::kMaxTableDepth;
 constexpr int kMaxRows = 100000;
 constexpr int kMaxCols = 1000;
-constexpr int kMinTextWidth = 1440; // twips, on a page narrower than its margins
+constexpr int kMinTextWidth = 1440; // twips, on a page narrower than its margins or in a narrow cell
 
 double twipsToMm(int t) { return std::round(t * 25.4 / 1440.0 * 10.0) / 10.0; }
 double twipsToPt(int t) { return std::round(t) / 20.0; }
@@ -930,7 +930,7 @@ private:
         const auto pad = [&](int side) {
             return cell.pad[side] >= 0 ? cell.pad[side] : outer.pad[side] >= 0 ? outer.pad[side] : qMax(0, outer.gaph);
         };
-        return qMax(1, cell.right - left - pad(0) - pad(2));
+        return qMax(kMinTextWidth, cell.right - left - pad(0) - pad(2));
     }
 
     void endCell(int level)
