@@ -893,6 +893,10 @@ TEST(RtfWrite, WrittenAndReadBackKeepsTextAndTables)
          R"({\*\nesttableprops\trowd\trftsWidth2\trwWidth5000\clftsWidth2\clwWidth50\cellx1000\clftsWidth2\clwWidth50\cellx2000\nestrow})"
          R"({\nonesttables\par}\pard\intbl\itap1 \cell\row\pard after\par})",
          "[table 1x2]\n      cell 0,0 1x1\n        ¶в1\n      cell 0,1 1x1\n        ¶в2"},
+        {"control character in a list number",
+         R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'04\'00.\'0b\'0a;}}\listid5}})"
+         R"({\*\listoverridetable{\listoverride\listid5\ls1}}\pard\ls1 one\par\pard\ls1 two\par})",
+         "¶[list -4 '' '.'] one"},
         {"control characters",
          R"({\rtf1\ansi a\'01b\u2?c\'1fd\tab e\par})", "¶abcd\te"},
     };

@@ -1747,8 +1747,13 @@ private:
                         last = k;
                     }
                 if (first >= 0) {
-                    f.setNumberPrefix(t.left(first));
-                    f.setNumberSuffix(t.mid(last + 1));
+                    // Control characters other than tab are no part of a number.
+                    const auto text = [](QString s) {
+                        s.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+                        return s;
+                    };
+                    f.setNumberPrefix(text(t.left(first)));
+                    f.setNumberSuffix(text(t.mid(last + 1)));
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "RichText/RichDocument.h"
 
 #include <QString>
+#include <QTextListFormat>
 
 #include <vector>
 
@@ -20,7 +21,7 @@ inline void container(const RichData &d, QString &out, int depth)
             bool inList = false;
             const RichListInfo li = d.listInfo(i, &inList);
             if (inList && kind != RichItemKind::Table)
-                out += li.style < 0 ? QStringLiteral("[bullet] ") // bullets show no prefix or suffix
+                out += li.style >= QTextListFormat::ListSquare ? QStringLiteral("[bullet] ") // no prefix or suffix shown
                                     : QStringLiteral("[list %1 '%2' '%3'] ").arg(li.style).arg(li.prefix, li.suffix);
         }
         switch (kind) {
