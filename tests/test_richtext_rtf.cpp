@@ -897,6 +897,12 @@ TEST(RtfWrite, WrittenAndReadBackKeepsTextAndTables)
          R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'04\'00.\'0b\'0a;}}\listid5}})"
          R"({\*\listoverridetable{\listoverride\listid5\ls1}}\pard\ls1 one\par\pard\ls1 two\par})",
          "¶[list -4 '' '.'] one"},
+        {"line end in the text of a bordered paragraph",
+         R"({\rtf1\ansi \pard\brdrb\brdrs\brdrw10 \'0dtext\par})", "¶[rule]\n¶text"},
+        {"nested table in a merged-away cell",
+         R"({\rtf1\ansi \pard\brdrb\brdrs x\par\trowd\clmgf\cellx3000\clmrg\cellx6000\pard\plain\intbl a\cell)"
+         R"(\pard\intbl\itap2 n\nestcell{\*\nesttableprops\trowd\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell\row})",
+         "¶a\n    ¶[table 1x1]\n      cell 0,0 1x1\n        ¶n"},
         {"control characters",
          R"({\rtf1\ansi a\'01b\u2?c\'1fd\tab e\par})", "¶abcd\te"},
     };

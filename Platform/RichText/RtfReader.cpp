@@ -718,23 +718,42 @@ private:
         return int(i);
     }
 
-    // Control characters other than tab and line ends, and Qt's object mark, are
-    // no text: the writer could not give them back.
+    // Control characters other than tab and line ends, and the marks Qt keeps
+    // for objects and frames, are no text: the writer could not give them back.
     static bool isText(QChar c)
     {
         const ushort u = c.unicode();
-        return u >= 0x20 ? u != QChar::ObjectReplacementCharacter : u == '\t' || u == '\n' || u == '\r';
+        if (u < 0x20)
+            return u == '\t' || u == '\n' || u == '\r';
+        return u != QChar::ObjectReplacementCharacter && u != 0xFDD0 && u != 0xFDD1;
     }
+
+    static bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator; }
 
     void appendText(QString t)
     {
         if (m_st.ch.hidden)
             return;
-        if (!std::all_of(t.cbegin(), t.cend(), isText)) {
+        if (!std::all_of(t.cbegin(), t.cend(), isText))
             t.removeIf([](QChar c) { return !isText(c); });
-            if (t.isEmpty())
-                return;
+        // A line end in the text ends its paragraph, as Qt would split it.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (!isLineEnd(t[i]))
+                continue;
+            appendRun(t.mid(from, i - from));
+            if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                ++i;
+            endPara();
+            from = i + 1;
         }
+        appendRun(from ? t.mid(from) : t);
+    }
+
+    void appendRun(const QString &t)
+    {
+        if (t.isEmpty())
+            return;
         const int look = charLook();
         if (!m_cur.runs.empty()) {
             Run &last = m_cur.runs.back();
@@ -2041,8 +2060,18 @@ private:
         if (n.para)
             r.para = std::make_unique<Para>(*n.para);
         if (n.table) {
-            // Nested tables in merged-away cells are rare; keep the owner's only.
-            r.para = std::make_unique<Para>();
+            r.table = std::make_unique<Table>();
+            r.table->pageBreak = n.table->pageBreak;
+            for (const Row &row : n.table->rows) {
+                Row copy;
+                copy.def = row.def;
+                for (const Container &cell : row.cells) {
+                    copy.cells.emplace_back();
+                    for (const Node &m : cell)
+                        copy.cells.back().push_back(copyNode(m));
+                }
+                r.table->rows.push_back(std::move(copy));
+            }
         }
         return r;
     }
