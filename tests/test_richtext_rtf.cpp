@@ -893,6 +893,9 @@ TEST(RtfWrite, WrittenAndReadBackKeepsTextAndTables)
          R"({\*\nesttableprops\trowd\trftsWidth2\trwWidth5000\clftsWidth2\clwWidth50\cellx1000\clftsWidth2\clwWidth50\cellx2000\nestrow})"
          R"({\nonesttables\par}\pard\intbl\itap1 \cell\row\pard after\par})",
          "[table 1x2]\n      cell 0,0 1x1\n        ¶в1\n      cell 0,1 1x1\n        ¶в2"},
+        {"column wider than the numbers a reader takes",
+         R"({\rtf1\ansi \trowd\clftsWidth3\clwWidth1073741823\cellx3000\cellx6000\cellx9000\pard\intbl a\cell b\cell c\cell\row\pard after\par})",
+         "[table 1x3]"},
         {"control character in a list number",
          R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'04\'00.\'0b\'0a;}}\listid5}})"
          R"({\*\listoverridetable{\listoverride\listid5\ls1}}\pard\ls1 one\par\pard\ls1 two\par})",

@@ -560,10 +560,12 @@ private:
                 ++free;
         }
         const int each = free ? qMax(200, (width - fixed) / free) : 0;
-        // Readers take edges within 20 twips for one: every column is wider.
+        // Readers take edges within 20 twips for one: every column is wider. And
+        // no column is wider than a million twips, so that the edges stay numbers
+        // a reader takes (under 2^30) whatever the table's width.
         std::vector<int> edges{0};
         for (int c = 0; c < cols; ++c)
-            edges.push_back(edges.back() + qMax(21, w[c] >= 0 ? w[c] : each));
+            edges.push_back(edges.back() + qBound(21, w[c] >= 0 ? w[c] : each, 1000000));
         return edges;
     }
 
