@@ -1,6 +1,7 @@
 // The document window: pages and tabs, paper and layout, the close question.
 #include "mainfixture.h"
 #include "testutil.h"
+#include "richtext_util.h"
 #include "RichText/NativeStream.h"
 #include "RichText/PageEditor.h"
 #include "RichText/PageRuler.h"
@@ -86,6 +87,16 @@ struct UmkFolder {
         folder.initialize();
     }
 };
+
+// Shown at a size of the test's own: the small offscreen screen maximises the
+// window, and its placing again after start would undo the size.
+void showAt(TfUMK &w, const QSize &size)
+{
+    w.show();
+    w.tmr->stop();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(size);
+}
 
 // The key goes where the window's keys go first: its focus widget, else the window.
 void press(QWidget *window, int key, Qt::KeyboardModifiers mods)
@@ -292,10 +303,7 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     for (const Case &c : cases) {
         UmkFolder f({true, true, true, true, true}, {0, 0, 0, 1, 0}, c.marginMode);
         TfUMK w;
-        w.show(); // the small offscreen screen maximises it
-        w.tmr->stop(); // its placing again after start would undo the size below
-        w.setWindowState(Qt::WindowNoState);
-        w.resize(1400, 700);
+        showAt(w, QSize(1400, 700));
         w.tc->setCurrentIndex(c.tab);
         QApplication::processEvents();
         PageEditor *e = w.GetCurrentEditor();
@@ -327,10 +335,7 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     // A sheet narrower than the page: the editor takes the whole width.
     UmkFolder f;
     TfUMK w;
-    w.show();
-    w.tmr->stop();
-    w.setWindowState(Qt::WindowNoState);
-    w.resize(640, 500);
+    showAt(w, QSize(640, 500));
     w.tc->setCurrentIndex(3);
     QApplication::processEvents();
     PageEditor *e = w.GetCurrentEditor();
@@ -338,6 +343,53 @@ TEST(DocumentWindow, PageLaidOutOnA4WithMarginsAndOrientation)
     EXPECT_EQ(e->width(), e->parentWidget()->width());
     EXPECT_EQ(w.rvr->geometry(), QRect(0, 0, e->width(), w.rvr->height()));
     EXPECT_GE(e->lineWrapColumnOrWidth(), e->printableWidthPx() - 40);
+}
+
+// A photo inserted at the page's full width, into an indented paragraph or into
+// a table's cell, then text typed until the page is longer than the window: the
+// page stays at its own width and never scrolls sideways.
+TEST(DocumentWindow, PicturesAndALongPageNeverScrollSideways)
+{
+    UmkFolder f;
+    TfUMK w;
+    showAt(w, QSize(1400, 700));
+    QApplication::processEvents();
+    PageEditor *e = w.GetCurrentEditor();
+    const QByteArray photo = richtest::pngBytes(3000, 2000, QColor(200, 120, 40));
+    enum Place { Paragraph, Indented, Cell };
+    const struct {
+        Place place;
+        const char *name;
+    } places[] = {{Paragraph, "a paragraph"}, {Indented, "an indented paragraph"}, {Cell, "a table's cell"}};
+    for (const auto &p : places) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(e->loadBytes(PageEditor().saveNative()));
+        QApplication::processEvents();
+        e->setFocus();
+        if (p.place == Indented) {
+            QTextBlockFormat indents;
+            indents.setLeftMargin(mmToPx(20, 96));
+            indents.setTextIndent(mmToPx(12.5, 96));
+            e->textCursor().mergeBlockFormat(indents);
+        } else if (p.place == Cell) {
+            dmRvActions->dialogs.tableSize = [](QWidget *, int &rows, int &cols) { return rows = cols = 2, true; };
+            dmRvActions->rvActionInsertTable1->trigger();
+            ASSERT_NE(e->textCursor().currentTable(), nullptr);
+        }
+        ASSERT_TRUE(e->insertPicture(photo));
+        QTextCursor c = e->textCursor();
+        c.movePosition(QTextCursor::End);
+        for (int line = 0; line < 40; ++line)
+            c.insertText(QStringLiteral("Строка %1\n").arg(line));
+        e->setTextCursor(c);
+        typeInto(e, QStringLiteral("Буквы в начале строки"));
+        QApplication::processEvents();
+        EXPECT_GT(e->verticalScrollBar()->maximum(), 0); // longer than the window
+        EXPECT_EQ(e->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(e->horizontalScrollBar()->value(), 0);
+        EXPECT_LE(e->document()->documentLayout()->documentSize().width(), e->viewport()->width());
+        EXPECT_EQ(e->viewport()->width(), e->printableWidthPx());
+    }
 }
 
 // A file opened on a page brings its own page set-up: the window's page comes

@@ -627,12 +627,29 @@ bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
     }
-    pic.size = QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt); // fitted to the page when made
+    pic.size = RichLimits::pictureSize(QSizeF(), QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt),
+                                       pictureRoomAtCaret());
     QTextCursor c = textCursor();
     c.insertImage(m_doc->pictureFormat(pic)); // on the text's baseline
     setTextCursor(c);
     useCaretFormat();
     return true;
+}
+
+QSizeF PageEditor::pictureRoomAtCaret()
+{
+    // The page's printable area, no wider than the lines of the caret's paragraph
+    // (its indents, the cell it stands in): a picture there never reaches past them.
+    QSizeF area = RichLimits::printableArea(m_doc->pageSetup());
+    const QTextBlock b = textCursor().block();
+    document()->documentLayout()->blockBoundingRect(b); // the paragraph laid out
+    const QTextLayout *layout = b.layout();
+    for (int i = 0; layout && i < layout->lineCount(); ++i) {
+        const double pt = std::floor(layout->lineAt(i).width() / kPxPerPt * 20) / 20; // whole twips
+        if (pt > 0 && pt < area.width())
+            area.setWidth(pt);
+    }
+    return area;
 }
 
 void PageEditor::resizePicture(int pos, const QSizeF &size)

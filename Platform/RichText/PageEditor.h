@@ -63,8 +63,8 @@ public:
     void copySelection(RichDocument &to);
 
     // Inserts a picture (PNG or JPEG kept as they are, other formats as PNG) at
-    // the caret, in a selection's place, at its natural size. False when the bytes
-    // are no picture.
+    // the caret, in a selection's place, at its natural size fitted to the room
+    // there. False when the bytes are no picture.
     bool insertPicture(const QByteArray &bytes, QString *error = nullptr);
     // The picture at document position pos shown at size (points).
     void resizePicture(int pos, const QSizeF &size);
@@ -124,6 +124,8 @@ private:
     void useEmptyParagraphFormat();
     void useObjectEdgeFormat();
     void useLinkEdgeFormat();
+    // The room (points) a picture inserted at the caret has on the page.
+    QSizeF pictureRoomAtCaret();
     // Tab and Shift+Tab in a table: the caret goes to the next or previous cell.
     bool stepTableCell(bool forward);
     RichDocument *m_doc;

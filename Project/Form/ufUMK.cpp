@@ -255,6 +255,8 @@ void TfUMK::createPages()
         auto *editor = new PageEditor(sheet);
         editor->setObjectName(QString::fromLatin1(kPages[i].editor));
         editor->setTag(i + 1);
+        // The page keeps its width as it grows longer: it never scrolls sideways.
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         editor->doc().resetToDefaultStyles();
         editor->setModified(false);
         editor->document()->clearUndoRedoStacks(); // an empty page has nothing to undo
