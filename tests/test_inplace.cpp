@@ -140,7 +140,7 @@ TEST(InPlaceEditor, ATitleLongerThanItsColumnIsCutWhereTheColumnEnds)
     QPlainTextEdit *memo = openMemo(f, f.nt1, TfMain::colTitle);
     ASSERT_NE(memo, nullptr);
     memo->selectAll();
-    const QString pasted = QString(5040, QLatin1Char('ж'));
+    const QString pasted = QString(5040, QChar(u'ж'));
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(memo->toPlainText(), pasted.left(4000));
@@ -217,7 +217,7 @@ TEST(InPlaceEditor, ThePlanElementDialogTakesNoLongerTitleThanItsColumn)
 {
     MainFixture f;
     MessageBoxRecorder boxes;
-    const QString pasted = QString(5040, QLatin1Char('ю'));
+    const QString pasted = QString(5040, QChar(u'ю'));
     f.focus(f.nt3, TfMain::colTitle);
     auto shown = whenShown<TfPlanParams>([&](TfPlanParams *d) {
         d->eTitle->selectAll();

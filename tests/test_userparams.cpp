@@ -357,7 +357,7 @@ TEST(UserParams, FailedStoreKeepsDialogOpenAndCardUnchanged)
 TEST(UserParams, FieldsTakeWhatTheirColumnsHoldAndLinesEndWithCrLf)
 {
     Fixture f;
-    const QString pasted = QString(5040, QLatin1Char('щ'));
+    const QString pasted = QString(5040, QChar(u'щ'));
     QGuiApplication::clipboard()->setText(pasted);
     showCard([&](TfUserParams &d) {
         for (QLineEdit *e : {d.eLastName, d.eFirstName, d.eSecondName, d.eDegree, d.cbCategory->lineEdit(),
