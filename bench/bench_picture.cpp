@@ -1,5 +1,7 @@
 // The document window with a freshly inserted, unsaved 4032×3024 photo on a
-// page: the processor time it takes while nothing happens, and one repaint.
+// page: the processor time it takes while nothing happens, and one repaint; and
+// five different photos inserted into one page: the memory they add and the time
+// of an insert.
 #include "benchdb.h"
 #include "RichText/PageEditor.h"
 #include "uPlanElement.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -19,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -26,14 +31,15 @@ enum PhotoKind { ColourJpeg, GreyJpeg, PngWithAlpha };
 
 // A photo-like picture: a colour gradient with some texture, so it neither
 // compresses to nothing nor decodes trivially. Grey JPEGs and PNGs with an alpha
-// channel load in formats the screen does not draw as they are.
-QByteArray makePhoto(PhotoKind kind)
+// channel load in formats the screen does not draw as they are. Each seed gives
+// a different picture.
+QByteArray makePhoto(PhotoKind kind, int seed = 0)
 {
     QImage img(4032, 3024, kind == PngWithAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
-            line[x] = qRgba((x * 255 / img.width()) ^ (y & 15), (y * 255 / img.height()) ^ (x & 7), (x + y) & 255,
+            line[x] = qRgba((x * 255 / img.width()) ^ (y & 15), (y * 255 / img.height()) ^ (x & 7), (x + y + 40 * seed) & 255,
                             kind == PngWithAlpha ? 200 + (x & 31) : 255);
     }
     if (kind == GreyJpeg)
@@ -50,7 +56,8 @@ struct Setup {
     std::unique_ptr<EmptyDatabase> db;
     TPlanElement programme;
     std::unique_ptr<TfUMK> window;
-    explicit Setup(PhotoKind kind)
+    // With a photo of the kind on the page, or with none.
+    explicit Setup(std::optional<PhotoKind> kind)
     {
         QFile::copy(QStringLiteral(WP_SOURCE_DIR "/Resources/workprogram.ini"), dir.path() + "/workprogram.ini");
         InitializeUnits(dir.path() + "/workprogram");
@@ -66,7 +73,8 @@ struct Setup {
         QApplication::setActiveWindow(window.get());
         e->setFocus();
         e->insertPlainText(QStringLiteral("Фото класса\n"));
-        e->insertPicture(makePhoto(kind)); // the caret stays after it, as after the command
+        if (kind)
+            e->insertPicture(makePhoto(*kind)); // the caret stays after it, as after the command
         idle(500);                         // inserted, laid out and shown once
     }
     ~Setup()
@@ -111,5 +119,58 @@ void BM_RepaintPageWithPhoto(benchmark::State &state)
         view->repaint();
 }
 BENCHMARK(BM_RepaintPageWithPhoto)->ArgName("photo")->DenseRange(ColourJpeg, PngWithAlpha)->Unit(benchmark::kMillisecond);
+
+// The process's resident memory in bytes.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// Five different colour photos inserted into one page, each shown once after it
+// goes in. Counters: MB the five add to the resident memory once the window has
+// settled; ms of one insert with its showing, and of the insert alone; and an
+// insert with its showing in decodes of the file (the time QImage takes to
+// decode one photo whole).
+void BM_InsertFivePhotos(benchmark::State &state)
+{
+    std::vector<QByteArray> photos;
+    for (int i = 0; i < 5; ++i)
+        photos.push_back(makePhoto(ColourJpeg, i));
+    QElapsedTimer clock;
+    clock.start();
+    for (const QByteArray &p : photos)
+        benchmark::DoNotOptimize(QImage::fromData(p).width());
+    const double decodeMs = clock.nsecsElapsed() / 1e6 / double(photos.size());
+    double insertMs = 0, shownMs = 0, addedMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Setup s(std::nullopt);
+        PageEditor *e = s.window->rveNotes;
+        const qint64 before = residentBytes();
+        state.ResumeTiming();
+        for (const QByteArray &p : photos) {
+            clock.restart();
+            e->insertPicture(p);
+            insertMs += clock.nsecsElapsed() / 1e6;
+            e->viewport()->repaint();
+            shownMs += clock.nsecsElapsed() / 1e6;
+        }
+        state.PauseTiming();
+        Setup::idle(500);
+        addedMb += (residentBytes() - before) / 1048576.0;
+        state.ResumeTiming();
+    }
+    const double inserts = double(state.iterations()) * double(photos.size());
+    state.counters["MB_added"] = addedMb / double(state.iterations());
+    state.counters["ms_insert_shown"] = shownMs / inserts;
+    state.counters["ms_insert_alone"] = insertMs / inserts;
+    state.counters["ms_decode"] = decodeMs;
+    state.counters["decodes_per_insert"] = shownMs / inserts / decodeMs;
+}
+BENCHMARK(BM_InsertFivePhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
