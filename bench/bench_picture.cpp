@@ -153,8 +153,9 @@ void BM_InsertFivePhotos(benchmark::State &state)
         const qint64 before = residentBytes();
         state.ResumeTiming();
         for (const QByteArray &p : photos) {
+            const QByteArray file(p.constData(), p.size()); // as read from its file: the page's own
             clock.restart();
-            e->insertPicture(p);
+            e->insertPicture(file);
             insertMs += clock.nsecsElapsed() / 1e6;
             e->viewport()->repaint();
             shownMs += clock.nsecsElapsed() / 1e6;

@@ -6,9 +6,7 @@
 
 #include <QDir>
 #include <QImage>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -36,19 +34,7 @@ Printed print(RichDocument &d, QTemporaryDir &dir)
 {
     Printed out;
     const QString pdfFile = dir.filePath(QStringLiteral("out.pdf"));
-    {
-        const RichPages pages(d, 72);
-        QPdfWriter pdf(pdfFile);
-        pdf.setPageSize(QPageSize(pages.paperSize(), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF());
-        QPainter p(&pdf);
-        const QRectF sheet(QPointF(0, 0), pdf.pageLayout().fullRectPixels(pdf.resolution()).size());
-        for (int n = 1; n <= pages.pageCount(); ++n) {
-            if (n > 1)
-                pdf.newPage();
-            pages.drawPage(&p, n, sheet);
-        }
-    }
+    testutil::printToPdf(d, pdfFile);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfFile, QStringLiteral("-")});
     text.waitForFinished(60000);

@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -358,5 +360,79 @@ TEST(PagePictures, DrawnFromOneScaledCopyPerSizeAndStoredWhole)
     EXPECT_EQ(again.root().picture(0).data, bytes);
     RichDocument fromRtf;
     ASSERT_TRUE(RtfReader::read(RtfWriter::write(e.doc()), fromRtf));
+    EXPECT_EQ(fromRtf.root().picture(0).data, bytes);
+}
+
+namespace {
+// A photo-like colour JPEG: a gradient with some texture.
+QByteArray photoJpeg(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(x * 255 / w, y * 255 / h, (x ^ y) & 255);
+    }
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 90);
+    return b;
+}
+
+// The pixel sizes of the pictures in a PDF, as pdfimages lists them.
+std::vector<QSize> picturesInPdf(const QString &file)
+{
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    list.waitForFinished(60000);
+    std::vector<QSize> sizes;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        if (cols.size() > 4 && cols[2] == QLatin1String("image"))
+            sizes.emplace_back(cols[3].toInt(), cols[4].toInt());
+    }
+    return sizes;
+}
+} // namespace
+
+// A page keeps a photo as its file's bytes. The insert decodes it once, at the
+// size the page shows it at, and the screen draws that copy; the page opened
+// again draws the same copy; a printer gets the photo whole, decoded for the
+// page and dropped. The bytes stay as they came.
+TEST(PagePictures, KeptAsTheirBytesAndDecodedOnlyWhereDrawn)
+{
+    const QByteArray bytes = photoJpeg(2400, 1800);
+    PageEditor e;
+    e.resize(900, 700);
+    e.show();
+    const int first = RichPictureDrawing::copiesMade();
+    ASSERT_TRUE(e.insertPicture(bytes));
+    for (int i = 0; i < 3; ++i)
+        e.viewport()->repaint();
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 1);
+    const QTextImageFormat f = e.document()->begin().begin().fragment().charFormat().toImageFormat();
+    const QVariant held = e.document()->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    EXPECT_EQ(held.userType(), QMetaType::QByteArray);
+    EXPECT_EQ(held.toByteArray(), bytes);
+
+    PageEditor again;
+    again.resize(900, 700);
+    again.show();
+    ASSERT_TRUE(again.loadBytes(e.saveNative()));
+    again.viewport()->repaint();
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 1);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    for (int i = 0; i < 2; ++i)
+        testutil::printToPdf(again.doc(), pdf);
+    EXPECT_EQ(RichPictureDrawing::copiesMade(), first + 3);
+    EXPECT_EQ(picturesInPdf(pdf), std::vector<QSize>{QSize(2400, 1800)});
+
+    EXPECT_EQ(again.doc().root().picture(0).data, bytes);
+    RichDocument fromRtf;
+    ASSERT_TRUE(RtfReader::read(RtfWriter::write(again.doc()), fromRtf));
     EXPECT_EQ(fromRtf.root().picture(0).data, bytes);
 }

@@ -45,7 +45,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio> // before jpeglib.h
+#include <cstdlib>
 #include <functional>
+#include <jpeglib.h>
 
 using testutil::AppFolder;
 using testutil::MessageBoxRecorder;
@@ -648,6 +651,73 @@ TEST(RvActions, ExportIntoAFolderThatCannotBeWrittenSaysWhy)
                                               FailureCauseText(TFailureCause::ReadOnly));
         EXPECT_FALSE(QFileInfo::exists(path));
     }
+    f.a->dialogs = saved;
+}
+
+namespace {
+// A colour JPEG of w × h pixels, a flat grey at the lowest quality, written line
+// by line so that no whole picture is held.
+QByteArray flatJpeg(int w, int h)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 10, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> line(size_t(w) * 3, 128);
+    JSAMPROW row = line.data();
+    while (c.next_scanline < c.image_height)
+        jpeg_write_scanlines(&c, &row, 1);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    free(out);
+    return bytes;
+}
+} // namespace
+
+// A picture too large to open is refused with its size and the page stays as it
+// was; one as wide but of fewer pixels goes in.
+TEST(RvActions, PictureTooLargeToOpenIsRefusedWithItsSize)
+{
+    Window f;
+    const auto saved = f.a->dialogs;
+    QTemporaryDir dir;
+    const QString big = dir.path() + "/big.jpg", strip = dir.path() + "/strip.jpg";
+    testutil::writeFile(big, flatJpeg(8200, 8200));
+    testutil::writeFile(strip, flatJpeg(8200, 2000));
+    QString path = big;
+    f.a->dialogs.file = [&path](QWidget *, const QString &, const QString &, bool) { return path; };
+    f.a->AttachEditor(f.e);
+    f.type(QStringLiteral("до"));
+    {
+        MessageBoxRecorder boxes;
+        f.a->rvActionInsertPicture1->trigger();
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Type, mtError);
+        const QString text = boxes.Requests[0].Text;
+        EXPECT_TRUE(text.startsWith("Не удалось вставить рисунок \"" + big + "\".\r\nРисунок слишком большой: "
+                                    "8200 × 8200 точек (67,3 млн), а открываются рисунки не больше "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" млн точек.")) << text.toStdString();
+        EXPECT_EQ(f.e->doc().root().count(), 1);
+        EXPECT_EQ(f.text(), QStringLiteral("до"));
+    }
+    path = strip;
+    MessageBoxRecorder boxes;
+    f.a->rvActionInsertPicture1->trigger();
+    EXPECT_TRUE(boxes.Requests.empty());
+    ASSERT_EQ(f.e->doc().root().count(), 2);
+    EXPECT_EQ(f.e->doc().root().kind(1), RichItemKind::Picture);
     f.a->dialogs = saved;
 }
 

@@ -2,12 +2,16 @@
 
 #include "Files/WholeFile.h"
 #include "Firebird/FbScript.h"
+#include "RichText/RichPages.h"
 #include "Text/Cp1251.h"
 #include "uUnits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <functional>
 
@@ -54,6 +58,21 @@ AppFolder::AppFolder(bool initUnits)
 {
     if (initUnits)
         initialize();
+}
+
+void printToPdf(RichDocument &d, const QString &file)
+{
+    const RichPages pages(d, 72);
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(pages.paperSize(), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF());
+    QPainter p(&pdf);
+    const QRectF sheet(QPointF(0, 0), pdf.pageLayout().fullRectPixels(pdf.resolution()).size());
+    for (int n = 1; n <= pages.pageCount(); ++n) {
+        if (n > 1)
+            pdf.newPage();
+        pages.drawPage(&p, n, sheet);
+    }
 }
 
 AppFolder::~AppFolder() { finalize(); }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class RichDocument;
+
 namespace testutil {
 
 QString dataPath(const QString &name); // a fixture under tests/data
@@ -22,6 +24,8 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // Writes text in Windows-1251 with CR LF line ends.
 void writeAnsi(const QString &path, const QString &text);
 QString readAnsi(const QString &path);
+// The document's pages drawn into a PDF file at the writer's own resolution.
+void printToPdf(RichDocument &d, const QString &file);
 
 // A temporary program folder: the units are initialised as if the program
 // file lay in it, and finalised (settings written back) when it goes.

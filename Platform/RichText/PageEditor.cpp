@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QTextTable>
 #include <QFile>
@@ -611,26 +612,52 @@ void PageEditor::mouseReleaseEvent(QMouseEvent *e)
     useCaretFormat();
 }
 
+namespace {
+// Millions to one decimal, rounded up or down.
+QString millions(qint64 n, bool up)
+{
+    const qint64 tenths = up ? (n + 99999) / 100000 : n / 100000;
+    return QLocale(QLocale::Russian).toString(tenths / 10.0, 'f', 1);
+}
+} // namespace
+
 bool PageEditor::insertPicture(const QByteArray &bytes, QString *error)
 {
-    QImage img;
-    if (bytes.isEmpty() || !img.loadFromData(bytes)) {
+    const auto fail = [error](const QString &text) {
         if (error)
-            *error = QStringLiteral("Формат рисунка не распознан");
+            *error = text;
         return false;
-    }
+    };
+    const QString unknown = QStringLiteral("Формат рисунка не распознан");
+    const QSize own = RichPictureDrawing::pictureSize(bytes);
+    if (!own.isValid() || own.isEmpty())
+        return fail(unknown);
+    if (RichPictureDrawing::tooLarge(own))
+        return fail(QStringLiteral("Рисунок слишком большой: %1 × %2 точек (%3 млн), а открываются рисунки не больше "
+                                   "%4 млн точек.")
+                        .arg(own.width())
+                        .arg(own.height())
+                        .arg(millions(qint64(own.width()) * own.height(), true),
+                             millions(RichPictureDrawing::largestPicture(), false)));
     RichPicture pic;
     pic.data = bytes;
-    if (pic.format().isEmpty()) { // kept as PNG
+    QImage whole; // decoded whole only to be kept as PNG
+    if (pic.format().isEmpty()) {
+        if (!whole.loadFromData(bytes))
+            return fail(unknown);
         pic.data.clear();
         QBuffer buf(&pic.data);
         buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "PNG");
+        whole.save(&buf, "PNG");
     }
-    pic.size = RichLimits::pictureSize(QSizeF(), QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt),
+    pic.size = RichLimits::pictureSize(QSizeF(), QSizeF(own.width() / kPxPerPt, own.height() / kPxPerPt),
                                        pictureRoomAtCaret());
+    const QTextImageFormat f = m_doc->pictureFormat(pic);
+    // Decoded once, at the size the page shows it at: the copy it is drawn from.
+    if (!RichPictureDrawing::prepare(m_doc->qt(), f, devicePixelRatioF(), whole))
+        return fail(unknown);
     QTextCursor c = textCursor();
-    c.insertImage(m_doc->pictureFormat(pic)); // on the text's baseline
+    c.insertImage(f); // on the text's baseline
     setTextCursor(c);
     useCaretFormat();
     return true;

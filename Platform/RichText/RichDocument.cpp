@@ -3,6 +3,7 @@
 #include "NativeStream.h"
 #include "RichElements.h"
 #include "RichLimits.h"
+#include "RichPictureDrawing.h"
 #include "Text/FontFamilies.h"
 
 #include <QBuffer>
@@ -589,28 +590,31 @@ int RichDocument::paraStyleOf(const QTextBlockFormat &f)
 QTextImageFormat RichDocument::pictureFormat(const RichPicture &pic)
 {
     QString key;
-    QImage img;
+    QSize own; // pixels
     if (!pic.data.isEmpty()) {
+        // The bytes themselves are the picture's resource: it is drawn from copies
+        // decoded at the size it is shown at.
         key = QString::fromLatin1(QCryptographicHash::hash(pic.data, QCryptographicHash::Sha1).toHex().left(20));
         if (m_cache->pictures.find(key) == m_cache->pictures.end()) {
             m_cache->pictures[key] = pic.data;
-            img.loadFromData(pic.data);
-            m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), img);
-        } else {
-            img = m_doc->resource(QTextDocument::ImageResource, QUrl(kPicScheme + key)).value<QImage>();
+            m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), pic.data);
         }
+        own = RichPictureDrawing::pictureSize(pic.data);
+        if (!own.isValid())
+            own = QSize(0, 0);
     } else {
         key = QStringLiteral("empty");
-        img = QImage(1, 1, QImage::Format_ARGB32);
+        QImage img(1, 1, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         m_doc->addResource(QTextDocument::ImageResource, QUrl(kPicScheme + key), img);
+        own = img.size();
     }
     QTextImageFormat f;
     f.setName(kPicScheme + key);
     f.setProperty(RichProp::PicData, key);
     // Shown at the size asked for, else its own, fitted to the page; a picture
     // that fits at its own size keeps no size of its own.
-    const QSizeF natural(img.width() / kPxPerPt, img.height() / kPxPerPt);
+    const QSizeF natural(own.width() / kPxPerPt, own.height() / kPxPerPt);
     const bool asked = pic.size.isValid() && !pic.size.isEmpty();
     const QSizeF s = RichLimits::pictureSize(pic.size, natural, RichLimits::printableArea(m_page));
     if (s.isValid() && (asked || s != natural)) {
@@ -629,18 +633,20 @@ RichPicture RichDocument::pictureOf(const QTextImageFormat &f) const
         p.data = it->second;
     p.size = QSizeF(toPt(f.width()), toPt(f.height()));
     if (p.data.isEmpty() && key != QLatin1String("empty")) {
-        // A picture that came from elsewhere (pasted): keep it as PNG.
+        // A picture that came from elsewhere (pasted): its bytes, or its image kept as PNG.
         const QVariant v = m_doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
-        QImage img = v.value<QImage>();
-        if (!img.isNull()) {
-            QByteArray png;
-            QBuffer buf(&png);
+        QSize own;
+        if (v.userType() == QMetaType::QByteArray) {
+            p.data = v.toByteArray();
+            own = RichPictureDrawing::pictureSize(p.data);
+        } else if (const QImage img = v.value<QImage>(); !img.isNull()) {
+            QBuffer buf(&p.data);
             buf.open(QIODevice::WriteOnly);
             img.save(&buf, "PNG");
-            p.data = png;
-            if (p.size.isEmpty())
-                p.size = QSizeF(toPt(img.width()), toPt(img.height()));
+            own = img.size();
         }
+        if (p.size.isEmpty() && own.isValid())
+            p.size = QSizeF(toPt(own.width()), toPt(own.height()));
     }
     return p;
 }

@@ -1,8 +1,8 @@
 #include "RichLimits.h"
 
 #include "RichDocument.h"
+#include "RichPictureDrawing.h"
 
-#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -179,8 +179,9 @@ bool fitPictures(QTextDocument *qt, const QSizeF &area)
             const QSizeF asked(f.width() / kPxPerPt, f.height() / kPxPerPt);
             QSizeF natural;
             if (!usable(asked)) {
-                const QImage img = qt->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
-                natural = QSizeF(img.width() / kPxPerPt, img.height() / kPxPerPt);
+                const QSize own = RichPictureDrawing::pictureSize(qt, f.name());
+                if (own.isValid())
+                    natural = QSizeF(own.width() / kPxPerPt, own.height() / kPxPerPt);
             }
             const QSizeF s = pictureSize(asked, natural, area);
             if (!s.isValid() || s == asked || (!usable(asked) && s == natural))

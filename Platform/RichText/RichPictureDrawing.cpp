@@ -2,26 +2,34 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAtomicInt>
+#include <QBuffer>
 #include <QCache>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintDevice>
-#include <QPointer>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QUrl>
 
 #include <cmath>
-#include <utility>
 
 // The resolution Qt lays pictures out for (a picture's pixel is one pixel there).
 Q_GUI_EXPORT int qt_defaultDpi();
 
 namespace {
 
-// Copies by picture and size: the picture's cache key, then width and height.
-using CopyKey = std::pair<qint64, qint64>;
+// Copies by picture and size. A picture kept as bytes is known by its resource
+// name (made from its bytes), an image by its cache key.
+struct CopyKey {
+    QString picture;
+    QSize px;
+    bool operator==(const CopyKey &o) const { return picture == o.picture && px == o.px; }
+};
+size_t qHash(const CopyKey &k, size_t seed = 0) { return qHashMulti(seed, k.picture, k.px.width(), k.px.height()); }
+
 constexpr int kCacheKb = 64 * 1024; // the least recently drawn go first
 
 QMutex cacheLock;
@@ -37,21 +45,87 @@ bool drawsAsIs(const QImage &img)
     return img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
-// The picture at size px, in a format the painter draws without converting it.
-QImage copyAt(const QImage &img, const QSize &px)
+// What an image format of a document shows: a picture's bytes or an image.
+struct Picture {
+    QString id;
+    QByteArray bytes;
+    QImage image;
+    QSize own; // pixels; invalid: nothing to draw
+
+    Picture(QTextDocument *doc, const QString &name)
+    {
+        const QVariant v = doc->resource(QTextDocument::ImageResource, QUrl(name));
+        if (v.userType() == QMetaType::QByteArray) {
+            bytes = v.toByteArray();
+            own = RichPictureDrawing::pictureSize(bytes);
+            id = name;
+        } else if (v.userType() == QMetaType::QImage) {
+            image = v.value<QImage>();
+            own = image.isNull() ? QSize() : image.size();
+            id = QString::number(image.cacheKey());
+        }
+    }
+    bool isValid() const { return own.isValid() && !own.isEmpty(); }
+    // As Qt's layout sizes it: the size asked for, a missing side after the
+    // picture's proportions.
+    QSize layoutSize(const QTextImageFormat &f) const
+    {
+        const bool hasW = f.hasProperty(QTextFormat::ImageWidth), hasH = f.hasProperty(QTextFormat::ImageHeight);
+        QSize s(qRound(f.width()), qRound(f.height()));
+        const QSizeF natural = image.isNull() ? QSizeF(own) : image.deviceIndependentSize();
+        if (!hasW)
+            s.setWidth(hasH ? qRound(s.height() * natural.width() / natural.height()) : int(natural.width()));
+        if (!hasH)
+            s.setHeight(hasW ? qRound(s.width() * natural.height() / natural.width()) : int(natural.height()));
+        return s;
+    }
+    // The copy's size for a picture shown over `shown` device pixels: never larger
+    // than the picture itself (a printer's fine resolution gets it whole).
+    QSize copySize(const QSizeF &shown) const
+    {
+        return QSize(qBound(1, int(std::ceil(shown.width() - 0.01)), own.width()),
+                     qBound(1, int(std::ceil(shown.height() - 0.01)), own.height()));
+    }
+};
+
+QImage decode(const QByteArray &bytes, const QSize &px, const QSize &own)
 {
-    const CopyKey key(img.cacheKey(), (qint64(px.width()) << 32) | px.height());
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf);
+    if (px != own)
+        r.setScaledSize(px); // a JPEG is decoded at a fraction of its size
+    return r.read();
+}
+
+// The picture at size px, in a format the painter draws without converting it;
+// kept for the next drawing when keep. whole: the picture decoded whole, if at hand.
+QImage copyAt(const Picture &pic, const QSize &px, bool keep, const QImage &whole = QImage())
+{
+    const CopyKey key{pic.id, px};
     {
         QMutexLocker lock(&cacheLock);
         if (const QImage *c = copies().object(key))
             return *c;
     }
-    QImage copy = px == img.size() ? img : img.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage &from = whole.isNull() ? pic.image : whole;
+    QImage copy;
+    if (!from.isNull())
+        copy = px == from.size() ? from : from.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else
+        copy = decode(pic.bytes, px, pic.own);
+    if (copy.isNull())
+        return copy;
+    if (copy.size() != px) // a reader that gave the picture at another size
+        copy = copy.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!drawsAsIs(copy))
         copy = copy.convertToFormat(copy.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     made.ref();
-    QMutexLocker lock(&cacheLock);
-    copies().insert(key, new QImage(copy), int(copy.sizeInBytes() / 1024) + 1); // one larger than the cache is dropped
+    if (keep) {
+        QMutexLocker lock(&cacheLock);
+        copies().insert(key, new QImage(copy), int(copy.sizeInBytes() / 1024) + 1); // one larger than the cache is dropped
+    }
     return copy;
 }
 
@@ -67,21 +141,14 @@ public:
     QSizeF intrinsicSize(QTextDocument *doc, int pos, const QTextFormat &format) override
     {
         const QTextImageFormat f = format.toImageFormat();
-        const bool hasW = f.hasProperty(QTextFormat::ImageWidth), hasH = f.hasProperty(QTextFormat::ImageHeight);
         QPaintDevice *device = m_layout->paintDevice();
-        QSize s(qRound(f.width()), qRound(f.height()));
-        if (hasW && hasH && !device)
-            return QSizeF(s);
-        const QImage img = imageOf(doc, f);
-        if (img.isNull())
+        if (f.hasProperty(QTextFormat::ImageWidth) && f.hasProperty(QTextFormat::ImageHeight) && !device)
+            return QSizeF(qRound(f.width()), qRound(f.height()));
+        const Picture pic(doc, f.name());
+        if (!pic.isValid())
             return m_qtOwn ? m_qtOwn->intrinsicSize(doc, pos, format) : QSizeF();
-        // As Qt sizes it: the size asked for, a missing side after the picture's
-        // proportions, scaled to the layout's device.
-        const QSizeF own = img.deviceIndependentSize();
-        if (!hasW)
-            s.setWidth(hasH ? qRound(s.height() * own.width() / own.height()) : int(own.width()));
-        if (!hasH)
-            s.setHeight(hasW ? qRound(s.width() * own.height() / own.width()) : int(own.height()));
+        // Scaled to the layout's device, as Qt does.
+        QSize s = pic.layoutSize(f);
         if (device)
             s *= qreal(device->logicalDpiY()) / qreal(qt_defaultDpi());
         return QSizeF(s);
@@ -89,32 +156,25 @@ public:
 
     void drawObject(QPainter *p, const QRectF &rect, QTextDocument *doc, int pos, const QTextFormat &format) override
     {
-        const QImage img = imageOf(doc, format.toImageFormat());
+        const Picture pic(doc, format.toImageFormat().name());
         const QTransform t = p->deviceTransform();
-        if (img.isNull() || t.isRotating() || rect.isEmpty()) {
-            if (m_qtOwn)
-                m_qtOwn->drawObject(p, rect, doc, pos, format);
-            return;
+        QImage img;
+        if (pic.isValid() && !t.isRotating() && !rect.isEmpty()) {
+            const QSize px = pic.copySize(t.mapRect(rect).size());
+            if (px == pic.own && drawsAsIs(pic.image))
+                img = pic.image;
+            else // kept for a screen or an image; a printer's or a PDF's is made for its page only
+                img = copyAt(pic, px, p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster);
         }
-        // Never larger than the picture itself: a printer's fine resolution gets it whole.
-        const QRectF shown = t.mapRect(rect);
-        const QSize px(qBound(1, int(std::ceil(shown.width() - 0.01)), img.width()),
-                       qBound(1, int(std::ceil(shown.height() - 0.01)), img.height()));
-        if (px == img.size() && drawsAsIs(img))
+        if (!img.isNull())
             p->drawImage(rect, img);
-        else
-            p->drawImage(rect, copyAt(img, px));
+        else if (m_qtOwn)
+            m_qtOwn->drawObject(p, rect, doc, pos, format);
     }
 
 private:
-    static QImage imageOf(QTextDocument *doc, const QTextImageFormat &f)
-    {
-        const QVariant v = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
-        return v.userType() == QMetaType::QImage ? v.value<QImage>() : QImage();
-    }
-
     QAbstractTextDocumentLayout *m_layout;
-    QTextObjectInterface *m_qtOwn; // Qt's own, for what is no image of the document
+    QTextObjectInterface *m_qtOwn; // Qt's own, for what is no picture of the document
 };
 
 } // namespace
@@ -128,6 +188,37 @@ void install(QTextDocument *doc)
     if (dynamic_cast<Handler *>(current))
         return;
     layout->registerHandler(QTextFormat::ImageObject, new Handler(layout, current));
+}
+
+QSize pictureSize(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    return QImageReader(&buf).size();
+}
+
+QSize pictureSize(QTextDocument *doc, const QString &name)
+{
+    const Picture pic(doc, name);
+    return pic.own;
+}
+
+qint64 largestPicture() { return qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4; }
+
+bool tooLarge(const QSize &px)
+{
+    const qint64 most = largestPicture();
+    return most > 0 && qint64(px.width()) * px.height() > most;
+}
+
+bool prepare(QTextDocument *doc, const QTextImageFormat &f, qreal dpr, const QImage &whole)
+{
+    const Picture pic(doc, f.name());
+    if (!pic.isValid())
+        return false;
+    const QSize px = pic.copySize(QSizeF(pic.layoutSize(f)) * dpr);
+    return !copyAt(pic, px, true, whole).isNull();
 }
 
 int copiesMade() { return made.loadRelaxed(); }
