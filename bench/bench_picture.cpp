@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -130,11 +131,19 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
 }
 
+// Processor time of this thread in ms: steadier than the clock on a busy machine.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Five different colour photos inserted into one page, each shown once after it
 // goes in. Counters: MB the five add to the resident memory once the window has
-// settled; ms of one insert with its showing, and of the insert alone; and an
-// insert with its showing in decodes of the file (the time QImage takes to
-// decode one photo whole).
+// settled; ms of one insert with its showing, and of the insert alone (wall
+// clock); and an insert with its showing in decodes of the file: the processor
+// time of both against that of QImage decoding one photo whole.
 void BM_InsertFivePhotos(benchmark::State &state)
 {
     std::vector<QByteArray> photos;
@@ -142,10 +151,12 @@ void BM_InsertFivePhotos(benchmark::State &state)
         photos.push_back(makePhoto(ColourJpeg, i));
     QElapsedTimer clock;
     clock.start();
+    double cpu = threadMs();
     for (const QByteArray &p : photos)
         benchmark::DoNotOptimize(QImage::fromData(p).width());
     const double decodeMs = clock.nsecsElapsed() / 1e6 / double(photos.size());
-    double insertMs = 0, shownMs = 0, addedMb = 0;
+    const double decodeCpuMs = (threadMs() - cpu) / double(photos.size());
+    double insertMs = 0, shownMs = 0, shownCpuMs = 0, addedMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Setup s(std::nullopt);
@@ -155,10 +166,12 @@ void BM_InsertFivePhotos(benchmark::State &state)
         for (const QByteArray &p : photos) {
             const QByteArray file(p.constData(), p.size()); // as read from its file: the page's own
             clock.restart();
+            cpu = threadMs();
             e->insertPicture(file);
             insertMs += clock.nsecsElapsed() / 1e6;
             e->viewport()->repaint();
             shownMs += clock.nsecsElapsed() / 1e6;
+            shownCpuMs += threadMs() - cpu;
         }
         state.PauseTiming();
         Setup::idle(500);
@@ -170,7 +183,7 @@ void BM_InsertFivePhotos(benchmark::State &state)
     state.counters["ms_insert_shown"] = shownMs / inserts;
     state.counters["ms_insert_alone"] = insertMs / inserts;
     state.counters["ms_decode"] = decodeMs;
-    state.counters["decodes_per_insert"] = shownMs / inserts / decodeMs;
+    state.counters["decodes_per_insert"] = shownCpuMs / inserts / decodeCpuMs;
 }
 BENCHMARK(BM_InsertFivePhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
