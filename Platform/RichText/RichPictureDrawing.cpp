@@ -4,6 +4,7 @@
 #include <QAtomicInt>
 #include <QBuffer>
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
@@ -45,6 +46,22 @@ bool drawsAsIs(const QImage &img)
     return img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
+// A picture's own size by its resource name, which is made from its bytes: the
+// header is read once, not on every paint.
+QSize sizeOf(const QString &name, const QByteArray &bytes)
+{
+    static QHash<QString, QSize> sizes;
+    {
+        QMutexLocker lock(&cacheLock);
+        if (const auto it = sizes.constFind(name); it != sizes.cend())
+            return *it;
+    }
+    const QSize own = RichPictureDrawing::pictureSize(bytes);
+    QMutexLocker lock(&cacheLock);
+    sizes.insert(name, own);
+    return own;
+}
+
 // What an image format of a document shows: a picture's bytes or an image.
 struct Picture {
     QString id;
@@ -57,7 +74,7 @@ struct Picture {
         const QVariant v = doc->resource(QTextDocument::ImageResource, QUrl(name));
         if (v.userType() == QMetaType::QByteArray) {
             bytes = v.toByteArray();
-            own = RichPictureDrawing::pictureSize(bytes);
+            own = sizeOf(name, bytes);
             id = name;
         } else if (v.userType() == QMetaType::QImage) {
             image = v.value<QImage>();
