@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QImage>
-#include <QImageReader>
 #include <QInputDialog>
 #include <QMimeData>
 #include <QTextBlock>
