@@ -1214,17 +1214,22 @@ TEST(RvActions, CommandsMenuStaysReachableAtTheLargestFont)
     ASSERT_TRUE(more->isVisible()); // the items do not all fit
     ASSERT_NE(more->menu(), nullptr);
     // "Команды" is a button on the bar or an item of its overflow list.
+    auto menuOf = [](QToolButton *b) { return b->defaultAction() ? b->defaultAction()->menu() : nullptr; };
     bool onBar = false;
     for (QToolButton *b : w.tbMenu->findChildren<QToolButton *>())
-        onBar = onBar || (b->isVisible() && b->menu() == w.mnuFile);
+        onBar = onBar || (b->isVisible() && menuOf(b) == w.mnuFile);
     bool listed = false;
     for (QAction *a : more->menu()->actions())
         listed = listed || a->menu() == w.mnuFile;
     EXPECT_TRUE(onBar || listed);
     // The menu buttons keep their access keys ("&Правка": Alt+П).
-    for (QToolButton *b : w.tbMain->findChildren<QToolButton *>())
-        if (b->menu() == w.mnuEdit)
+    int titled = 0;
+    for (QToolButton *b : w.tbMenu->findChildren<QToolButton *>())
+        if (menuOf(b) == w.mnuEdit) {
             EXPECT_EQ(b->text(), QStringLiteral("&Правка"));
+            ++titled;
+        }
+    EXPECT_EQ(titled, 1);
 }
 
 TEST(RvActions, PictureInsertedResizedSavedAndReloaded)

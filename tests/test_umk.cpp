@@ -209,20 +209,78 @@ TEST(DocumentWindow, TabsAndCommandsCarryTheirPictures)
                 painted += image.pixelColor(x, y).alpha() > 0;
         EXPECT_GT(painted, 24 * 24 / 8) << a->text().toStdString();
     }
-    EXPECT_EQ(w.tbMenu->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    // With their pictures every button of the first bar fits on a screen 1280 pixels wide;
-    // the long captions take two lines there and one in the menu.
+}
+
+TEST(DocumentWindow, FirstRowHoldsTheButtonsThenTheMenusAndHelpAtItsEnd)
+{
+    UmkFolder f;
+    TfUMK w;
     w.show();
     w.showNormal();
-    w.resize(1280, 700);
-    QApplication::processEvents();
-    ASSERT_EQ(w.tbMenu->width(), 1280);
-    auto *more = w.tbMenu->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QToolBar *row = w.tbMenu;
+    QAction *paste = nullptr;
+    for (QAction *a : row->actions())
+        if (a->text() == QStringLiteral("Вставить из\nсправочника"))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    const QList<QAction *> library{w.actGenDoc, w.actSaveToLib, w.actLoadFromLib, w.actShowLib};
+    const QList<QAction *> others{w.actSaveRVF, w.actPrint, paste, w.actHelp};
+    const QList<QAction *> order{w.actSaveRVF,
+                                 w.actPrint,
+                                 paste,
+                                 w.actGenDoc,
+                                 w.actSaveToLib,
+                                 w.actLoadFromLib,
+                                 w.actShowLib,
+                                 w.mnuFile->menuAction(),
+                                 w.mnuEdit->menuAction(),
+                                 w.mnuFont->menuAction(),
+                                 w.mnuPara->menuAction(),
+                                 w.mnuFormat->menuAction(),
+                                 w.mnuInsert->menuAction(),
+                                 w.mnuTable->menuAction(),
+                                 w.actHelp};
+    auto button = [row](QAction *a) { return qobject_cast<QToolButton *>(row->widgetForAction(a)); };
+    auto bare = [&](const QList<QAction *> &group) {
+        int n = 0;
+        for (QAction *a : group)
+            n += button(a)->toolButtonStyle() == Qt::ToolButtonIconOnly;
+        EXPECT_TRUE(n == 0 || n == group.size()) << "a group drops its captions together";
+        return n > 0;
+    };
+    auto *more = row->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
     ASSERT_NE(more, nullptr);
-    EXPECT_FALSE(more->isVisible());
-    EXPECT_TRUE(w.tbMenu->widgetForAction(w.actHelp)->isVisible());
-    EXPECT_EQ(qobject_cast<QToolButton *>(w.tbMenu->widgetForAction(w.actShowLib))->text(), "Показать\nбиблиотеку");
+    // On a screen 1280 pixels wide everything stands on the row; a narrower row
+    // drops the library buttons' captions first, and a wide one shows them all again.
+    for (int width : {2400, 1600, 1280, 2400}) {
+        w.resize(width, 700);
+        QApplication::processEvents();
+        ASSERT_EQ(row->width(), width);
+        EXPECT_FALSE(more->isVisible()) << width;
+        int left = 0;
+        for (QAction *a : order) {
+            QToolButton *b = button(a);
+            ASSERT_NE(b, nullptr) << a->text().toStdString();
+            EXPECT_TRUE(b->isVisible()) << width << a->text().toStdString();
+            EXPECT_GT(b->x(), left) << width << a->text().toStdString();
+            left = b->geometry().right();
+            EXPECT_EQ(b->font().bold(), a->menu() != nullptr) << a->text().toStdString();
+            if (b->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+                EXPECT_EQ(b->toolTip(), a->toolTip()) << "the caption is still named";
+            }
+        }
+        EXPECT_GE(left, width - 12) << "Help stands at the right end";
+        const bool libraryBare = bare(library);
+        if (bare(others)) {
+            EXPECT_TRUE(libraryBare) << width;
+        }
+        if (width == 2400) {
+            EXPECT_FALSE(libraryBare);
+        }
+    }
+    EXPECT_EQ(button(w.actShowLib)->text(), "Показать\nбиблиотеку");
     EXPECT_EQ(w.actShowLib->text(), "Показать библиотеку");
+    EXPECT_EQ(button(w.mnuEdit->menuAction())->text(), "&Правка");
 }
 
 TEST(DocumentWindow, PlacementAndFirstStartNotice)

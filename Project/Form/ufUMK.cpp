@@ -197,6 +197,7 @@ void TfUMK::createActions()
     tbMenu->addAction(actPrint);
     QAction *paste = tbMenu->addAction(actPasteFromDirectory->icon(), QStringLiteral("Вставить из\nсправочника"));
     connect(paste, &QAction::triggered, actPasteFromDirectory, &QAction::trigger);
+    paste->setToolTip(actPasteFromDirectory->toolTip());
     tbMenu->addAction(actGenDoc);
     tbMenu->addAction(actSaveToLib);
     tbMenu->addAction(actLoadFromLib);
@@ -217,6 +218,14 @@ void TfUMK::createActions()
     addMenuButton(tbMenu, mnuFile);
     RichActions = dmRvActions->ActionList1;
     addActions(RichActions); // their shortcuts work in this window
+    // Where the row is too narrow, these buttons give up their captions, a group at a time,
+    // before anything goes into the overflow list.
+    m_captionGroups = {{actGenDoc, actSaveToLib, actLoadFromLib, actShowLib}, {actSaveRVF, actPrint, paste, actHelp}};
+    tbMenu->installEventFilter(this);
+}
+
+void TfUMK::finishMenuRow()
+{
     auto *spacer = new QWidget(tbMenu);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbMenu->addWidget(spacer);
@@ -224,6 +233,23 @@ void TfUMK::createActions()
     for (QAction *a : tbMenu->actions())
         if (QWidget *w = tbMenu->widgetForAction(a))
             w->setProperty("FontSizePercent", 100);
+}
+
+void TfUMK::fitMenuRow()
+{
+    auto show = [this](const QList<QAction *> &group, Qt::ToolButtonStyle style) {
+        for (QAction *a : group)
+            if (auto *b = qobject_cast<QToolButton *>(tbMenu->widgetForAction(a)))
+                b->setToolButtonStyle(style);
+        tbMenu->layout()->invalidate();
+    };
+    for (const QList<QAction *> &group : m_captionGroups)
+        show(group, Qt::ToolButtonTextBesideIcon);
+    for (const QList<QAction *> &group : m_captionGroups) {
+        if (tbMenu->layout()->sizeHint().width() <= tbMenu->width())
+            break;
+        show(group, Qt::ToolButtonIconOnly);
+    }
 }
 
 void TfUMK::createPages()
@@ -972,6 +998,8 @@ bool TfUMK::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_created &&
         watched == tc->currentWidget())
         LayoutPage();
+    if (watched == tbMenu && event->type() == QEvent::Resize)
+        fitMenuRow();
     return TfZvForm::eventFilter(watched, event);
 }
 

@@ -179,6 +179,8 @@ private:
     void createActions();
     void createPages();
     void createEditingBars(QBoxLayout *layout);
+    void finishMenuRow();
+    void fitMenuRow();
     void setupEditorEvents(PageEditor *Editor);
     bool editingEventFilter(QObject *watched, QEvent *event);
     void reportSaveFailure(const QStringList &pages, const QString &why);
@@ -186,6 +188,7 @@ private:
     std::array<QWidget *, PageCount> m_sheets{};
     std::array<bool, PageCount> m_damaged{};
     std::array<bool, PageCount> m_layoutChanged{}; // page set-up newer than the stream
+    QList<QList<QAction *>> m_captionGroups; // first row buttons that can drop their captions
     bool m_created = false;
     bool m_readFailed = false;
 };

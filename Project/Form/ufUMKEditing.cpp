@@ -137,12 +137,12 @@ void TfUMK::createEditingBars(QBoxLayout *layout)
     mnuTable->addSeparator();
     addAll(mnuTable, {a->rvActionTableGrid1, a->rvActionTableProperties1});
 
-    // Row 1: the editing menus (the first row has no room left for them), the
-    // main and table bars; row 2: the font boxes and the format bar.
-    tbMain = makeBar(this, "tbMain");
     for (QMenu *m : {mnuEdit, mnuFont, mnuPara, mnuFormat, mnuInsert, mnuTable})
-        addMenuButton(tbMain, m);
-    tbMain->addSeparator();
+        addMenuButton(tbMenu, m);
+    finishMenuRow();
+
+    // Row 1: the main and table bars; row 2: the font boxes and the format bar.
+    tbMain = makeBar(this, "tbMain");
     addAll(tbMain, {a->rvActionFind1, a->rvActionReplace1, nullptr, a->rvActionCut1, a->rvActionCopy1,
                     a->rvActionPaste1, nullptr, a->rvActionUndo1, a->rvActionRedo1, nullptr,
                     a->rvActionInsertPicture1, a->rvActionInsertTable1, a->rvActionInsertHyperlink1, nullptr,
