@@ -237,18 +237,18 @@ void TfUMK::finishMenuRow()
 
 void TfUMK::fitMenuRow()
 {
-    auto show = [this](const QList<QAction *> &group, Qt::ToolButtonStyle style) {
+    auto captions = [this](const QList<QAction *> &group, Qt::ToolButtonStyle style) {
         for (QAction *a : group)
             if (auto *b = qobject_cast<QToolButton *>(tbMenu->widgetForAction(a)))
                 b->setToolButtonStyle(style);
         tbMenu->layout()->invalidate();
     };
     for (const QList<QAction *> &group : m_captionGroups)
-        show(group, Qt::ToolButtonTextBesideIcon);
+        captions(group, Qt::ToolButtonTextBesideIcon);
     for (const QList<QAction *> &group : m_captionGroups) {
         if (tbMenu->layout()->sizeHint().width() <= tbMenu->width())
             break;
-        show(group, Qt::ToolButtonIconOnly);
+        captions(group, Qt::ToolButtonIconOnly);
     }
 }
 
